@@ -1,0 +1,94 @@
+// The raster G-code generator: one run writes one program for the picture,
+// its pitches and the job values the window holds when "G-Code speichern" is
+// pressed. The file holds a header, an optional homing block, an optional
+// outline 2 mm outside the picture, the raster block (one X move per run of
+// equal pixels, one return per picture line) and a trailer.
+//
+//   TGCodeJob job;                      // filled from the window's controls
+//   job.OutputFileName = "board.gcode";
+//   ...
+//   Generate(job, [](int line) { ... }, [](const std::string& name) { ... });
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "bitmap24.h"
+
+namespace leiterbahn {
+
+// RadioGroup2's items; a window without a selection passes kToolModeNone.
+enum : int {
+  kToolModeNone = -1,
+  kToolModeZFeed = 0,  // "Ausgabe als Z-Vorschub"
+  kToolModeLaser = 1,  // "Ausgabe als M3 / M5 LaserIO"
+};
+
+// The inputs of one run. Texts are bytes, written to the file exactly as given.
+struct TGCodeJob {
+  std::string OffsetXText;              // Edit15: X offset after homing, mm (integer)
+  std::string OffsetYText;              // Edit16: Y offset after homing, mm (integer)
+  std::string OffsetZText;              // Edit14: Z position after homing
+  std::string LaserSpeedText;           // Edit10: feed of the working moves, mm/s
+  std::string RapidSpeedText;           // Edit11: feed of the returns, mm/s
+  std::string ZSpeedText;               // Edit17: feed of the Z move after homing, mm/s
+  std::string ThresholdText;            // Edit8: RGB switching threshold
+  std::string LaserOnText;              // Edit12: command that switches the tool on
+  std::string LaserOffText;             // Edit13: command that switches the tool off
+  std::string MaxAccelerationText;      // Edit19: a complete G-code line for the header
+  std::string DefaultAccelerationText;  // Edit18: a complete G-code line for the header
+  std::string OutputFileName;           // Edit9: path of the program to write
+  int ToolMode = kToolModeNone;         // RadioGroup2
+  bool Outline = false;                 // CheckBox1: "Umriss in G-Code senden"
+  bool PauseAfterOutline = false;       // CheckBox2: "Nach Umriss 5s Pause?"
+  bool Homing = false;                  // CheckBox3: "G28 Homing vor Start"
+  std::int32_t Width = 0;               // pixel columns the scan covers
+  std::int32_t Height = 0;              // pixel lines the scan covers
+  double PitchX = 0;                    // mm per pixel along X
+  double PitchY = 0;                    // mm per pixel along Y
+  TBitmap24 Picture;                    // the pixels that are classed; outside reads white
+  bool PictureLoaded = false;           // false: the run is refused, nothing is written
+};
+
+// The values a run derives from its job before the file is opened.
+struct TGCodeValues {
+  std::string MoveToOffset;   // "G01 X<OffsetXText> Y<OffsetYText>"
+  std::int32_t Xo = 0;        // IntegerValue(OffsetXText)
+  std::int32_t Yo = 0;        // IntegerValue(OffsetYText)
+  std::string OutlineLeft;    // Xo - 2
+  std::string OutlineBottom;  // Yo - 2
+  std::string OutlineRight;   // Fixed2(Xo + WidthMm + 2)
+  std::string OutlineTop;     // Fixed2(Yo + HeightMm + 2)
+  std::string FeedLaser;      // mm/min
+  std::string FeedRapid;      // mm/min
+  std::string FeedZ;          // mm/min
+  std::string CopperCommand;  // written before a segment over copper
+  std::string FreeCommand;    // written before a segment over free area
+  std::string ReturnCommand;  // written before the return at a line's end
+};
+
+TGCodeValues DeriveGCodeValues(const TGCodeJob& job);
+
+// A run refused before its file is opened.
+class EGCodeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kNoPictureLoadedMessage =
+    "Es ist kein Bild geladen. Bitte zuerst eine BMP-Datei laden";
+
+using TGCodeProgress = std::function<void(std::int32_t line)>;
+using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
+
+// Writes the program. progress(y) is called at the start of every picture
+// line y = 1 ... Height; finished(OutputFileName) after the trailer and
+// before the file is closed, so the last bytes (fewer than 128) reach the
+// disk only after it returns. Throws EGCodeError when no picture is loaded
+// and EInOutError when the file cannot be created or written; the file is
+// closed in every case. Either callback may be empty.
+void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished);
+
+}  // namespace leiterbahn

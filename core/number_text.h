@@ -1,0 +1,52 @@
+// Number texts: how reals are written into the G-code and the window's
+// displays (FormatFixed), and how every number typed into the window is read
+// (IntegerValue, which never fails).
+//
+//   FormatFixed(2.675, 2, '.')   -> "2.67"   (the double is 2.67499999...)
+//   FormatFixed(-0.005, 2, ',')  -> "-0,01"
+//   FormatFixed(1.5e15, 2, '.')  -> "1.5E15"
+//   IntegerValue(" 12 mm")       -> 12
+//   IntegerValue("-5 ")          -> 5     (a partial number loses its sign)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace leiterbahn {
+
+// Longest text FormatFixedTo can write.
+inline constexpr std::size_t kFormatFixedMaxLength = 48;
+// Decimals beyond this are written as this many.
+inline constexpr int kFormatFixedMaxDecimals = 18;
+
+// Fixed-point text with exactly `decimals` digits after `separator` (none for
+// 0 decimals) and no thousands separators.
+// - Rounding is half away from zero and is decided on the value's decimal
+//   expansion correctly rounded to 18 significant digits.
+// - At most 15 significant digits are used; later positions print as 0.
+// - A negative value gets a "-" unless every printed digit is 0.
+// - From 10^15 on (after rounding) the exponent form is used instead:
+//   "1.5E15", "-1.23456789012346E20", "1E15".
+// - Infinities and NaN print as "INF", "-INF" and "NAN".
+std::string FormatFixed(double value, int decimals, char separator = '.');
+
+// The same text written to `out`, which must hold kFormatFixedMaxLength
+// bytes. Returns the length. Allocates nothing.
+std::size_t FormatFixedTo(char* out, double value, int decimals, char separator);
+
+// The tolerant integer rule:
+// - leading blanks (spaces only) are skipped, then one optional "+" or "-";
+// - "$", "x", "X", "0x" or "0X" switch to hexadecimal digits (either case);
+// - when the rest is all digits, the result is that number, negated after "-";
+// - otherwise it is the value of the digits before the first stray character,
+//   positive even after "-"; no digits at all gives 0.
+// Numbers beyond 32 bits wrap around modulo 2^32.
+std::int32_t IntegerValue(std::string_view text);
+
+// 32-bit two's-complement arithmetic that wraps instead of overflowing.
+std::int32_t WrappingAdd(std::int32_t a, std::int32_t b);
+std::int32_t WrappingMultiply(std::int32_t a, std::int32_t b);
+
+}  // namespace leiterbahn

@@ -1,0 +1,23 @@
+# Sourced by run.sh and test.sh: installs the Debian packages the build needs
+# when any of them is missing (apt-get update once, then one install).
+leiterbahn_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev)
+
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "${leiterbahn_packages[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
