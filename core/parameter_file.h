@@ -1,0 +1,65 @@
+// The parameter file "Parameter.ini": the machine values (speeds, RGB
+// threshold, tool commands, offsets after homing, acceleration commands) that
+// fill the window's machine fields at start-up. Every line is tested against
+// every key as a case-sensitive substring; a matching line's value is the
+// text from the second character after the line's first ":" to its end.
+//
+//   TParameterFields fields;
+//   ReadParameterFile(fields);   // "Parameter.ini" in the working folder
+//   // "Laser-ein Kommando: M3 S255" gave fields.LaserOn == "M3 S255"
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace leiterbahn {
+
+inline constexpr const char* kParameterFileName = "Parameter.ini";
+
+// The eleven values as bytes, exactly as they stand in the file.
+struct TParameterFields {
+  std::string LaserSpeed;           // "Lasergeschwindigkeit:"   -> Edit10, mm/s
+  std::string RapidSpeed;           // "Eilganggeschwindigkeit:" -> Edit11, mm/s
+  std::string ZSpeed;               // "Z-Geschwindigkeit:"      -> Edit17, mm/s
+  std::string Threshold;            // "RGB-Summenfilter:"       -> Edit8, 0 ... 255
+  std::string LaserOn;              // "Laser-ein Kommando:"     -> Edit12, G-code text
+  std::string LaserOff;             // "Laser-aus Kommando:"     -> Edit13, G-code text
+  std::string OffsetX;              // "X-Offset:"               -> Edit15, whole mm
+  std::string OffsetY;              // "Y-Offset:"               -> Edit16, whole mm
+  std::string OffsetZ;              // "Z-Offset:"               -> Edit14
+  std::string MaxAcceleration;      // "Max Acceleration:"       -> Edit19, G-code line
+  std::string DefaultAcceleration;  // "Default Acceleration:"   -> Edit18, G-code line
+
+  friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
+};
+
+struct TParameterKey {
+  const char* Key;
+  std::string TParameterFields::*Field;
+};
+
+// The keys in the order they are tested.
+inline constexpr std::array<TParameterKey, 11> kParameterKeys = {{
+    {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed},
+    {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed},
+    {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed},
+    {"RGB-Summenfilter:", &TParameterFields::Threshold},
+    {"Laser-ein Kommando:", &TParameterFields::LaserOn},
+    {"Laser-aus Kommando:", &TParameterFields::LaserOff},
+    {"X-Offset:", &TParameterFields::OffsetX},
+    {"Y-Offset:", &TParameterFields::OffsetY},
+    {"Z-Offset:", &TParameterFields::OffsetZ},
+    {"Max Acceleration:", &TParameterFields::MaxAcceleration},
+    {"Default Acceleration:", &TParameterFields::DefaultAcceleration},
+}};
+
+// The value of one line: from the second character after its first ":".
+std::string ParameterLineValue(const std::string& line);
+
+// Empties the fields, then reads the file line by line and fills them; a
+// later line wins. Throws EInOutError: for a missing file "File not found"
+// with every field empty; for a read error part-way with the fields read so
+// far kept.
+void ReadParameterFile(TParameterFields& fields, const std::string& path = kParameterFileName);
+
+}  // namespace leiterbahn

@@ -1,0 +1,127 @@
+#include "parameter_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/temp_folder.h"
+#include "text_file.h"
+
+namespace leiterbahn {
+namespace {
+
+using testing_support::TTempFolder;
+using testing_support::WriteFileBytes;
+
+TParameterFields ReadFrom(const std::string& path) {
+  TParameterFields fields;
+  ReadParameterFile(fields, path);
+  return fields;
+}
+
+struct LineCase {
+  const char* file;
+  std::string TParameterFields::*field;
+  const char* expected;
+};
+
+class ParameterLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ParameterLines, SetTheirField) {
+  TTempFolder folder;
+  const std::string path = folder.File("Parameter.ini");
+  WriteFileBytes(path, GetParam().file);
+  EXPECT_EQ(ReadFrom(path).*GetParam().field, GetParam().expected) << testing::PrintToString(GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParameterLines,
+    testing::Values(
+        // The character after the first colon is skipped, whatever it is.
+        LineCase{"X-Offset:10\n", &TParameterFields::OffsetX, "0"},
+        LineCase{"X-Offset: 10 \n", &TParameterFields::OffsetX, "10 "},
+        LineCase{"Laser-ein Kommando: M3 S255\n", &TParameterFields::LaserOn, "M3 S255"},
+        LineCase{"Notiz: X-Offset: 10\n", &TParameterFields::OffsetX, "X-Offset: 10"},
+        LineCase{"X-Offset:\n", &TParameterFields::OffsetX, ""},
+        LineCase{"X-Offset: \n", &TParameterFields::OffsetX, ""},
+        LineCase{"x-offset: 10\n", &TParameterFields::OffsetX, ""},
+        LineCase{"X-Offset: 1\nX-Offset: 2\n", &TParameterFields::OffsetX, "2"},
+        LineCase{"X-Offset: 1\x1AX-Offset: 2\n", &TParameterFields::OffsetX, "1"},
+        LineCase{"X-Offset: 5\r\n", &TParameterFields::OffsetX, "5"},
+        LineCase{"X-Offset: 5\rmm\n", &TParameterFields::OffsetX, "5mm"},
+        LineCase{"Max Acceleration: M201 X500 Y500\n", &TParameterFields::MaxAcceleration, "M201 X500 Y500"},
+        LineCase{"Default Acceleration: M204 S500", &TParameterFields::DefaultAcceleration, "M204 S500"},
+        // Bytes are kept as they are, Latin-1 or anything else.
+        LineCase{"Laser-aus Kommando: M5 ;\xE4\xF6\xFC\n", &TParameterFields::LaserOff, "M5 ;\xE4\xF6\xFC"}));
+
+TEST(ParameterFile, FillsAllElevenFieldsFromTheirKeys) {
+  TTempFolder folder;
+  const std::string path = folder.File("Parameter.ini");
+  WriteFileBytes(path,
+                 "; Diodenlaser\n"
+                 "Lasergeschwindigkeit: 50\n"
+                 "Eilganggeschwindigkeit: 100\n"
+                 "Z-Geschwindigkeit: 10\n"
+                 "RGB-Summenfilter: 128\n"
+                 "Laser-ein Kommando: M3\n"
+                 "Laser-aus Kommando: M5\n"
+                 "X-Offset: 10\n"
+                 "Y-Offset: 20\n"
+                 "Z-Offset: 5\n"
+                 "Max Acceleration: M201 X500\n"
+                 "Default Acceleration: M204 S500\n");
+  TParameterFields expected;
+  expected.LaserSpeed = "50";
+  expected.RapidSpeed = "100";
+  expected.ZSpeed = "10";
+  expected.Threshold = "128";
+  expected.LaserOn = "M3";
+  expected.LaserOff = "M5";
+  expected.OffsetX = "10";
+  expected.OffsetY = "20";
+  expected.OffsetZ = "5";
+  expected.MaxAcceleration = "M201 X500";
+  expected.DefaultAcceleration = "M204 S500";
+  EXPECT_EQ(ReadFrom(path), expected);
+
+  std::string crlf;
+  for (char c : testing_support::ReadFileBytes(path)) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  WriteFileBytes(path, crlf);
+  EXPECT_EQ(ReadFrom(path), expected);
+}
+
+TEST(ParameterFile, OneLineWithTwoKeysSetsBoth) {
+  TTempFolder folder;
+  const std::string path = folder.File("Parameter.ini");
+  WriteFileBytes(path, "X-Offset: 7 Y-Offset: 8\n");
+  const TParameterFields fields = ReadFrom(path);
+  EXPECT_EQ(fields.OffsetX, "7 Y-Offset: 8");
+  EXPECT_EQ(fields.OffsetY, "7 Y-Offset: 8");
+}
+
+TEST(ParameterFile, AMissingFileLeavesEveryFieldEmptyAndRaises) {
+  TTempFolder folder;
+  TParameterFields fields;  // filled from an earlier read
+  fields.LaserOn = std::string(2, 'M');
+  fields.OffsetZ = std::string(1, '5');
+  try {
+    ReadParameterFile(fields, folder.File("Parameter.ini"));
+    FAIL() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.ErrorCode(), 2);
+    EXPECT_STREQ(error.what(), "File not found");
+  }
+  EXPECT_EQ(fields, TParameterFields{});
+}
+
+TEST(ParameterFile, AFolderInPlaceOfTheFileIsRefused) {
+  TTempFolder folder;
+  TParameterFields fields;
+  EXPECT_THROW(ReadParameterFile(fields, folder.Path().string()), EInOutError);
+}
+
+}  // namespace
+}  // namespace leiterbahn
