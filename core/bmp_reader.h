@@ -1,0 +1,60 @@
+// Our own reader of Windows BMP files. It accepts the 12-byte OS/2 core
+// header and the Windows info headers of 40, 108 and 124 bytes; 1, 4, 8, 16,
+// 24 and 32 bits per pixel uncompressed, bit-field pixels at 16 and 32 bits,
+// and RLE8 and RLE4. Every picture comes out as an upright TBitmap24, each
+// pixel in its own colour. Files are input like any other: every size, offset
+// and count is checked against the bytes present before it is used.
+//
+//   TLoadedBitmap loaded = ReadBmpFile("board.bmp");   // throws EBmpError
+//   loaded.Picture.Width();
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "bitmap24.h"
+
+namespace leiterbahn {
+
+// What can go wrong, each with its own text (the exception's message):
+enum class TBmpError {
+  CannotOpen,   // "Datei %s kann nicht geöffnet werden. %s" (path, the system's reason)
+  Truncated,    // "Stream-Lesefehler": the file ends inside its headers or colour table
+  Invalid,      // "Bitmap ist ungültig": bad signature, planes != 1, or nothing we can decode
+  TooLarge,     // more than kMaxBmpPixels pixels declared; the text names the size
+  OutOfMemory,  // the pixels could not be allocated; the text names the size
+};
+
+// 2^28 pixels: one 24-bit copy is then 768 MiB.
+inline constexpr std::int64_t kMaxBmpPixels = std::int64_t{1} << 28;
+
+class EBmpError : public std::runtime_error {
+ public:
+  EBmpError(TBmpError kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  TBmpError Kind() const { return kind_; }
+
+ private:
+  TBmpError kind_;
+};
+
+inline constexpr const char* kStreamReadErrorText = "Stream-Lesefehler";
+inline constexpr const char* kInvalidBitmapText = "Bitmap ist ungültig";
+
+// A picture as read from its file, with the file's horizontal resolution field.
+struct TLoadedBitmap {
+  TBitmap24 Picture;
+  // Bytes 38 and 39 of the file, little-endian: the low 16 bits of
+  // biXPelsPerMeter. 0 for an empty file and for the OS/2 core header, which
+  // has no resolution field.
+  std::uint16_t ResolutionField = 0;
+};
+
+// Decodes a whole file held in memory. No bytes at all is an empty picture.
+TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file);
+
+// Reads the file at path and decodes it.
+TLoadedBitmap ReadBmpFile(const std::string& path);
+
+}  // namespace leiterbahn
