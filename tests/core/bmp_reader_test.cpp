@@ -1,0 +1,277 @@
+#include "bmp_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bmp_writer.h"
+#include "support/bmp_fixtures.h"
+#include "support/temp_folder.h"
+
+namespace leiterbahn {
+namespace {
+
+using testing_support::BuildBmp;
+using testing_support::PackIndexRows;
+using testing_support::PackWordRows;
+using testing_support::TBmpFixture;
+using testing_support::TBytes;
+
+// The picture as rows of 0xRRGGBB, top row first.
+std::vector<std::vector<std::uint32_t>> Colours(const TBitmap24& picture) {
+  std::vector<std::vector<std::uint32_t>> rows;
+  for (std::int32_t y = 0; y < picture.Height(); ++y) {
+    rows.emplace_back();
+    for (std::int32_t x = 0; x < picture.Width(); ++x) {
+      const TPixel p = picture.Pixel(x, y);
+      rows.back().push_back((std::uint32_t{p.Red} << 16) | (std::uint32_t{p.Green} << 8) | p.Blue);
+    }
+  }
+  return rows;
+}
+
+struct DecodeCase {
+  const char* name;
+  TBmpFixture file;
+  std::vector<std::vector<std::uint32_t>> expected;  // top row first
+};
+
+TBmpFixture Indexed(std::uint32_t headerSize, std::uint16_t bits, std::int32_t width, std::int32_t height,
+                    std::vector<std::uint32_t> palette, TBytes data) {
+  TBmpFixture f;
+  f.headerSize = headerSize;
+  f.bits = bits;
+  f.width = width;
+  f.height = height;
+  f.palette = std::move(palette);
+  f.pixelData = std::move(data);
+  return f;
+}
+
+TBmpFixture Direct(std::uint32_t headerSize, std::uint16_t bits, std::int32_t width, std::int32_t height, TBytes data,
+                   std::uint32_t compression = 0, std::array<std::uint32_t, 3> masks = {}) {
+  TBmpFixture f;
+  f.headerSize = headerSize;
+  f.bits = bits;
+  f.width = width;
+  f.height = height;
+  f.compression = compression;
+  f.masks = masks;
+  f.masksAfterHeader = compression == 3 && headerSize == 40;
+  f.pixelData = std::move(data);
+  return f;
+}
+
+TBmpFixture Rle(std::uint16_t bits, std::int32_t width, std::int32_t height, std::vector<std::uint32_t> palette,
+                TBytes data) {
+  TBmpFixture f = Indexed(40, bits, width, height, std::move(palette), std::move(data));
+  f.compression = bits == 8 ? 1 : 2;
+  return f;
+}
+
+TBmpFixture WithColorsUsed(TBmpFixture f, std::uint32_t colorsUsed) {
+  f.colorsUsed = colorsUsed;
+  return f;
+}
+
+TBmpFixture WithOffset(TBmpFixture f, std::int64_t offset) {
+  f.dataOffset = offset;
+  return f;
+}
+
+const std::uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF, K = 0x000000;
+
+std::vector<std::uint32_t> ManyColours(int count) {
+  std::vector<std::uint32_t> palette;
+  for (int i = 0; i < count; ++i) palette.push_back(static_cast<std::uint32_t>(i * 0x010101));
+  return palette;
+}
+
+class DecodeTable : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTable, GivesEveryPixelItsColour) {
+  const TLoadedBitmap loaded = ReadBmp(BuildBmp(GetParam().file));
+  EXPECT_EQ(Colours(loaded.Picture), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DecodeTable,
+    testing::Values(
+        // Rows are stored bottom-up unless the height is negative.
+        DecodeCase{"rgb24", Direct(40, 24, 2, 2, {0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0}),
+                   {{B, R}, {R, W}}},
+        DecodeCase{"rgb24_top_down", Direct(40, 24, 2, -2, {0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0}),
+                   {{R, W}, {B, R}}},
+        // A 1-bit picture whose table is not black then white keeps its colours.
+        DecodeCase{"indexed1", Indexed(40, 1, 9, 2, {R, B}, PackIndexRows({{1, 0, 1, 0, 1, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 1}}, 1)),
+                   {{R, R, R, R, R, R, R, R, B}, {B, R, B, R, B, R, B, R, B}}},
+        DecodeCase{"indexed4", Indexed(40, 4, 3, 1, ManyColours(16), PackIndexRows({{15, 0, 7}}, 4)),
+                   {{0x0F0F0F, 0x000000, 0x070707}}},
+        DecodeCase{"indexed8", Indexed(108, 8, 3, 1, ManyColours(256), PackIndexRows({{255, 1, 128}}, 8)),
+                   {{0xFFFFFF, 0x010101, 0x808080}}},
+        // A short table: indices beyond it are black.
+        DecodeCase{"short_table", WithColorsUsed(Indexed(40, 8, 3, 1, {R, G}, PackIndexRows({{1, 2, 200}}, 8)), 2),
+                   {{G, K, K}}},
+        // The pixel-data offset cuts the table: only two entries fit before it.
+        DecodeCase{"table_cut_by_offset", WithOffset(Indexed(40, 8, 3, 1, {R, G, B}, PackIndexRows({{0, 1, 2}}, 8)), 14 + 40 + 8),
+                   {{R, G, K}}},
+        // More than 256 entries: the first 256 count.
+        DecodeCase{"long_table", WithColorsUsed(Indexed(40, 8, 2, 1, ManyColours(300), PackIndexRows({{255, 3}}, 8)), 300),
+                   {{0xFFFFFF, 0x030303}}},
+        DecodeCase{"core_header8", Indexed(12, 8, 2, 1, {R, G}, PackIndexRows({{1, 0}}, 8)), {{G, R}}},
+        DecodeCase{"core_header24", Direct(12, 24, 1, 2, {255, 0, 0, 0, 0, 0, 255, 0}), {{R}, {B}}},
+        // 16 bits without masks are 5-5-5; 5-bit white is 255, not 248.
+        DecodeCase{"rgb555", Direct(40, 16, 3, 1, PackWordRows({{0x7FFF, 0x7C00, 0x0010}}, 2)),
+                   {{W, R, 0x000084}}},
+        DecodeCase{"bitfields565_after_header", Direct(40, 16, 3, 1, PackWordRows({{0xFFFF, 0x07E0, 0x0400}}, 2), 3, {0xF800, 0x07E0, 0x001F}),
+                   {{W, G, 0x008200}}},
+        DecodeCase{"bitfields565_in_v5_header", Direct(124, 16, 2, 1, PackWordRows({{0xF800, 0x001F}}, 2), 3, {0xF800, 0x07E0, 0x001F}),
+                   {{R, B}}},
+        // 32 bits without masks: the fourth byte is dropped.
+        DecodeCase{"rgb32", Direct(40, 32, 2, 1, PackWordRows({{0xAA123456, 0x00FFFFFF}}, 4)), {{0x123456, W}}},
+        DecodeCase{"bitfields32_in_v4_header", Direct(108, 32, 2, 1, PackWordRows({{0x123456FF, 0xFF000000}}, 4), 3, {0xFF000000, 0x00FF0000, 0x0000FF00}),
+                   {{0x123456, R}}},
+        DecodeCase{"bitfields32_10bit", Direct(40, 32, 2, 1, PackWordRows({{0x3FFFFFFF, 0x00000200}}, 4), 3, {0x3FF00000, 0x000FFC00, 0x000003FF}),
+                   {{W, 0x000080}}},
+        // A 108-byte header's masks count only with bit-field compression.
+        DecodeCase{"v4_rgb32_ignores_masks", Direct(108, 32, 1, 1, PackWordRows({{0x00112233}}, 4), 0, {0xFF, 0xFF00, 0xFF0000}),
+                   {{0x112233}}},
+        // RLE8: run, literal with padding, end of line, delta, end of picture.
+        DecodeCase{"rle8", Rle(8, 4, 3, {K, W, R, G}, {2, 1, 0, 3, 2, 3, 2, 0, 0, 0, 0, 2, 1, 1, 1, 3, 0, 1}),
+                   {{K, G, K, K}, {K, K, K, K}, {W, W, R, G}}},
+        // RLE4: runs alternate two nibbles; an odd literal is padded to a word.
+        DecodeCase{"rle4", Rle(4, 5, 2, {K, W, R}, {5, 0x12, 0, 0, 0, 3, 0x21, 0x20, 0, 1}),
+                   {{R, W, R, K, K}, {W, R, W, R, W}}},
+        // Runs and literals beyond the row's end are cut off; a delta out of the picture ends it.
+        DecodeCase{"rle8_clipped", Rle(8, 3, 2, {K, W, R}, {9, 1, 0, 0, 0, 4, 2, 2, 2, 2, 0, 2, 0, 9, 7, 1}),
+                   {{R, R, R}, {W, W, W}}},
+        // Pixel data that ends early: the missing rows (the top ones for bottom-up files) are black.
+        DecodeCase{"truncated_data", Direct(40, 24, 1, 3, {255, 255, 255, 0, 0, 0, 255, 0, 7}), {{K}, {R}, {W}}}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+template <typename Action>
+void ExpectBmpError(Action action, TBmpError kind, const std::string& text) {
+  try {
+    action();
+    ADD_FAILURE() << "no EBmpError, expected " << text;
+  } catch (const EBmpError& error) {
+    EXPECT_EQ(error.Kind(), kind);
+    EXPECT_EQ(std::string(error.what()), text);
+  }
+}
+
+TEST(BmpReader, AFileEndingInItsHeadersOrTableIsAStreamReadError) {
+  const TBytes file = BuildBmp(Indexed(40, 8, 2, 1, {R, G, B, W}, PackIndexRows({{0, 1}}, 8)));
+  for (std::size_t size : {1u, 2u, 13u, 14u, 17u, 30u, 53u, 54u, 60u, 69u}) {
+    const TBytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+    ExpectBmpError([&] { ReadBmp(cut); }, TBmpError::Truncated, "Stream-Lesefehler");
+  }
+}
+
+TEST(BmpReader, RefusesWhatItCannotDecode) {
+  auto invalid = [](TBmpFixture f, auto change) {
+    TBytes bytes = BuildBmp(f);
+    change(bytes);
+    ExpectBmpError([&] { ReadBmp(bytes); }, TBmpError::Invalid, "Bitmap ist ungültig");
+  };
+  const TBmpFixture rgb = Direct(40, 24, 2, 2, TBytes(16, 0));
+  invalid(rgb, [](TBytes& b) { b[0] = 'X'; });
+  invalid(rgb, [](TBytes& b) { testing_support::PutU16(b, 26, 2); });                     // planes
+  invalid(rgb, [](TBytes& b) { testing_support::PutU16(b, 28, 7); });                     // bit depth
+  for (std::uint32_t compression : {3u, 4u, 5u, 6u, 99u})                                 // bit fields at 24, JPEG, PNG, ...
+    invalid(rgb, [&](TBytes& b) { testing_support::PutU32(b, 30, compression); });
+  invalid(rgb, [](TBytes& b) { testing_support::PutU32(b, 14, 64); });                    // header size
+  invalid(rgb, [](TBytes& b) { testing_support::PutU32(b, 10, 20); });                    // data inside the headers
+  invalid(rgb, [](TBytes& b) { testing_support::PutU32(b, 18, 0xFFFFFFFF); });            // negative width
+  invalid(Rle(8, 2, 2, {K}, {0, 1}), [](TBytes& b) { testing_support::PutU16(b, 28, 4); });  // RLE8 at 4 bits
+  invalid(Indexed(40, 8, 2, 1, {}, {0, 0, 0, 0}), [](TBytes&) {});                        // no room for a table
+  invalid(Direct(40, 16, 1, 1, {0, 0, 0, 0}, 3, {0xF800, 0, 0x1F}), [](TBytes&) {});      // a zero mask
+  invalid(Direct(40, 16, 1, 1, {0, 0, 0, 0}, 3, {0xF00F, 0x0FF0, 0}), [](TBytes&) {});    // a split mask
+}
+
+TEST(BmpReader, RefusesHugePicturesAtOnceNamingTheirSize) {
+  const TBytes file = BuildBmp(Direct(40, 24, 100000, 100000, {}));
+  const auto start = std::chrono::steady_clock::now();
+  ExpectBmpError([&] { ReadBmp(file); }, TBmpError::TooLarge,
+                 "Das Bild ist zu groß: 100000 × 100000 Pixel (höchstens 268435456 Pixel)");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "no pixel memory was taken";
+  ExpectBmpError([&] { ReadBmp(BuildBmp(Direct(40, 24, 16385, -16384, {}))); }, TBmpError::TooLarge,
+                 "Das Bild ist zu groß: 16385 × 16384 Pixel (höchstens 268435456 Pixel)");
+}
+
+TEST(BmpReader, KeepsTheResolutionFieldExceptForTheCoreHeader) {
+  TBmpFixture f = Direct(40, 24, 1, 1, TBytes(4, 0));
+  f.xPelsPerMeter = 70000;
+  EXPECT_EQ(ReadBmp(BuildBmp(f)).ResolutionField, 70000 & 0xFFFF);
+  TBmpFixture core = Direct(12, 24, 1, 1, TBytes(4, 0));
+  EXPECT_EQ(ReadBmp(BuildBmp(core)).ResolutionField, 0);
+}
+
+TEST(BmpReader, NoBytesIsAnEmptyPicture) {
+  const TLoadedBitmap loaded = ReadBmp({});
+  EXPECT_TRUE(loaded.Picture.Empty());
+  EXPECT_EQ(loaded.ResolutionField, 0);
+}
+
+TEST(BmpReader, EveryPrefixOfAValidFileLoadsOrFailsWithAReaderText) {
+  for (const auto& [name, file] : testing_support::SampleBmpFiles()) {
+    for (std::size_t size = 0; size <= file.size(); ++size) {
+      const TBytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
+      try {
+        ReadBmp(cut);
+      } catch (const EBmpError& error) {
+        const std::string text = error.what();
+        EXPECT_TRUE(text == "Stream-Lesefehler" || text == "Bitmap ist ungültig") << name << " cut at " << size;
+      }
+    }
+  }
+}
+
+TEST(BmpReader, ReadsFilesAndNamesTheFullPathWhenItCannot) {
+  testing_support::TTempFolder folder;
+  TBitmap24 picture(3, 2);
+  picture.SetPixel(2, 1, TPixel::FromRgb(1, 2, 3));
+  SaveBitmap24(folder.File("a.bmp"), picture, 2835);
+  const TLoadedBitmap loaded = ReadBmpFile(folder.File("a.bmp"));
+  EXPECT_EQ(loaded.Picture, picture);
+  EXPECT_EQ(loaded.ResolutionField, 2835);
+
+  const std::string missing = folder.File("missing.bmp");
+  ExpectBmpError([&] { ReadBmpFile(missing); }, TBmpError::CannotOpen,
+                 "Datei " + missing + " kann nicht geöffnet werden. Das System kann die angegebene Datei nicht finden");
+  ExpectBmpError([&] { ReadBmpFile(folder.Path().string()); }, TBmpError::CannotOpen,
+                 "Datei " + folder.Path().string() +
+                     " kann nicht geöffnet werden. Der Name bezeichnet einen Ordner, keine Datei");
+  // A relative name is shown with its full path.
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  try {
+    ReadBmpFile("nothing.bmp");
+    ADD_FAILURE() << "no error";
+  } catch (const EBmpError& error) {
+    EXPECT_EQ(std::string(error.what()).substr(0, 6 + missing.size() - 11 + 11),
+              "Datei " + folder.File("nothing.bmp"));
+  }
+  std::filesystem::current_path(previous);
+}
+
+TEST(BmpReader, ReadsALargeFileWithTrailingBytesAndAShortOne) {
+  testing_support::TTempFolder folder;
+  TBitmap24 picture(300, 200);
+  picture.Fill(TPixel::FromRgb(9, 8, 7));
+  TBytes bytes = EncodeBitmap24(picture, 0);
+  bytes.resize(bytes.size() + 100000, 0xEE);  // never read
+  testing_support::WriteFileBytes(folder.File("long.bmp"), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(ReadBmpFile(folder.File("long.bmp")).Picture, picture);
+  bytes.resize(bytes.size() - 100000 - 900 * 100);  // the top 100 rows are missing
+  testing_support::WriteFileBytes(folder.File("short.bmp"), std::string(bytes.begin(), bytes.end()));
+  const TBitmap24 shortPicture = ReadBmpFile(folder.File("short.bmp")).Picture;
+  EXPECT_EQ(shortPicture.Pixel(0, 99), TPixel::Black());
+  EXPECT_EQ(shortPicture.Pixel(0, 100), TPixel::FromRgb(9, 8, 7));
+}
+
+}  // namespace
+}  // namespace leiterbahn
