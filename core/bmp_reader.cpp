@@ -89,14 +89,14 @@ std::string SizeText(const TBmpLayout& layout) {
 }
 
 // Refused before any pixel memory is taken.
-void CheckSize(const TBmpLayout& layout) {
-  if (std::int64_t{layout.Width} * layout.Height > kMaxBmpPixels) {
+void CheckSize(const TBmpLayout& layout, std::int64_t maxPixels) {
+  if (std::int64_t{layout.Width} * layout.Height > maxPixels) {
     throw EBmpError(TBmpError::TooLarge, "Das Bild ist zu groß: " + SizeText(layout) + " (höchstens " +
-                                             std::to_string(kMaxBmpPixels) + " Pixel)");
+                                             std::to_string(maxPixels) + " Pixel)");
   }
 }
 
-TBmpLayout ParseHeaders(std::span<const std::uint8_t> file) {
+TBmpLayout ParseHeaders(std::span<const std::uint8_t> file, std::int64_t maxPixels = kMaxBmpPixels) {
   if (file.size() < kFileHeaderSize + 4) Fail(TBmpError::Truncated);
   if (file[0] != 'B' || file[1] != 'M') Fail(TBmpError::Invalid);
   TBmpLayout layout;
@@ -172,7 +172,7 @@ TBmpLayout ParseHeaders(std::span<const std::uint8_t> file) {
   }
   layout.DataOffset = dataOffset;
   layout.RowStride = ((static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
-  CheckSize(layout);
+  CheckSize(layout, maxPixels);
   return layout;
 }
 
@@ -424,10 +424,10 @@ std::size_t BytesUsed(const TBmpLayout& layout) {
 
 }  // namespace
 
-TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file) {
+TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file, std::int64_t maxPixels) {
   TLoadedBitmap loaded;
   if (file.empty()) return loaded;
-  const TBmpLayout layout = ParseHeaders(file);
+  const TBmpLayout layout = ParseHeaders(file, maxPixels);
   TBitmap24 picture = AllocatePicture(layout);
   const std::span<const std::uint8_t> data =
       layout.DataOffset < file.size() ? file.subspan(layout.DataOffset) : std::span<const std::uint8_t>();

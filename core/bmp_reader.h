@@ -52,7 +52,8 @@ struct TLoadedBitmap {
 };
 
 // Decodes a whole file held in memory. No bytes at all is an empty picture.
-TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file);
+// Pictures of more than maxPixels are refused (a smaller cap keeps fuzzing fast).
+TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file, std::int64_t maxPixels = kMaxBmpPixels);
 
 // Reads the file at path and decodes it.
 TLoadedBitmap ReadBmpFile(const std::string& path);

@@ -1,0 +1,104 @@
+// Generate on two in-memory pictures: a board of 4724 x 7559 pixels
+// (100 x 160 mm at 1200 dpi) and a worst case of alternating pixels of
+// 2000 x 2000. Each also has a floor: writing the same bytes with 128-byte
+// writes, which is what the program's output buffer does and cannot beat.
+//
+//   generate_bench [--benchmark_filter=...]      output goes to $LEITERBAHN_BENCH_DIR or /tmp
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "gcode_generator.h"
+#include "pcb_drawing.h"
+
+namespace {
+
+using namespace leiterbahn;
+
+std::string OutputPath(const std::string& name) {
+  const char* folder = std::getenv("LEITERBAHN_BENCH_DIR");
+  return (std::filesystem::path(folder != nullptr ? folder : "/tmp") / name).string();
+}
+
+TGCodeJob Job(TBitmap24 picture, double pitch, const std::string& output) {
+  TGCodeJob job;
+  job.OffsetXText = "10";
+  job.OffsetYText = "20";
+  job.OffsetZText = "5";
+  job.LaserSpeedText = "50";
+  job.RapidSpeedText = "100";
+  job.ZSpeedText = "10";
+  job.ThresholdText = "128";
+  job.LaserOnText = "M3 S255";
+  job.LaserOffText = "M5";
+  job.MaxAccelerationText = "M201 X500 Y500";
+  job.DefaultAccelerationText = "M204 S500";
+  job.OutputFileName = output;
+  job.ToolMode = kToolModeLaser;
+  job.Outline = job.PauseAfterOutline = job.Homing = true;
+  job.Width = picture.Width();
+  job.Height = picture.Height();
+  job.PitchX = job.PitchY = pitch;
+  job.Picture = std::move(picture);
+  job.PictureLoaded = true;
+  return job;
+}
+
+const TGCodeJob& BoardJob() {
+  static const TGCodeJob job = Job(demo::DrawPcbBoard(4724, 7559, 1200, 1), 25.4 / 1200, OutputPath("bench-board.gcode"));
+  return job;
+}
+
+const TGCodeJob& AlternatingJob() {
+  static const TGCodeJob job = [] {
+    TBitmap24 picture(2000, 2000);
+    for (std::int32_t y = 0; y < 2000; ++y)
+      for (std::int32_t x = (y % 2); x < 2000; x += 2) picture.SetPixel(x, y, TPixel::White());
+    return Job(std::move(picture), 0.05, OutputPath("bench-alternating.gcode"));
+  }();
+  return job;
+}
+
+void RunGenerate(benchmark::State& state, const TGCodeJob& job) {
+  for (auto _ : state) Generate(job, nullptr, nullptr);
+  const auto bytes = std::filesystem::file_size(job.OutputFileName);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+  state.SetItemsProcessed(state.iterations());
+  state.counters["output_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// The same bytes as the last run of Generate, written 128 at a time.
+void RunFloor(benchmark::State& state, const TGCodeJob& job) {
+  if (!std::filesystem::exists(job.OutputFileName)) Generate(job, nullptr, nullptr);
+  std::ifstream in(job.OutputFileName, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string copy = job.OutputFileName + ".floor";
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(copy.c_str(), "wb");
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    for (std::size_t at = 0; at < bytes.size(); at += 128)
+      std::fwrite(bytes.data() + at, 1, std::min<std::size_t>(128, bytes.size() - at), out);
+    std::fclose(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size()) * state.iterations());
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Generate_Board(benchmark::State& state) { RunGenerate(state, BoardJob()); }
+void BM_Floor128_Board(benchmark::State& state) { RunFloor(state, BoardJob()); }
+void BM_Generate_Alternating(benchmark::State& state) { RunGenerate(state, AlternatingJob()); }
+void BM_Floor128_Alternating(benchmark::State& state) { RunFloor(state, AlternatingJob()); }
+
+BENCHMARK(BM_Generate_Board)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Floor128_Board)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Generate_Alternating)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Floor128_Alternating)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

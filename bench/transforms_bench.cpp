@@ -1,0 +1,48 @@
+// The preview transforms on a 4724 x 7559 picture, next to a plain copy.
+#include <benchmark/benchmark.h>
+
+#include "flip_rotate.h"
+#include "invert_bitmap.h"
+#include "pcb_drawing.h"
+
+namespace {
+
+using namespace leiterbahn;
+
+const TBitmap24& Board() {
+  static const TBitmap24 board = demo::DrawPcbBoard(4724, 7559, 1200, 1);
+  return board;
+}
+
+template <typename Transform>
+void Run(benchmark::State& state, Transform transform) {
+  for (auto _ : state) benchmark::DoNotOptimize(transform(Board()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(Board().ByteCount()) * state.iterations());
+}
+
+void BM_Copy(benchmark::State& state) { Run(state, [](const TBitmap24& p) { return TBitmap24(p); }); }
+void BM_FlipUpsideDown(benchmark::State& state) { Run(state, [](const TBitmap24& p) { return FlipReverse(true, false, p); }); }
+void BM_Mirror(benchmark::State& state) { Run(state, [](const TBitmap24& p) { return FlipReverse(false, true, p); }); }
+void BM_RotateBy90(benchmark::State& state) { Run(state, [](const TBitmap24& p) { return RotateBy90(p); }); }
+void BM_RotateBy180(benchmark::State& state) { Run(state, [](const TBitmap24& p) { return RotateBy180(p); }); }
+void BM_RotateBy270(benchmark::State& state) { Run(state, [](const TBitmap24& p) { return RotateBy270(p); }); }
+void BM_InvertInPlace(benchmark::State& state) {
+  TBitmap24 picture = Board();
+  for (auto _ : state) {
+    InvertBitmap(picture);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(picture.ByteCount()) * state.iterations());
+}
+
+BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlipUpsideDown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mirror)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateBy90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateBy180)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateBy270)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvertInPlace)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
