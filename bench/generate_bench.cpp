@@ -94,10 +94,10 @@ void BM_Floor128_Board(benchmark::State& state) { RunFloor(state, BoardJob()); }
 void BM_Generate_Alternating(benchmark::State& state) { RunGenerate(state, AlternatingJob()); }
 void BM_Floor128_Alternating(benchmark::State& state) { RunFloor(state, AlternatingJob()); }
 
-BENCHMARK(BM_Generate_Board)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Floor128_Board)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Generate_Alternating)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Floor128_Alternating)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Generate_Board)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor128_Board)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generate_Alternating)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor128_Alternating)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -196,9 +196,33 @@ class TRasterWriter {
       if (x == width) break;
       ++x;
       // The rest of a run writes nothing until its class changes or the line ends.
-      while (x < width && x < readable && ClassAt(row, x) == previous_) ++x;
+      const std::int32_t limit = std::min(width, readable);
+      if (x < limit) x = SkipRun(row, x, limit);
       if (x < width && x >= readable && previous_ == outsideClass_) x = width;
     }
+  }
+
+  // The first column from x on (x - 1 lies in the picture) whose class
+  // differs from previous_, or limit. Pixels of the same colour as pixel
+  // x - 1 share its class; they are passed over eight at a time.
+  std::int32_t SkipRun(const std::uint8_t* row, std::int32_t x, std::int32_t limit) const {
+    std::uint64_t pattern[3];  // pixel x - 1 repeated eight times
+    const std::uint8_t* first = row + static_cast<std::size_t>(x - 1) * TBitmap24::BytesPerPixel;
+    auto* patternBytes = reinterpret_cast<std::uint8_t*>(pattern);
+    for (int i = 0; i < 8; ++i) std::memcpy(patternBytes + 3 * i, first, 3);
+    while (x < limit) {
+      if (limit - x >= 8) {
+        std::uint64_t block[3];
+        std::memcpy(block, row + static_cast<std::size_t>(x) * TBitmap24::BytesPerPixel, sizeof block);
+        if (((block[0] ^ pattern[0]) | (block[1] ^ pattern[1]) | (block[2] ^ pattern[2])) == 0) {
+          x += 8;
+          continue;
+        }
+      }
+      if (ClassAt(row, x) != previous_) break;
+      ++x;
+    }
+    return x;
   }
 
   TPixelClass ClassAt(const std::uint8_t* row, std::int32_t x) const {

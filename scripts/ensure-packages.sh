@@ -1,6 +1,6 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the build needs
 # when any of them is missing (apt-get update once, then one install).
-leiterbahn_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev)
+leiterbahn_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev locales)
 
 ensure_packages() {
   local missing=()

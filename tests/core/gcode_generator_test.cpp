@@ -4,9 +4,11 @@
 
 #include <clocale>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "number_text.h"
 #include "support/temp_folder.h"
 #include "text_file.h"
 
@@ -250,6 +252,7 @@ TEST_F(GenerateTest, ACommaLocaleChangesNothingInTheFile) {
   const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
   if (german == nullptr) german = std::setlocale(LC_NUMERIC, "de_DE");
   if (german == nullptr) GTEST_SKIP() << "no German locale on this machine";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   const std::string withComma = GenerateAndRead(ExampleJob(path_));
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(withComma, expected);
@@ -349,6 +352,62 @@ TEST_F(GenerateTest, AFailedRunClosesItsFileSoALaterRunWorks) {
   EXPECT_GT(std::filesystem::file_size(path_), 0u) << "what reached the disk stays";
   const std::string expected = GenerateAndRead(ExampleJob(folder_.File("again.gcode")));
   EXPECT_EQ(GenerateAndRead(ExampleJob(path_)), expected);
+}
+
+// The raster block written the plain way, one position at a time, as the
+// rule reads; the generator's run skipping must give the same bytes.
+std::string ReferenceRaster(const TGCodeJob& job) {
+  const TGCodeValues v = DeriveGCodeValues(job);
+  const std::int32_t t = IntegerValue(job.ThresholdText);
+  enum { Begin, Copper, Free } previous = Begin;
+  std::string text;
+  for (std::int32_t y = 1; y <= job.Height; ++y) {
+    for (std::int32_t x = 1; x <= job.Width; ++x) {
+      const TPixel p = job.Picture.Pixel(x, y);
+      const auto current = (p.Red < t || p.Green < t || p.Blue < t) ? Copper : Free;
+      if (previous != Begin && (current != previous || x == job.Width)) {
+        text += (previous == Copper ? v.CopperCommand : v.FreeCommand) + "\r\n";
+        text += "G01 X" + FormatFixed(v.Xo + x * job.PitchX, 2, '.') + " F" + v.FeedLaser + "\r\n";
+        if (x == job.Width) {
+          text += "\r\n" + v.ReturnCommand + " ;Ruecklauf\r\n";
+          text += "G00 X" + job.OffsetXText + " F" + v.FeedRapid + " ;Ruecklauf\r\n";
+          text += "G00 Y" + FormatFixed(v.Yo + y * job.PitchY, 2, '.') + " F" + v.FeedRapid + " ;Ruecklauf\r\n\r\n";
+        }
+      }
+      previous = current;
+    }
+  }
+  return text;
+}
+
+TEST_F(GenerateTest, RasterMatchesThePlainRuleOnRandomPictures) {
+  std::mt19937 random(7);
+  const TPixel colours[] = {TPixel::White(), TPixel::Black(), TPixel::FromRgb(20, 20, 20),
+                            TPixel::FromRgb(200, 127, 255), TPixel::FromRgb(128, 128, 128)};
+  for (int round = 0; round < 60; ++round) {
+    TGCodeJob job = ExampleJob(path_);
+    job.Outline = job.Homing = false;
+    const std::int32_t w = static_cast<std::int32_t>(random() % 70);
+    const std::int32_t h = static_cast<std::int32_t>(random() % 6);
+    job.Picture = TBitmap24(w, h);
+    // Long runs of one colour, with now and then another colour of either class.
+    TPixel colour = colours[0];
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x) {
+        if (random() % 9 == 0) colour = colours[random() % 5];
+        job.Picture.SetPixel(x, y, colour);
+      }
+    // The scan may be smaller or larger than the picture.
+    job.Width = std::max<std::int32_t>(0, w + static_cast<std::int32_t>(random() % 5) - 2);
+    job.Height = std::max<std::int32_t>(0, h + static_cast<std::int32_t>(random() % 3) - 1);
+    job.ThresholdText = std::to_string(random() % 300);
+    const std::string file = GenerateAndRead(job);
+    const std::string header = Lines(kHeader);
+    const std::string trailer = Lines(kTrailer);
+    ASSERT_EQ(file.substr(header.size(), file.size() - header.size() - trailer.size()), ReferenceRaster(job))
+        << "round " << round << ": " << w << " x " << h << " scanned as " << job.Width << " x " << job.Height
+        << ", threshold " << job.ThresholdText;
+  }
 }
 
 }  // namespace
