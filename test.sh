@@ -11,5 +11,13 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEITERBAHN_WERROR=ON
 cmake --build build --parallel "$jobs"
 ctest --test-dir build --output-on-failure --parallel "$jobs"
 
+# The core, the converter and their tests again under the address and
+# undefined-behaviour sanitizers; any report fails the run.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEITERBAHN_SANITIZE=ON \
+  -DLEITERBAHN_BUILD_BENCH=OFF -DLEITERBAHN_BUILD_UI=OFF
+cmake --build build-sanitize --parallel "$jobs"
+ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
+
 # A short fuzzing run of each libFuzzer target.
 tests/fuzz/run.sh 30 bmp_reader
+tests/fuzz/run.sh 20 format_fixed integer_value parameter_file

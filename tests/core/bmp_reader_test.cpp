@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,16 +91,7 @@ std::vector<std::uint32_t> ManyColours(int count) {
   return palette;
 }
 
-class DecodeTable : public testing::TestWithParam<DecodeCase> {};
-
-TEST_P(DecodeTable, GivesEveryPixelItsColour) {
-  const TLoadedBitmap loaded = ReadBmp(BuildBmp(GetParam().file));
-  EXPECT_EQ(Colours(loaded.Picture), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, DecodeTable,
-    testing::Values(
+const std::vector<DecodeCase> kDecodeCases = {
         // Rows are stored bottom-up unless the height is negative.
         DecodeCase{"rgb24", Direct(40, 24, 2, 2, {0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0}),
                    {{B, R}, {R, W}}},
@@ -149,8 +141,17 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"rle8_clipped", Rle(8, 3, 2, {K, W, R}, {9, 1, 0, 0, 0, 4, 2, 2, 2, 2, 0, 2, 0, 9, 7, 1}),
                    {{R, R, R}, {W, W, W}}},
         // Pixel data that ends early: the missing rows (the top ones for bottom-up files) are black.
-        DecodeCase{"truncated_data", Direct(40, 24, 1, 3, {255, 255, 255, 0, 0, 0, 255, 0, 7}), {{K}, {R}, {W}}}),
-    [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+        DecodeCase{"truncated_data", Direct(40, 24, 1, 3, {255, 255, 255, 0, 0, 0, 255, 0, 7}), {{K}, {R}, {W}}}};
+
+class DecodeTable : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTable, GivesEveryPixelItsColour) {
+  const TLoadedBitmap loaded = ReadBmp(BuildBmp(GetParam().file));
+  EXPECT_EQ(Colours(loaded.Picture), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DecodeTable, testing::ValuesIn(kDecodeCases),
+                         [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 template <typename Action>
 void ExpectBmpError(Action action, TBmpError kind, const std::string& text) {
@@ -225,6 +226,32 @@ TEST(BmpReader, EveryPrefixOfAValidFileLoadsOrFailsWithAReaderText) {
       } catch (const EBmpError& error) {
         const std::string text = error.what();
         EXPECT_TRUE(text == "Stream-Lesefehler" || text == "Bitmap ist ungültig") << name << " cut at " << size;
+      }
+    }
+  }
+}
+
+// Every fixture with thousands of single-byte changes, half of them in the
+// headers and tables: each either loads or fails with one of the reader's
+// texts. (A cap of 2^22 pixels keeps huge declared sizes quick.)
+TEST(BmpReader, SingleByteMutationsLoadOrFailWithAReaderText) {
+  std::vector<std::pair<std::string, TBytes>> files = testing_support::SampleBmpFiles();
+  for (const DecodeCase& c : kDecodeCases) files.emplace_back(c.name, BuildBmp(c.file));
+  std::mt19937 random(20261215);
+  for (const auto& [name, file] : files) {
+    const std::size_t head = std::min<std::size_t>(file.size(), 14 + 124 + 16 * 4);
+    for (int i = 0; i < 3000; ++i) {
+      TBytes mutated = file;
+      const std::size_t at = (i % 2 == 0) ? random() % head : random() % file.size();
+      mutated[at] = static_cast<std::uint8_t>(random());
+      try {
+        const TLoadedBitmap loaded = ReadBmp(mutated, std::int64_t{1} << 22);
+        EXPECT_LE(std::int64_t{loaded.Picture.Width()} * loaded.Picture.Height(), std::int64_t{1} << 22);
+      } catch (const EBmpError& error) {
+        const std::string text = error.what();
+        ASSERT_TRUE(text == "Stream-Lesefehler" || text == "Bitmap ist ungültig" ||
+                    text.rfind("Das Bild ist zu groß: ", 0) == 0)
+            << name << " with byte " << at << " changed: " << text;
       }
     }
   }

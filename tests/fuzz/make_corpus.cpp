@@ -1,21 +1,53 @@
 // Writes the seed corpora of the fuzz targets from the test fixtures:
-//   make_corpus <folder>    -> <folder>/bmp_reader/*.bmp
+//   make_corpus <folder>    -> <folder>/<target>/...
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "support/bmp_fixtures.h"
+
+namespace {
+
+void Write(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(folder);
+  std::ofstream out(folder / name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Eight bytes of the double, then a byte for decimals and separator.
+std::string FixedInput(double value, unsigned char decimalsAndSeparator) {
+  std::string bytes(sizeof value, '\0');
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes + static_cast<char>(decimalsAndSeparator);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: make_corpus <folder>\n";
     return 2;
   }
-  const std::filesystem::path bmp = std::filesystem::path(argv[1]) / "bmp_reader";
-  std::filesystem::create_directories(bmp);
-  for (const auto& [name, bytes] : leiterbahn::testing_support::SampleBmpFiles()) {
-    std::ofstream out(bmp / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  const std::filesystem::path root(argv[1]);
+  for (const auto& [name, bytes] : leiterbahn::testing_support::SampleBmpFiles())
+    Write(root / "bmp_reader", name, std::string(bytes.begin(), bytes.end()));
+
+  const std::vector<std::string> integers = {"12 mm", "-5 ", "-5", "$1F", "0x1a", " +7", "99999999999", "X10", ""};
+  for (std::size_t i = 0; i < integers.size(); ++i)
+    Write(root / "integer_value", "text" + std::to_string(i), integers[i]);
+
+  const std::vector<std::pair<double, unsigned char>> reals = {
+      {2.675, 2}, {0.125, 2}, {-0.005, 0x82}, {1.5e15, 2}, {25.4 / 300, 5}, {1000000000.505, 2}, {999999999999999.875, 2}};
+  for (std::size_t i = 0; i < reals.size(); ++i)
+    Write(root / "format_fixed", "real" + std::to_string(i), FixedInput(reals[i].first, reals[i].second));
+
+  Write(root / "parameter_file", "unix.ini",
+        "Lasergeschwindigkeit: 50\nEilganggeschwindigkeit: 100\nZ-Geschwindigkeit: 10\nRGB-Summenfilter: 128\n"
+        "Laser-ein Kommando: M3 S255\nLaser-aus Kommando: M5\nX-Offset: 10\nY-Offset: 20\nZ-Offset: 5\n"
+        "Max Acceleration: M201 X500 Y500\nDefault Acceleration: M204 S500\n");
+  Write(root / "parameter_file", "windows.ini", "X-Offset:10\r\nNotiz: Y-Offset: 3\r\nZ-Off\rset: 1\r\n\x1AX-Offset: 9\r\n");
   return 0;
 }
