@@ -1,0 +1,705 @@
+// The window driven through its controls: start-up, the error display,
+// loading and its displays, the preview, the file dialog, the transforms and
+// whole generation runs. Dialogs are answered by TScriptedDialogs; every test
+// works in a fresh temporary folder that is also the working folder.
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "Unit1.h"
+#include "bmp_writer.h"
+#include "drawn_pictures.h"
+#include "flip_rotate.h"
+#include "gcode_generator.h"
+#include "invert_bitmap.h"
+#include "scripted_dialogs.h"
+
+using namespace leiterbahn;
+
+namespace {
+
+// The machine values of the fixtures' "Parameter.ini"; "µ" is the single
+// byte 0xB5 in the file.
+const char* const kParameterFile =
+    "Lasergeschwindigkeit: 50\r\n"
+    "Eilganggeschwindigkeit: 100\r\n"
+    "Z-Geschwindigkeit: 10\r\n"
+    "RGB-Summenfilter: 128\r\n"
+    "Laser-ein Kommando: M3 S255 ;\xB5m\r\n"
+    "Laser-aus Kommando: M5\r\n"
+    "X-Offset: 10\r\n"
+    "Y-Offset: 20\r\n"
+    "Z-Offset: 5\r\n"
+    "Max Acceleration: M201 X500 Y500\r\n"
+    "Default Acceleration: M204 S500\r\n";
+
+const char* const kMachineFields[] = {"Edit8",  "Edit10", "Edit11", "Edit12", "Edit13", "Edit14",
+                                      "Edit15", "Edit16", "Edit17", "Edit18", "Edit19"};
+const char* const kCommands[] = {"Button1", "Button2", "Button3", "Button4",
+                                 "Button5", "Button6", "Button7", "RadioGroup1"};
+
+const QString kNoPictureError = QStringLiteral("Es ist kein Bild geladen. Bitte zuerst eine BMP-Datei laden.");
+
+std::string ReadBytes(const QString& path) {
+  std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+  std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Dark copper in the left half of the top row, the rest white; a one-pixel
+// column of copper on the right edge makes every transform visible.
+TBitmap24 AsymmetricPicture(std::int32_t width, std::int32_t height) {
+  TBitmap24 picture(width, height);
+  picture.Fill(TPixel::White());
+  for (std::int32_t x = 0; x < width / 2; ++x) picture.SetPixel(x, 0, TPixel::Black());
+  for (std::int32_t y = 0; y < height; ++y) picture.SetPixel(width - 1, y, TPixel::FromRgb(200, 30, 30));
+  return picture;
+}
+
+TBitmap24 Inverted(TBitmap24 picture) {
+  InvertBitmap(picture);
+  return picture;
+}
+
+// The job the fixtures' machine values and the window's start-up defaults
+// make, without its picture.
+TGCodeJob DefaultJob(const QString& outputFileName) {
+  TGCodeJob job;
+  job.OffsetXText = "10";
+  job.OffsetYText = "20";
+  job.OffsetZText = "5";
+  job.LaserSpeedText = "50";
+  job.RapidSpeedText = "100";
+  job.ZSpeedText = "10";
+  job.ThresholdText = "128";
+  job.LaserOnText = "M3 S255 ;\xB5m";
+  job.LaserOffText = "M5";
+  job.MaxAccelerationText = "M201 X500 Y500";
+  job.DefaultAccelerationText = "M204 S500";
+  job.OutputFileName = QFile::encodeName(outputFileName).toStdString();
+  job.ToolMode = kToolModeLaser;
+  job.Outline = true;
+  job.PauseAfterOutline = true;
+  job.Homing = true;
+  job.PictureLoaded = true;
+  return job;
+}
+
+}  // namespace
+
+class TWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder_;
+  QString previousFolder_;
+  TScriptedDialogs dialogs_;
+  std::unique_ptr<TForm1> form_;
+
+  QString File(const QString& name) const { return folder_->filePath(name); }
+  void WriteParameterFile() { WriteBytes(File("Parameter.ini"), kParameterFile); }
+  QString SavePicture(const QString& name, const TBitmap24& picture, std::int32_t pixelsPerMetre) {
+    SaveBitmap24(QFile::encodeName(File(name)).toStdString(), picture, pixelsPerMetre);
+    return File(name);
+  }
+
+  TForm1& StartForm() {
+    form_ = std::make_unique<TForm1>(dialogs_);
+    form_->show();
+    return *form_;
+  }
+  TForm1& StartFormWithParameters() {
+    WriteParameterFile();
+    return StartForm();
+  }
+
+  template <typename T = QWidget>
+  T* Control(const char* name) const {
+    T* control = form_->findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) qFatal("no control %s", name);
+    return control;
+  }
+  QLineEdit* Edit(const char* name) const { return Control<QLineEdit>(name); }
+  void Click(const char* button) const { Control<QPushButton>(button)->click(); }
+  void SelectUnit(int index) const { Control<TRadioGroup>("RadioGroup1")->Items()[index]->click(); }
+
+  void Load(const QString& path) {
+    Edit("Edit3")->setText(path);
+    Click("Button1");
+  }
+  QStringList PictureDisplays() const {
+    QStringList texts;
+    for (const char* name : {"Edit1", "Edit2", "Edit4", "Edit5", "Edit6", "Edit7"}) texts << Edit(name)->text();
+    return texts;
+  }
+  bool CommandsEnabled() const {
+    for (const char* name : kCommands)
+      if (!Control(name)->isEnabled()) return false;
+    return true;
+  }
+  bool CommandsDisabled() const {
+    for (const char* name : kCommands)
+      if (Control(name)->isEnabled()) return false;
+    return true;
+  }
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    previousFolder_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder_->path()));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    dialogs_ = TScriptedDialogs();
+  }
+
+  void cleanup() {
+    form_.reset();
+    QDir::setCurrent(previousFolder_);
+    folder_.reset();
+  }
+
+  // ---- Start-up ---------------------------------------------------------------
+
+  void startUpWithoutParameterFileShowsTheErrorAndTheDesignState() {
+    StartForm();
+    QCOMPARE(dialogs_.Errors, QStringList{"File not found."});
+    for (const char* name : kMachineFields) QCOMPARE(Edit(name)->text(), QString());
+    for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit9"})
+      QCOMPARE(Edit(name)->text(), QString::fromLatin1(name));
+    QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), -1);
+    QCOMPARE(Control<TRadioGroup>("RadioGroup2")->ItemIndex(), -1);
+    for (const char* name : {"CheckBox1", "CheckBox2", "CheckBox3"}) QVERIFY(!Control<QCheckBox>(name)->isChecked());
+    QCOMPARE(Control<QProgressBar>("ProgressBar1")->maximum(), 100);
+    QVERIFY(form_->isVisible());
+    QVERIFY(CommandsEnabled());
+  }
+
+  void startUpWithParameterFileSetsTheDefaults() {
+    StartFormWithParameters();
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QCOMPARE(Edit("Edit10")->text(), QString("50"));
+    QCOMPARE(Edit("Edit12")->text(), QString("M3 S255 ;µm"));  // the byte 0xB5, read as Latin-1
+    QCOMPARE(Edit("Edit19")->text(), QString("M201 X500 Y500"));
+    QCOMPARE(Edit("Edit14")->text(), QString("5"));
+    QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), int{kUnitCm});
+    QCOMPARE(Control<TRadioGroup>("RadioGroup2")->ItemIndex(), int{kToolModeLaser});
+    for (const char* name : {"CheckBox1", "CheckBox2", "CheckBox3"}) QVERIFY(Control<QCheckBox>(name)->isChecked());
+    QCOMPARE(Control<QProgressBar>("ProgressBar1")->maximum(), 1000);
+    QCOMPARE(Edit("Edit3")->text(), QString("PCB-Demo.bmp"));
+    QCOMPARE(Edit("Edit9")->text(), QString("PCB-Demo.gcode"));
+    QCOMPARE(PictureDisplays(), QStringList({"", "", "", "", "", ""}));
+    QVERIFY(form_->PictureState().Preview.Empty());  // nothing is loaded at start-up
+  }
+
+  void windowLayout() {
+    StartFormWithParameters();
+    QCOMPARE(form_->windowTitle(), QString("Leiterbahn"));
+    QCOMPARE(form_->size(), QSize(882, 637));
+    QCOMPARE(form_->minimumSize(), form_->maximumSize());
+    QCOMPARE(form_->palette().color(QPalette::Window), QColor(214, 214, 171));
+    QCOMPARE(form_->font().pixelSize(), 11);
+    QCOMPARE(form_->font().families().front(), QString("MS Sans Serif"));
+    QVERIFY(!form_->windowIcon().isNull());
+    QCOMPARE(Control("Image1")->geometry(), QRect(32, 40, 609, 377));
+    QCOMPARE(Control("Image2")->geometry(), QRect(24, 30, 81, 90));
+    QCOMPARE(Control("Bevel1")->geometry(), QRect(24, 29, 625, 396));
+    QCOMPARE(Control("ProgressBar1")->geometry(), QRect(24, 606, 796, 20));
+    QCOMPARE(Control<QPushButton>("Button3")->text(), QString("BMP-Datei wählen"));
+    // The corner mark lies over the preview.
+    const QObjectList& children = form_->children();
+    QVERIFY(children.indexOf(Control("Image2")) > children.indexOf(Control("Image1")));
+    for (const char* name : {"Edit1", "Edit2", "Edit4", "Edit5", "Edit6", "Edit7"}) QVERIFY(Edit(name)->isReadOnly());
+    QVERIFY(!Edit("Edit3")->isReadOnly());
+    QFont heading = Control<QLabel>("Label20")->font();
+    QCOMPARE(heading.pixelSize(), 13);
+    QVERIFY(heading.bold());
+    QVERIFY(!Control<QLabel>("Label21")->font().bold());
+    QVERIFY(Control<QLabel>("Label14")->font().bold());
+    QVERIFY(Control<QPushButton>("Button4")->font().bold());
+
+    // The tab order follows the design's numbers; a radio group is there with
+    // its items, and the progress bar, which takes no focus, keeps its place.
+    QStringList order;
+    QWidget* widget = Control("Button1");
+    for (int step = 0; step < 200 && order.size() < 34; ++step, widget = widget->nextInFocusChain()) {
+      if (qobject_cast<QRadioButton*>(widget) != nullptr)
+        order << widget->parent()->objectName();
+      else if (widget->focusPolicy() & Qt::TabFocus || widget == Control("ProgressBar1"))
+        order << widget->objectName();
+    }
+    const QStringList expected = {
+        "Button1", "Edit1",  "Edit2",  "Button2",     "Edit3",        "Button3",      "Button4",
+        "Edit4",   "Edit5",  "Edit6",  "Edit8",       "RadioGroup1",  "RadioGroup1",  "Edit7",
+        "Edit9",   "RadioGroup2", "RadioGroup2", "Edit10", "Edit11", "ProgressBar1", "Edit12",
+        "Edit13",  "CheckBox1", "CheckBox3", "Edit14", "Edit15", "Edit16", "Edit17",
+        "CheckBox2", "Edit18", "Edit19", "Button5", "Button6", "Button7"};
+    QCOMPARE(order, expected);
+  }
+
+  // ---- Error display and messages ---------------------------------------------
+
+  void errorDisplayText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "File not found" << "File not found.";
+    QTest::newRow("full stop") << "Schon fertig." << "Schon fertig.";
+    QTest::newRow("parenthesis") << "I/O error (32)" << "I/O error (32)";
+    QTest::newRow("minus, code 45") << "Wert -" << "Wert -";
+    QTest::newRow("slash, code 47") << "Ordner /" << "Ordner /.";
+    QTest::newRow("digit") << "I/O error 112" << "I/O error 112.";
+    QTest::newRow("umlaut") << "Bitmap ist ungültig" << "Bitmap ist ungültig.";
+    QTest::newRow("empty") << "" << "";
+  }
+  void errorDisplayText() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorDisplayText(message), shown);
+  }
+
+  void messageBoxesAreSetUpAsShown() {
+    std::unique_ptr<QMessageBox> error = MakeErrorBox(nullptr, "File not found");
+    QCOMPARE(error->windowTitle(), QString("Leiterbahn"));
+    QCOMPARE(error->text(), QString("File not found."));
+    QCOMPARE(error->icon(), QMessageBox::Critical);
+    QCOMPARE(error->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    std::unique_ptr<QMessageBox> done = MakeInformationBox(nullptr, "/tmp/a.gcode ausgegeben");
+    QCOMPARE(done->windowTitle(), QString("Information"));
+    QCOMPARE(done->text(), QString("/tmp/a.gcode ausgegeben"));
+    QCOMPARE(done->icon(), QMessageBox::NoIcon);
+    QCOMPARE(done->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  // The real dialog in a folder with both spellings of the extension.
+  void openDialogListsBmpFilesInEitherCase() {
+    for (const char* name : {"klein.bmp", "GROSS.BMP", "Notiz.txt", "bild.png"}) WriteBytes(File(name), "x");
+    StartFormWithParameters();
+    dialogs_.Answers.append(std::nullopt);
+    Click("Button3");
+    QCOMPARE(dialogs_.OpenSetups.size(), 1);
+    const TOpenDialogSetup setup = dialogs_.OpenSetups.front();
+    QCOMPARE(setup.InitialDir, QDir::currentPath());
+
+    std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(nullptr, setup);
+    QCOMPARE(dialog->directory().absolutePath(), QDir(folder_->path()).absolutePath());
+    QCOMPARE(dialog->nameFilters().size(), 1);
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    QVERIFY(model != nullptr);
+    dialog->show();
+    QStringList listed;
+    QTRY_VERIFY([&] {
+      listed.clear();
+      const QModelIndex root = model->index(folder_->path());
+      for (int row = 0; row < model->rowCount(root); ++row) {
+        const QModelIndex index = model->index(row, 0, root);
+        if (!model->isDir(index) && model->flags(index) & Qt::ItemIsEnabled) listed << model->fileName(index);
+      }
+      listed.sort();
+      return listed.size() >= 2;
+    }());
+    QCOMPARE(listed, QStringList({"GROSS.BMP", "klein.bmp"}));
+  }
+
+  // ---- Loading and the displays ---------------------------------------------------
+
+  void loadShowsThePictureData_data() {
+    QTest::addColumn<QLocale::Language>("language");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("pixelsPerMetre");
+    QTest::addColumn<QStringList>("displays");
+    QTest::addColumn<double>("pitch");
+    const auto english = QLocale::English;
+    const auto german = QLocale::German;
+    QTest::newRow("300 dpi, cm") << english << int{kUnitCm} << 600 << 11811
+                                 << QStringList{"600", "300", "300.00", "50.80", "25.40", "0.08467"} << 2.54 / 30;
+    QTest::newRow("300 dpi, mm") << english << int{kUnitMm} << 600 << 11811
+                                 << QStringList{"600", "300", "300.00", "5.08", "2.54", "0.00847"} << 2.54 / 300;
+    QTest::newRow("300 dpi, cm, German") << german << int{kUnitCm} << 600 << 11811
+                                         << QStringList{"600", "300", "300,00", "50,80", "25,40", "0,08467"} << 2.54 / 30;
+    QTest::newRow("300 dpi, mm, German") << german << int{kUnitMm} << 600 << 11811
+                                         << QStringList{"600", "300", "300,00", "5,08", "2,54", "0,00847"} << 2.54 / 300;
+    QTest::newRow("no resolution, cm") << german << int{kUnitCm} << 720 << 0
+                                       << QStringList{"720", "300", "72  (default)", "25,40", "10,58", "0,03528"}
+                                       << 2.54 / 72;
+    QTest::newRow("no resolution, mm") << english << int{kUnitMm} << 720 << 0
+                                       << QStringList{"720", "300", "72  (default)", "25.40", "10.58", "0.03528"}
+                                       << 2.54 / 72;
+  }
+  void loadShowsThePictureData() {
+    QFETCH(QLocale::Language, language);
+    QFETCH(int, unit);
+    QFETCH(int, width);
+    QFETCH(int, pixelsPerMetre);
+    QFETCH(QStringList, displays);
+    QFETCH(double, pitch);
+    QLocale::setDefault(QLocale(language));
+    StartFormWithParameters();
+    const TBitmap24 picture = AsymmetricPicture(width, 300);
+    const QString path = SavePicture("Platine.bmp", picture, pixelsPerMetre);
+    if (unit != kUnitCm) SelectUnit(unit);
+    Load(path);
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QCOMPARE(PictureDisplays(), displays);
+    QCOMPARE(Control<QProgressBar>("ProgressBar1")->maximum(), 300);
+    QVERIFY(qAbs(form_->PictureState().Scale.PitchY - pitch) < 1e-12);
+    // The flash leaves the preview as it was loaded.
+    QVERIFY(form_->PictureState().Preview == picture);
+    QVERIFY(CommandsEnabled());
+  }
+
+  void previewSize_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("wide and tall") << QSize(1000, 800) << QSize(471, 377);
+    QTest::newRow("wide") << QSize(1200, 300) << QSize(609, 152);
+    QTest::newRow("tall") << QSize(400, 1000) << QSize(150, 377);
+    QTest::newRow("fits") << QSize(609, 377) << QSize(609, 377);
+    QTest::newRow("small") << QSize(30, 20) << QSize(30, 20);
+  }
+  void previewSize() {
+    QFETCH(QSize, picture);
+    QFETCH(QSize, shown);
+    StartFormWithParameters();
+    // A checkerboard of single pixels: shrinking drops rows and columns, so
+    // no mixed colour may appear.
+    TBitmap24 board(picture.width(), picture.height());
+    board.Fill(TPixel::White());
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = (y % 2); x < picture.width(); x += 2) board.SetPixel(x, y, TPixel::Black());
+    Load(SavePicture("Brett.bmp", board, 11811));
+    const QImage image = Control<TPictureView>("Image1")->Picture();
+    QCOMPARE(image.size(), shown);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb pixel = image.pixel(x, y);
+        QVERIFY(pixel == qRgb(0, 0, 0) || pixel == qRgb(255, 255, 255));
+      }
+    QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+    // The control draws from its top-left corner: beyond the picture the window shows.
+    const QImage drawn = Control("Image1")->grab().toImage();
+    QCOMPARE(drawn.pixel(0, 0), qRgb(0, 0, 0));
+    if (shown.width() < 609) QCOMPARE(drawn.pixel(608, 0), qRgb(214, 214, 171));
+  }
+
+  void failedLoadKeepsThePreviewAndRefusesTheRun_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not a bitmap") << QByteArray("BX this is no bitmap at all, only text......")
+                                  << QString("Bitmap ist ungültig.");
+    QTest::newRow("cut in the header") << QByteArray("BM\x36\x00\x00", 5) << QString("Stream-Lesefehler.");
+  }
+  void failedLoadKeepsThePreviewAndRefusesTheRun() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    StartFormWithParameters();
+    const TBitmap24 picture = AsymmetricPicture(60, 30);
+    Load(SavePicture("gut.bmp", picture, 11811));
+    const QStringList before = PictureDisplays();
+    WriteBytes(File("kaputt.bmp"), bytes.toStdString());
+    Load(File("kaputt.bmp"));
+    QCOMPARE(dialogs_.Errors, QStringList{error});
+    QCOMPARE(PictureDisplays(), before);
+    QVERIFY(form_->PictureState().Preview == picture);
+    QCOMPARE(Control<TPictureView>("Image1")->Picture().size(), QSize(60, 30));
+
+    Edit("Edit9")->setText(File("aus.gcode"));
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList({error, kNoPictureError}));
+    QVERIFY(!QFile::exists(File("aus.gcode")));
+    QVERIFY(form_->isVisible());
+  }
+
+  void emptyFileReplacesThePreviewThenFails() {
+    StartFormWithParameters();
+    Load(SavePicture("gut.bmp", AsymmetricPicture(60, 30), 11811));
+    const double pitchY = form_->PictureState().Scale.PitchY;
+    const QStringList before = PictureDisplays();
+    WriteBytes(File("leer.bmp"), "");
+    Load(File("leer.bmp"));
+    QCOMPARE(dialogs_.Errors, QStringList{"Invalid floating point operation."});
+    QVERIFY(Control<TPictureView>("Image1")->Picture().isNull());
+    QVERIFY(form_->PictureState().Preview.Empty());
+    QCOMPARE(Edit("Edit4")->text(), QString("72  (default)"));
+    QCOMPARE(Control<QProgressBar>("ProgressBar1")->maximum(), 0);
+    for (int index : {0, 1, 3, 4, 5}) QCOMPARE(PictureDisplays()[index], before[index]);
+    QCOMPARE(form_->PictureState().Scale.PitchY, pitchY);
+
+    Edit("Edit9")->setText(File("aus.gcode"));
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors.back(), kNoPictureError);
+    QVERIFY(!QFile::exists(File("aus.gcode")));
+  }
+
+  void runBeforeAnyLoadIsRefused() {
+    StartFormWithParameters();
+    Edit("Edit9")->setText(File("aus.gcode"));
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList{kNoPictureError});
+    QVERIFY(!QFile::exists(File("aus.gcode")));
+    QVERIFY(form_->isVisible());
+    QVERIFY(CommandsEnabled());
+  }
+
+  // ---- Choosing a file --------------------------------------------------------------
+
+  void outputNameFromTheChosenFile_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("first dot of the whole path") << "/daten/Rev.2/Platine.bmp" << "/daten/Rev.gcode";
+    QTest::newRow("no dot") << "/daten/Platine" << ".gcode";
+  }
+  void outputNameFromTheChosenFile() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, output);
+    StartFormWithParameters();
+    dialogs_.Answers.append(chosen);
+    Click("Button3");
+    QCOMPARE(dialogs_.OpenSetups.size(), 1);
+    QCOMPARE(dialogs_.OpenSetups.front().InitialDir, QDir::currentPath());
+    QCOMPARE(dialogs_.OpenSetups.front().Filter, QString("BMP Files (*.bmp) (*.[bB][mM][pP])"));
+    QCOMPARE(Edit("Edit3")->text(), chosen);
+    QCOMPARE(Edit("Edit9")->text(), output);
+    // The file does not exist, so the load it starts fails.
+    QCOMPARE(dialogs_.Errors,
+             QStringList{"Datei " + chosen + " kann nicht geöffnet werden. Das System kann die angegebene Datei nicht finden."});
+  }
+
+  void cancelledDialogs() {
+    StartFormWithParameters();
+    dialogs_.Answers.append(std::nullopt);
+    Click("Button3");
+    QCOMPARE(Edit("Edit3")->text(), QString("PCB-Demo.bmp"));
+    QCOMPARE(Edit("Edit9")->text(), QString("PCB-Demo.gcode"));
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QCOMPARE(Edit("Edit1")->text(), QString());
+    SelectUnit(kUnitMm);  // no load has been attempted: nothing happens
+    QCOMPARE(Edit("Edit1")->text(), QString());
+    QCOMPARE(dialogs_.Errors, QStringList());
+
+    // A file chosen once stays the dialog's answer after a later cancel.
+    const TBitmap24 picture = AsymmetricPicture(6, 4);
+    const QString path = SavePicture("Platine.bmp", picture, 11811);
+    dialogs_.Answers.append(path);
+    Click("Button3");
+    QCOMPARE(Edit("Edit1")->text(), QString("6"));
+    Click("Button7");
+    dialogs_.Answers.append(std::nullopt);
+    Click("Button3");
+    QCOMPARE(Edit("Edit3")->text(), path);
+    QCOMPARE(Edit("Edit9")->text(), File("Platine.gcode"));
+    QVERIFY(form_->PictureState().Preview == picture);  // reloaded: the turn is gone
+    QCOMPARE(dialogs_.Errors, QStringList());
+  }
+
+  // ---- Unit choice and transforms ---------------------------------------------------
+
+  void unitChangeAfterALoadReloads() {
+    StartFormWithParameters();
+    const QString path = SavePicture("Platine.bmp", AsymmetricPicture(600, 300), 11811);
+    Load(path);
+    QCOMPARE(Edit("Edit5")->text(), QString("50.80"));
+    Click("Button7");
+    SelectUnit(kUnitMm);
+    QCOMPARE(Edit("Edit5")->text(), QString("5.08"));
+    QCOMPARE(Edit("Edit7")->text(), QString("0.00847"));
+    QCOMPARE(form_->PictureState().Preview.Width(), 600);  // the reload drops the turn
+    // It reloads whatever Edit3 names now, even after a failed load.
+    Edit("Edit3")->setText(File("fehlt.bmp"));
+    SelectUnit(kUnitCm);
+    QCOMPARE(dialogs_.Errors.size(), 1);
+    QVERIFY(dialogs_.Errors.front().startsWith("Datei " + File("fehlt.bmp") + " kann nicht"));
+    SelectUnit(kUnitMm);
+    QCOMPARE(dialogs_.Errors.size(), 2);
+  }
+
+  void transformsThroughTheirButtons() {
+    StartFormWithParameters();
+    const TBitmap24 picture = AsymmetricPicture(4, 3);
+    Load(SavePicture("Platine.bmp", picture, 11811));
+    const TBitmap24& preview = form_->PictureState().Preview;
+
+    Click("Button5");
+    QVERIFY(preview == Inverted(picture));
+    QCOMPARE(Control<TPictureView>("Image1")->Picture().pixel(0, 0), qRgb(255, 255, 255));
+    Click("Button5");
+    QVERIFY(preview == picture);
+
+    Click("Button6");
+    QVERIFY(preview == FlipReverse(true, false, picture));
+    QCOMPARE(preview.Pixel(0, 2), TPixel::Black());  // the top row is now at the bottom
+    Click("Button6");
+    QVERIFY(preview == picture);
+
+    Click("Button7");
+    QVERIFY(preview == RotateBy90(picture));
+    QCOMPARE(Control<TPictureView>("Image1")->Picture().size(), QSize(3, 4));
+    QCOMPARE(preview.Pixel(0, 0), picture.Pixel(3, 0));  // anticlockwise: top right to top left
+    for (int turn = 0; turn < 3; ++turn) Click("Button7");
+    QVERIFY(preview == picture);
+    QCOMPARE(Edit("Edit1")->text(), QString("4"));  // the displays keep the loaded size
+  }
+
+  // ---- Generation --------------------------------------------------------------------
+
+  void wholeRunWritesWhatGenerateWrites_data() {
+    QTest::addColumn<int>("quarterTurns");
+    QTest::newRow("as loaded") << 0;
+    QTest::newRow("after a quarter turn") << 1;
+  }
+  void wholeRunWritesWhatGenerateWrites() {
+    QFETCH(int, quarterTurns);
+    QLocale::setDefault(QLocale(QLocale::German));  // the file keeps its "."
+    StartFormWithParameters();
+    const TBitmap24 picture = AsymmetricPicture(8, 5);
+    Load(SavePicture("Platine.bmp", picture, 11811));
+    for (int turn = 0; turn < quarterTurns; ++turn) Click("Button7");
+    const QString output = File("Platine-µ.gcode");
+    Edit("Edit9")->setText(output);
+    Edit("Edit13")->setText("M5 €");  // outside Latin-1: written as "?"
+
+    bool visibleDuringMessage = false;
+    bool blockedDuringMessage = false;
+    int progressDuringMessage = -1;
+    dialogs_.DuringInformation = [&] {
+      visibleDuringMessage = form_->isVisible();
+      blockedDuringMessage = CommandsDisabled();
+      progressDuringMessage = Control<QProgressBar>("ProgressBar1")->value();
+    };
+    Click("Button2");
+
+    TGCodeJob expected = DefaultJob(File("erwartet.gcode"));
+    expected.LaserOffText = "M5 ?";
+    expected.Picture = quarterTurns == 0 ? picture : RotateBy90(picture);
+    expected.Width = expected.Picture.Width();
+    expected.Height = expected.Picture.Height();
+    expected.PitchX = 2.54 / 30;
+    expected.PitchY = 2.54 / 30;
+    Generate(expected, nullptr, nullptr);
+
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QCOMPARE(dialogs_.Informations, QStringList{output + " ausgegeben"});
+    QCOMPARE(ReadBytes(output), ReadBytes(File("erwartet.gcode")));
+    const char* lastSegment = quarterTurns == 0 ? "G01 X10.68 F3000" : "G01 X10.42 F3000";
+    QVERIFY(ReadBytes(output).find(lastSegment) != std::string::npos);  // "." in a German locale
+    QVERIFY(visibleDuringMessage);
+    QVERIFY(blockedDuringMessage);
+    QCOMPARE(progressDuringMessage, expected.Height);
+    QVERIFY(!form_->isVisible());  // the run ends the program
+    QCOMPARE(Control<QProgressBar>("ProgressBar1")->value(), 0);
+    QVERIFY(form_->PictureState().LoadedBitmap.Picture.Empty());
+  }
+
+  void runThatCannotWriteLeavesTheWindowOpen() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    Edit("Edit9")->setText(File("fehlt/aus.gcode"));
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList{"Invalid filename."});
+    QCOMPARE(dialogs_.Informations, QStringList());
+    QVERIFY(form_->isVisible());
+    QVERIFY(CommandsEnabled());
+    // The picture is still loaded: a second run to a good name works.
+    Edit("Edit9")->setText(File("aus.gcode"));
+    Click("Button2");
+    QCOMPARE(dialogs_.Informations, QStringList{File("aus.gcode") + " ausgegeben"});
+    QVERIFY(!form_->isVisible());
+  }
+
+  // ---- Commands while a load or a run handles events ------------------------------------
+
+  void commandsAreBlockedDuringALoad() {
+    StartFormWithParameters();
+    const TBitmap24 picture = AsymmetricPicture(8, 5);
+    const QString path = SavePicture("Platine.bmp", picture, 11811);
+    bool blocked = false;
+    // These run while the load handles pending events.
+    QTimer::singleShot(0, form_.get(), [&] {
+      blocked = CommandsDisabled();
+      Click("Button7");
+      Click("Button5");
+      SelectUnit(kUnitMm);
+    });
+    Load(path);
+    QVERIFY(blocked);
+    QVERIFY(form_->PictureState().Preview == picture);
+    QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), int{kUnitCm});
+    QVERIFY(CommandsEnabled());
+    QCOMPARE(form_->focusWidget(), Control("Button1"));
+  }
+
+  void closingDuringARunLetsItFinish() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    Edit("Edit9")->setText(File("aus.gcode"));
+    bool visibleDuringMessage = false;
+    dialogs_.DuringInformation = [&] { visibleDuringMessage = form_->isVisible(); };
+    QTimer::singleShot(0, form_.get(), [&] { QVERIFY(!form_->close()); });  // during the first line
+    Click("Button2");
+    QVERIFY(visibleDuringMessage);
+    QCOMPARE(dialogs_.Informations.size(), 1);
+    QVERIFY(ReadBytes(File("aus.gcode")).ends_with("M18 ;Schrittmotoren aus\r\n"));
+    QVERIFY(!form_->isVisible());
+  }
+
+  void closingDuringALoadClosesAfterIt() {
+    StartFormWithParameters();
+    QTimer::singleShot(0, form_.get(), [&] { form_->close(); });
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    QCOMPARE(Edit("Edit1")->text(), QString("8"));
+    QVERIFY(!form_->isVisible());
+  }
+
+  void closeButtonClosesTheWindow() {
+    StartFormWithParameters();
+    Click("Button4");
+    QVERIFY(!form_->isVisible());
+  }
+
+  // ---- Pictures of our own -----------------------------------------------------------
+
+  void cornerMarkAndIcon() {
+    const QImage mark = DrawCornerMark();
+    QCOMPARE(mark.size(), QSize(126, 129));
+    QCOMPARE(mark.pixel(6, 7), kCornerMarkRed);
+    QCOMPARE(mark.pixel(125, 14), kCornerMarkRed);
+    QCOMPARE(mark.pixel(13, 128), kCornerMarkRed);
+    for (QPoint clear : {QPoint(5, 7), QPoint(6, 6), QPoint(14, 15), QPoint(125, 15), QPoint(14, 128)})
+      QCOMPARE(qAlpha(mark.pixel(clear)), 0);
+
+    const QImage icon = DrawProgramIcon();
+    QCOMPARE(icon.size(), QSize(100, 95));
+    int blue = 0;
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x) {
+        const QRgb pixel = icon.pixel(x, y);
+        QVERIFY(pixel == qRgb(255, 255, 255) || pixel == qRgb(0, 0, 255));
+        if (pixel == qRgb(0, 0, 255)) ++blue;
+      }
+    QVERIFY(blue > 500);
+    QCOMPARE(icon.pixel(90, 47), qRgb(0, 0, 255));  // the long ray reaches far to the right
+  }
+};
+
+QTEST_MAIN(TWindowTest)
+#include "window_test.moc"

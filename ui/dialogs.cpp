@@ -1,0 +1,47 @@
+#include "dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+QString ErrorDisplayText(const QString& message) {
+  if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
+  return message;
+}
+
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* owner, const QString& message) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QString::fromLatin1(kProgramTitle),
+                                           ErrorDisplayText(message), QMessageBox::Ok, owner);
+  box->setWindowModality(Qt::ApplicationModal);
+  return box;
+}
+
+std::unique_ptr<QMessageBox> MakeInformationBox(QWidget* owner, const QString& text) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, QStringLiteral("Information"), text,
+                                           QMessageBox::Ok, owner);
+  box->setWindowModality(Qt::ApplicationModal);
+  return box;
+}
+
+std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const TOpenDialogSetup& setup) {
+  auto dialog = std::make_unique<QFileDialog>(owner);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  // Qt's own dialog, so that the filter's patterns behave the same on every
+  // desktop; the combo box shows only the filter's description.
+  dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+  dialog->setDirectory(setup.InitialDir);
+  dialog->setNameFilter(setup.Filter);
+  return dialog;
+}
+
+void TQtDialogs::ShowError(QWidget* owner, const QString& message) { MakeErrorBox(owner, message)->exec(); }
+
+void TQtDialogs::ShowInformation(QWidget* owner, const QString& text) {
+  MakeInformationBox(owner, text)->exec();
+}
+
+std::optional<QString> TQtDialogs::ChooseFile(QWidget* owner, const TOpenDialogSetup& setup) {
+  std::unique_ptr<QFileDialog> dialog = MakeOpenDialog(owner, setup);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  return dialog->selectedFiles().front();
+}
