@@ -626,6 +626,119 @@ class TWindowTest : public QObject {
     QVERIFY(!form_->isVisible());
   }
 
+  // ---- Faults at the file system and odd values --------------------------------------
+
+  void runOnAFullDiskThenToAGoodPath() {
+    if (!QFile::exists("/dev/full")) QSKIP("no /dev/full");
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(300, 40), 11811));
+    Edit("Edit9")->setText("/dev/full");
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList{"I/O error 112."});
+    QCOMPARE(dialogs_.Informations, QStringList());
+    QVERIFY(form_->isVisible());
+    QVERIFY(CommandsEnabled());
+    Edit("Edit9")->setText(File("gut.gcode"));
+    Click("Button2");
+    QCOMPARE(dialogs_.Informations, QStringList{File("gut.gcode") + " ausgegeben"});
+    QVERIFY(ReadBytes(File("gut.gcode")).find("M18 ;Schrittmotoren aus") != std::string::npos);
+  }
+
+  void outputNamesTooLongForTheSystem_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("300 characters") << QString(300, u'a') + ".gcode";
+    QString deep;
+    while (deep.size() < 5000) deep += QString(200, u'b') + "/";
+    QTest::newRow("5000 characters") << deep + "aus.gcode";
+  }
+  void outputNamesTooLongForTheSystem() {
+    QFETCH(QString, name);
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    Edit("Edit9")->setText(File(name));
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList{"Invalid filename."});
+    QVERIFY(form_->isVisible());
+    QVERIFY(CommandsEnabled());
+  }
+
+  void pictureGoneOrAFolderWhenLoading() {
+    StartFormWithParameters();
+    const QString path = SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811);
+    dialogs_.Answers = {path};
+    Click("Button3");
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QVERIFY(QFile::remove(path));  // deleted after it was chosen
+    Click("Button1");
+    QCOMPARE(dialogs_.Errors.size(), 1);
+    QCOMPARE(dialogs_.Errors[0], "Datei " + path + " kann nicht geöffnet werden. Das System kann die angegebene Datei nicht finden.");
+    QVERIFY(QDir().mkdir(path));  // a folder in its place
+    Click("Button1");
+    QCOMPARE(dialogs_.Errors.size(), 2);
+    QCOMPARE(dialogs_.Errors[1], "Datei " + path + " kann nicht geöffnet werden. Der Name bezeichnet einen Ordner, keine Datei.");
+    QCOMPARE(Edit("Edit1")->text(), QString("8"));  // the displays keep the last good load
+    QVERIFY(CommandsEnabled());
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors.back(), kNoPictureError);
+  }
+
+  void parameterFileThatCannotBeRead_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a folder") << "folder" << "File access denied.";
+    // Reading the start of this process's own memory fails with EIO, root or not.
+    QTest::newRow("unreadable") << "unreadable" << "I/O error 5.";
+  }
+  void parameterFileThatCannotBeRead() {
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    if (kind == "folder") {
+      QVERIFY(QDir().mkdir(File("Parameter.ini")));
+    } else {
+      if (!QFile::exists("/proc/self/mem")) QSKIP("no /proc/self/mem");
+      QVERIFY(QFile::link("/proc/self/mem", File("Parameter.ini")));
+    }
+    StartForm();
+    QCOMPARE(dialogs_.Errors, QStringList{error});
+    for (const char* name : kMachineFields) QCOMPARE(Edit(name)->text(), QString());
+    QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), -1);  // the rest of the start-up is skipped
+    QVERIFY(form_->isVisible());
+  }
+
+  void longAndOddTextsAreWrittenByTheRules() {
+    StartFormWithParameters();
+    const TBitmap24 picture = AsymmetricPicture(8, 5);
+    Load(SavePicture("Platine.bmp", picture, 11811));
+    const QString longCommand = "M3 S" + QString(10000, u'9');
+    Edit("Edit12")->setText(longCommand);
+    Edit("Edit13")->setText(QString::fromUtf8("M5 \x01\t;Ünïcödé ☃ 中"));
+    Edit("Edit10")->setText("99999999999");  // beyond 32 bits: wraps
+    Edit("Edit11")->setText("");
+    Edit("Edit15")->setText("-2147483648");
+    Edit("Edit8")->setText("0x80 mm");
+    Edit("Edit19")->setText("");
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList());
+
+    TGCodeJob expected = DefaultJob(File("erwartet.gcode"));
+    expected.LaserOnText = longCommand.toStdString();
+    expected.LaserOffText = "M5 \x01\t;\xDC" "n\xEF" "c\xF6" "d\xE9 ? ?";
+    expected.LaserSpeedText = "99999999999";
+    expected.RapidSpeedText = "";
+    expected.OffsetXText = "-2147483648";
+    expected.ThresholdText = "0x80 mm";
+    expected.MaxAccelerationText = "";
+    expected.Picture = picture;
+    expected.Width = picture.Width();
+    expected.Height = picture.Height();
+    expected.PitchX = expected.PitchY = 2.54 / 30;
+    Generate(expected, nullptr, nullptr);
+    const std::string written = ReadBytes(File("PCB-Demo.gcode"));
+    QCOMPARE(written, ReadBytes(File("erwartet.gcode")));
+    QVERIFY(written.find(" F-69312572\r\n") != std::string::npos);  // 99999999999 wraps to 1215752191, x 60 wraps
+    QVERIFY(written.find("G01 X2147483646 Y18 F") != std::string::npos);
+  }
+
   // ---- Commands while a load or a run handles events ------------------------------------
 
   void commandsAreBlockedDuringALoad() {
