@@ -1,0 +1,221 @@
+#include "gcode_summary.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "text_file.h"
+
+namespace leiterbahn {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The part of a line that commands: before its ";" comment, without the
+// blanks around it.
+std::string_view CodePart(std::string_view line) {
+  const std::size_t comment = line.find(';');
+  if (comment != std::string_view::npos) line = line.substr(0, comment);
+  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+void AddCommand(std::vector<std::string>& commands, const std::string& command) {
+  const std::string_view code = CodePart(command);
+  if (code.empty()) return;
+  for (const std::string& known : commands)
+    if (known == code) return;
+  commands.emplace_back(code);
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The words of one line that the measure uses.
+struct TLineWords {
+  bool HasX = false, HasY = false, HasZ = false, HasF = false, HasP = false, HasS = false;
+  double X = 0, Y = 0, Z = 0, F = 0, P = 0, S = 0;
+  bool Rapid = false, Linear = false, Dwell = false, Home = false, HasM = false;
+};
+
+// Reads the number after a word letter; blanks before it and a "+" are allowed.
+bool ReadNumber(std::string_view code, std::size_t& i, double& value) {
+  while (i < code.size() && IsBlank(code[i])) ++i;
+  if (i < code.size() && code[i] == '+') ++i;
+  const char* first = code.data() + i;
+  const auto [end, error] = std::from_chars(first, code.data() + code.size(), value);
+  if (error != std::errc()) return false;
+  i += static_cast<std::size_t>(end - first);
+  return true;
+}
+
+TLineWords ReadWords(std::string_view code) {
+  TLineWords words;
+  std::size_t i = 0;
+  while (i < code.size()) {
+    const char c = code[i++];
+    if (c == '(') {  // a bracket comment runs to its ")"
+      while (i < code.size() && code[i] != ')') ++i;
+      ++i;
+      continue;
+    }
+    const char letter = Upper(c);
+    if (letter < 'A' || letter > 'Z') continue;
+    double value = 0;
+    if (!ReadNumber(code, i, value)) continue;
+    switch (letter) {
+      case 'G':
+        if (value == 0) words.Rapid = true;
+        else if (value == 1) words.Linear = true;
+        else if (value == 4) words.Dwell = true;
+        else if (value == 28) words.Home = true;
+        break;
+      case 'M': words.HasM = true; break;
+      case 'X': words.HasX = true; words.X = value; break;
+      case 'Y': words.HasY = true; words.Y = value; break;
+      case 'Z': words.HasZ = true; words.Z = value; break;
+      case 'F': words.HasF = true; words.F = value; break;
+      case 'P': words.HasP = true; words.P = value; break;
+      case 'S': words.HasS = true; words.S = value; break;
+      default: break;
+    }
+  }
+  return words;
+}
+
+}  // namespace
+
+TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
+  const TGCodeValues values = DeriveGCodeValues(job);
+  TToolSwitches switches;
+  AddCommand(switches.On, values.CopperCommand);
+  AddCommand(switches.On, job.LaserOnText);
+  AddCommand(switches.Off, values.FreeCommand);
+  AddCommand(switches.Off, values.ReturnCommand);
+  AddCommand(switches.Off, job.LaserOffText);
+  return switches;
+}
+
+TGCodeMeter::TGCodeMeter(const TToolSwitches& switches) {
+  for (const std::string& command : switches.On) AddCommand(on_, command);
+  for (const std::string& command : switches.Off) AddCommand(off_, command);
+}
+
+void TGCodeMeter::Feed(std::string_view bytes) {
+  summary_.Bytes += bytes.size();
+  while (!bytes.empty()) {
+    const void* found = std::memchr(bytes.data(), '\n', bytes.size());
+    if (found == nullptr) {
+      carry_.append(bytes);
+      return;
+    }
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    ++summary_.Lines;
+    if (carry_.empty()) {
+      MeasureLine(bytes.substr(0, length));
+    } else {
+      carry_.append(bytes.substr(0, length));
+      MeasureLine(carry_);
+      carry_.clear();
+    }
+    bytes.remove_prefix(length + 1);
+  }
+}
+
+TGCodeSummary TGCodeMeter::Finish() {
+  if (!carry_.empty()) {
+    ++summary_.Lines;
+    MeasureLine(carry_);
+    carry_.clear();
+  }
+  return summary_;
+}
+
+bool TGCodeMeter::Matches(const std::vector<std::string>& commands, std::string_view code) const {
+  for (const std::string& command : commands)
+    if (command == code) return true;
+  return false;
+}
+
+void TGCodeMeter::MeasureLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::string_view code = CodePart(line);
+  if (code.empty()) return;
+
+  const TLineWords words = ReadWords(code);
+  if (words.Rapid) motion_ = TMotion::Rapid;
+  if (words.Linear) motion_ = TMotion::Linear;
+  if (words.HasF) feed_ = words.F;
+
+  if (words.Dwell) {
+    if (words.HasP) summary_.Seconds += words.P / 1000;
+    else if (words.HasS) summary_.Seconds += words.S;
+  } else if (words.Home) {
+    position_ = TAxes{};
+  } else if ((words.HasX || words.HasY || words.HasZ) && !words.HasM && motion_ != TMotion::None) {
+    TAxes target = position_;
+    if (words.HasX) target.X = words.X;
+    if (words.HasY) target.Y = words.Y;
+    if (words.HasZ) target.Z = words.Z;
+    Move(target);
+  }
+
+  if (Matches(off_, code)) {
+    toolOn_ = false;
+  } else if (Matches(on_, code)) {
+    toolOn_ = true;
+  }
+}
+
+void TGCodeMeter::Move(const TAxes& target) {
+  const double dx = target.X - position_.X;
+  const double dy = target.Y - position_.Y;
+  const double dz = target.Z - position_.Z;
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  (toolOn_ ? summary_.WorkMm : summary_.TravelMm) += length;
+  if (feed_ > 0) summary_.Seconds += length / feed_ * 60;  // feeds are mm/min
+  position_ = target;
+}
+
+TGCodeSummary MeasureGCodeText(std::string_view text, const TToolSwitches& switches) {
+  TGCodeMeter meter(switches);
+  meter.Feed(text);
+  return meter.Finish();
+}
+
+namespace {
+
+struct TCloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+TGCodeSummary MeasureGCodeFile(const std::string& path, const TToolSwitches& switches) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) throw EInOutError(kFileAccessDenied);
+  errno = 0;
+  const std::unique_ptr<std::FILE, TCloseFile> file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw FileError(errno, TFileAccess::Reading, path);
+
+  constexpr std::size_t kPiece = 1 << 20;
+  const std::unique_ptr<char[]> piece(new char[kPiece]);
+  TGCodeMeter meter(switches);
+  for (;;) {
+    errno = 0;
+    const std::size_t got = std::fread(piece.get(), 1, kPiece, file.get());
+    if (got > 0) meter.Feed(std::string_view(piece.get(), got));
+    if (got < kPiece) {
+      if (std::ferror(file.get())) throw FileError(errno, TFileAccess::Reading, path);
+      break;
+    }
+  }
+  return meter.Finish();
+}
+
+}  // namespace leiterbahn

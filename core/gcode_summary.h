@@ -1,0 +1,85 @@
+// Measuring a written G-code program: its lines and bytes, how far the tool
+// moves switched on (the working path) and switched off (travel), and how
+// long the moves take at their programmed feeds. The measure follows what the
+// generator writes: G00 / G01 moves with X, Y, Z and F words (F in mm/min and
+// modal, also for G00, whose returns the program gives their own feed),
+// G4 dwells (P in milliseconds, S in seconds) and G28, which takes the
+// machine back to its origin without being counted. Acceleration is ignored,
+// so the time is a lower bound of what the machine needs. The machine starts
+// at X0 Y0 Z0 with the tool off; a move made before any feed is known counts
+// for its length only.
+//
+// Which lines switch the tool is not G-code but the run's own commands: the
+// copper command and the laser-on text switch it on; the free, return and
+// laser-off commands switch it off (ToolSwitchesOf). A line matches a command
+// when both are equal once comments (from ";") and surrounding blanks are
+// cut, so "M5 ;Ruecklauf" matches "M5". A matching line that also moves
+// switches after its move.
+//
+//   TGCodeSummary s = MeasureGCodeFile("board.gcode", ToolSwitchesOf(job));
+//   // s.Lines, s.Bytes, s.WorkMm, s.TravelMm, s.Seconds
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gcode_generator.h"
+
+namespace leiterbahn {
+
+// The commands that switch the tool, as the job writes them.
+struct TToolSwitches {
+  std::vector<std::string> On;
+  std::vector<std::string> Off;
+};
+
+// On: CopperCommand and LaserOnText; Off: FreeCommand, ReturnCommand and
+// LaserOffText, all from DeriveGCodeValues(job). Empty commands switch nothing.
+TToolSwitches ToolSwitchesOf(const TGCodeJob& job);
+
+struct TGCodeSummary {
+  std::uint64_t Lines = 0;  // line ends, plus a last line without one
+  std::uint64_t Bytes = 0;
+  double WorkMm = 0;        // path with the tool on
+  double TravelMm = 0;      // path with the tool off
+  double Seconds = 0;       // moves at their feed plus dwells, no acceleration
+};
+
+// Follows a program given in pieces of any size (a line may span pieces).
+class TGCodeMeter {
+ public:
+  explicit TGCodeMeter(const TToolSwitches& switches);
+
+  void Feed(std::string_view bytes);
+  // Measures a last line that has no line end and returns the totals.
+  TGCodeSummary Finish();
+
+ private:
+  struct TAxes {
+    double X = 0, Y = 0, Z = 0;
+  };
+  enum class TMotion { None, Rapid, Linear };
+
+  void MeasureLine(std::string_view line);
+  void Move(const TAxes& target);
+  bool Matches(const std::vector<std::string>& commands, std::string_view line) const;
+
+  std::vector<std::string> on_;   // trimmed, comments cut, empty ones left out
+  std::vector<std::string> off_;
+  std::string carry_;             // the start of a line whose end has not come yet
+  TGCodeSummary summary_;
+  TAxes position_;
+  TMotion motion_ = TMotion::None;
+  double feed_ = 0;               // mm/min; 0 until a feed is programmed
+  bool toolOn_ = false;
+};
+
+TGCodeSummary MeasureGCodeText(std::string_view text, const TToolSwitches& switches);
+
+// Reads the file in pieces, so a program of any size costs little memory.
+// Throws EInOutError when the file cannot be opened or read.
+TGCodeSummary MeasureGCodeFile(const std::string& path, const TToolSwitches& switches);
+
+}  // namespace leiterbahn

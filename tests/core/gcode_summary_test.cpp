@@ -1,0 +1,193 @@
+#include "gcode_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+#include "text_file.h"
+
+namespace leiterbahn {
+namespace {
+
+using testing_support::TTempFolder;
+using testing_support::WriteFileBytes;
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+const TToolSwitches kLaser = {{"M3"}, {"M5"}};
+
+// The generator's worked example: 3 x 2 pixels at 0.5 mm, offsets 10 / 20,
+// speeds 50 / 100 / 10 mm/s, M3 / M5, every block.
+TGCodeJob WorkedExampleJob(const std::string& outputFileName) {
+  TGCodeJob job;
+  job.OffsetXText = "10";
+  job.OffsetYText = "20";
+  job.OffsetZText = "5";
+  job.LaserSpeedText = "50";
+  job.RapidSpeedText = "100";
+  job.ZSpeedText = "10";
+  job.ThresholdText = "128";
+  job.LaserOnText = "M3";
+  job.LaserOffText = "M5";
+  job.MaxAccelerationText = "M201 X500";
+  job.DefaultAccelerationText = "M204 S500";
+  job.OutputFileName = outputFileName;
+  job.ToolMode = kToolModeLaser;
+  job.Outline = job.PauseAfterOutline = job.Homing = true;
+  job.Picture = TBitmap24(3, 2);
+  job.Picture.SetPixel(2, 0, TPixel::White());
+  job.Picture.SetPixel(0, 1, TPixel::White());
+  job.Width = 3;
+  job.Height = 2;
+  job.PitchX = job.PitchY = 0.5;
+  job.PictureLoaded = true;
+  return job;
+}
+
+TEST(GCodeSummary, FollowsTheWorkedExampleMoveByMove) {
+  TTempFolder folder;
+  const TGCodeJob job = WorkedExampleJob(folder.File("example.gcode"));
+  Generate(job, nullptr, nullptr);
+  const TGCodeSummary s = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
+
+  EXPECT_EQ(s.Lines, 37u);
+  EXPECT_EQ(s.Bytes, testing_support::ReadFileBytes(job.OutputFileName).size());
+  // With M3 on: the frame (5.5 + 5 + 5.5 + 5) and line 1's copper run (8 -> 11.5).
+  EXPECT_NEAR(s.WorkMm, 24.5, 1e-9);
+  // Off: origin -> (10, 20) before any feed, homing's Z 5, to the frame's
+  // corner (8, 18, 5), the free run and the returns, back to the offset.
+  const double travel = std::sqrt(500.0) + 5 + std::sqrt(388.0) + 1.5 + 2.5 + 1.5 + 1.5 + 0.5 + 1.0;
+  EXPECT_NEAR(s.TravelMm, travel, 1e-9);
+  // F600 for Z, F3000 for the frame and the runs, F6000 for the returns and
+  // (modal) the last move, 5 s of pause; the first move has no feed yet.
+  const double seconds = 5 / 10.0 + std::sqrt(388.0) / 50 + 21 / 50.0 + 5 + 3.5 / 50 + 1.5 / 100 + 2.5 / 100 +
+                         1.5 / 50 + 1.5 / 100 + 0.5 / 100 + 1.0 / 100;
+  EXPECT_NEAR(s.Seconds, seconds, 1e-9);
+}
+
+TEST(GCodeSummary, ZFeedCommandsSwitchAfterTheirOwnMove) {
+  TGCodeJob job = WorkedExampleJob("unused.gcode");
+  job.ToolMode = kToolModeZFeed;
+  const TToolSwitches switches = ToolSwitchesOf(job);
+  EXPECT_EQ(switches.On, (std::vector<std::string>{"G01 Z0.05 F3000", "M3"}));
+  EXPECT_EQ(switches.Off, (std::vector<std::string>{"G01 Z0 F3000", "G01 Z0 F6000", "M5"}));
+
+  const TGCodeSummary s = MeasureGCodeText(Lines({"G01 Z0.05 F3000",  // down, still off
+                                                  "G01 X2 F3000",     // on
+                                                  "G01 Z0 F3000",     // up while on, then off
+                                                  "G00 X0 F6000"}),
+                                           switches);
+  EXPECT_NEAR(s.WorkMm, 2 + 0.05, 1e-12);
+  EXPECT_NEAR(s.TravelMm, 0.05 + 2, 1e-12);
+}
+
+TEST(GCodeSummary, WithoutAToolModeNothingSwitches) {
+  TGCodeJob job = WorkedExampleJob("unused.gcode");
+  job.ToolMode = kToolModeNone;
+  job.LaserOnText = job.LaserOffText = "";
+  const TToolSwitches switches = ToolSwitchesOf(job);
+  EXPECT_TRUE(switches.On.empty());
+  EXPECT_TRUE(switches.Off.empty());
+  const TGCodeSummary s = MeasureGCodeText(Lines({"", "G01 X3 F60", " ;Ruecklauf", "G00 X0 F60 ;Ruecklauf"}), switches);
+  EXPECT_EQ(s.WorkMm, 0);
+  EXPECT_EQ(s.TravelMm, 6);
+  EXPECT_EQ(s.Seconds, 6);
+}
+
+TEST(GCodeSummary, CommandsMatchWithoutCommentsAndBlanks) {
+  const TToolSwitches switches = {{" M3 S255 ; an"}, {"M5"}};
+  const TGCodeSummary s = MeasureGCodeText(Lines({"M3 S255", "G01 X1 F60", "M5 ;Ruecklauf", "G01 X3",
+                                                  "M3 S255 ;x", "G01 X4", "M3 S25", "G01 X5"}),
+                                           switches);
+  EXPECT_EQ(s.WorkMm, 1 + 1 + 1);  // "M3 S25" is not the command: the tool stays on
+  EXPECT_EQ(s.TravelMm, 2);
+}
+
+TEST(GCodeSummary, ReadsModalMotionAndFeedAndSkipsNonMoves) {
+  const TGCodeSummary s = MeasureGCodeText(Lines({
+                                               "X5 Y5",            // no motion mode yet: no move
+                                               "M201 X500 Y500",   // an M word: a setting, no move
+                                               "G1 F120",          // feed only
+                                               "X3",               // modal G1 at F120: 3 mm, 1.5 s
+                                               "g0 x3 y4",         // lower case: 4 mm, 2 s
+                                               "G01 X 0 Y+0 (back)",  // blank and "+" before numbers: 5 mm
+                                               "G21 G90",          // other G words do nothing
+                                               "G4 P1500",         // 1.5 s
+                                               "G4 S2",            // 2 s
+                                               "G28",              // back to the origin, not counted
+                                           }),
+                                           kLaser);
+  EXPECT_EQ(s.TravelMm, 3 + 4 + 5);
+  EXPECT_DOUBLE_EQ(s.Seconds, 1.5 + 2 + 2.5 + 1.5 + 2);
+}
+
+TEST(GCodeSummary, MovesBeforeAnyFeedCountForTheirLengthOnly) {
+  const TGCodeSummary s = MeasureGCodeText(Lines({"G01 X3 Y4", "G01 X0 Y0 F0"}), kLaser);
+  EXPECT_EQ(s.TravelMm, 10);
+  EXPECT_EQ(s.Seconds, 0);
+}
+
+TEST(GCodeSummary, HomingReturnsToTheOrigin) {
+  const TGCodeSummary s = MeasureGCodeText(Lines({"G01 X10 F60", "G28", "G01 X4"}), kLaser);
+  EXPECT_EQ(s.TravelMm, 10 + 4);
+}
+
+TEST(GCodeSummary, CountsLinesAndBytesHoweverTheTextIsCut) {
+  const std::string text = "M3\r\nG01 X2 F60\r\n\r\nM5\nG01 X5";  // LF alone too, last line unended
+  const TGCodeSummary whole = MeasureGCodeText(text, kLaser);
+  EXPECT_EQ(whole.Lines, 5u);
+  EXPECT_EQ(whole.Bytes, text.size());
+  EXPECT_EQ(whole.WorkMm, 2);
+  EXPECT_EQ(whole.TravelMm, 3);
+  EXPECT_EQ(whole.Seconds, 5);
+
+  TGCodeMeter meter(kLaser);
+  for (char c : text) meter.Feed(std::string_view(&c, 1));
+  const TGCodeSummary bytewise = meter.Finish();
+  EXPECT_EQ(bytewise.Lines, whole.Lines);
+  EXPECT_EQ(bytewise.Bytes, whole.Bytes);
+  EXPECT_EQ(bytewise.WorkMm, whole.WorkMm);
+  EXPECT_EQ(bytewise.TravelMm, whole.TravelMm);
+  EXPECT_EQ(bytewise.Seconds, whole.Seconds);
+
+  const TGCodeSummary empty = MeasureGCodeText("", kLaser);
+  EXPECT_EQ(empty.Lines, 0u);
+  EXPECT_EQ(empty.Bytes, 0u);
+}
+
+TEST(GCodeSummary, AFileReadInPiecesGivesWhatItsTextGives) {
+  TTempFolder folder;
+  std::string text;
+  for (int i = 0; i < 50000; ++i) text += i % 2 ? "M3\r\nG01 X10.25 F600\r\n" : "M5\r\nG00 X0 F1200 ;Ruecklauf\r\n";
+  const std::string path = folder.File("long.gcode");
+  WriteFileBytes(path, text);
+  ASSERT_GT(text.size(), std::size_t{1} << 20);  // more than one piece
+  const TGCodeSummary fromFile = MeasureGCodeFile(path, kLaser);
+  const TGCodeSummary fromText = MeasureGCodeText(text, kLaser);
+  EXPECT_EQ(fromFile.Lines, 100000u);
+  EXPECT_EQ(fromFile.Bytes, text.size());
+  EXPECT_EQ(fromFile.WorkMm, fromText.WorkMm);
+  EXPECT_EQ(fromFile.TravelMm, fromText.TravelMm);
+  EXPECT_EQ(fromFile.Seconds, fromText.Seconds);
+}
+
+TEST(GCodeSummary, FileErrorsCarryTheirCode) {
+  TTempFolder folder;
+  try {
+    MeasureGCodeFile(folder.File("missing.gcode"), kLaser);
+    FAIL() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.ErrorCode(), kFileNotFound);
+    EXPECT_STREQ(error.what(), "File not found");
+  }
+}
+
+}  // namespace
+}  // namespace leiterbahn
