@@ -1,0 +1,68 @@
+// The command line of leiterbahn-cli: which picture, which files, which
+// window settings and which machine values a run uses. Long options take
+// "--name value" or "--name=value"; short ones "-o value" or "-ovalue", and
+// flags may be grouped ("-qh"). "--" ends the options.
+//
+//   TCliOptions options = ParseCliOptions({"-o", "out.gcode", "--rotate", "board.bmp"});
+//   // options.Picture == "board.bmp", options.Transforms == {TTransform::Rotate}
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gcode_generator.h"
+#include "parameter_file.h"
+#include "picture_loader.h"
+
+namespace leiterbahn::cli {
+
+// The window's three picture buttons.
+enum class TTransform {
+  Invert,  // "Invertiere BMP"
+  Flip,    // "Spiegele BMP": upside down
+  Rotate,  // "Drehe BMP": a quarter turn anticlockwise
+};
+
+// A machine value given on the command line in place of the parameter file's.
+struct TFieldOverride {
+  std::string TParameterFields::*Field;
+  std::string Text;  // used exactly as typed
+};
+
+struct TCliOptions {
+  std::string Picture;
+  std::string Output;                          // empty: derived from Picture
+  std::string Params = kParameterFileName;
+  int Unit = kUnitCm;                          // as the window starts
+  int ToolMode = kToolModeLaser;               // as the window starts
+  bool Outline = true;
+  bool PauseAfterOutline = true;
+  bool Homing = true;
+  std::vector<TTransform> Transforms;          // in the order given
+  std::vector<TFieldOverride> Overrides;       // in the order given; a later one wins
+  std::string SavePicture;                     // empty: none
+  bool Info = false;
+  bool Quiet = false;
+  bool Help = false;
+  bool Version = false;
+};
+
+// A command line that cannot be understood; the message says why, in German.
+class EUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The arguments without the program's name.
+TCliOptions ParseCliOptions(const std::vector<std::string>& arguments);
+
+// The picture's path with the extension of its file name replaced by
+// ".gcode"; a dot in a folder name is left alone.
+std::string DefaultOutputName(const std::string& picture);
+
+std::string HelpText();
+
+}  // namespace leiterbahn::cli

@@ -1,0 +1,47 @@
+// One run of the converter: the steps of the window's "BMP Laden" followed by
+// "G-Code speichern", with the window's settings and machine values taken
+// from the command line and the parameter file. Nothing here converts: the
+// core loads, scales, transforms, generates and measures.
+//
+//   TCliOptions options = ParseCliOptions(arguments);
+//   TGCodeSummary summary = Convert(options);   // throws the core's errors
+//   std::puts(SummaryText(options.Output, summary).c_str());
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli_options.h"
+#include "gcode_generator.h"
+#include "gcode_summary.h"
+#include "picture_loader.h"
+
+namespace leiterbahn::cli {
+
+// What the window shows after loading the picture (--info), as lines of
+// "label: value" with "." as the decimal separator. Reads no parameter file.
+std::string InfoText(const TCliOptions& options);
+
+// The job the window would run: machine values from the parameter file with
+// the options' overrides, the window's settings from the options, the size
+// of the picture as transformed and the pitches of its load.
+TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, TBitmap24 picture,
+                  const TScaleInfo& scale);
+
+struct TConversion {
+  std::string OutputFileName;
+  // Missing when the output is no regular file that could be read back
+  // (a device such as /dev/null).
+  std::optional<TGCodeSummary> Summary;
+};
+
+// Reads the parameter file and the picture, applies the transforms in order,
+// writes the program (and the picture when asked) and, unless quiet,
+// measures what was written. Every failure throws, before anything is
+// written when it happens before the output file is opened.
+TConversion Convert(const TCliOptions& options);
+
+// "<name> ausgegeben: <lines> Zeilen, <bytes> Bytes, ..." on one line.
+std::string SummaryText(const TConversion& conversion);
+
+}  // namespace leiterbahn::cli

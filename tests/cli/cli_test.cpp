@@ -1,0 +1,454 @@
+// Tests of leiterbahn-cli that run the built program. The reference for
+// every output is Generate called on the job that the window builds after
+// start-up, "BMP Laden" and its picture buttons.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bmp_reader.h"
+#include "bmp_writer.h"
+#include "cli/run_program.h"
+#include "flip_rotate.h"
+#include "gcode_generator.h"
+#include "invert_bitmap.h"
+#include "pcb_drawing.h"
+#include "picture_loader.h"
+#include "support/temp_folder.h"
+
+namespace leiterbahn {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::RunProgram;
+using testing_support::TProgramRun;
+using testing_support::TTempFolder;
+using testing_support::WriteFileBytes;
+
+const std::string kCli = LEITERBAHN_CLI_PATH;
+constexpr std::int32_t k300Dpi = 11811;  // pixels per metre
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+const std::string kParameterFile = CrLf({
+    "; Maschine im Test",
+    "Lasergeschwindigkeit: 25",
+    "Eilganggeschwindigkeit: 60",
+    "Z-Geschwindigkeit: 4",
+    "RGB-Summenfilter: 128",
+    "Laser-ein Kommando: M3 S200",
+    "Laser-aus Kommando: M5",
+    "X-Offset: 12",
+    "Y-Offset: 7",
+    "Z-Offset: 15",
+    "Max Acceleration: M201 X400 Y400",
+    "Default Acceleration: M204 S400",
+});
+
+// The window's picture buttons, one letter each: i "Invertiere BMP",
+// f "Spiegele BMP", r "Drehe BMP".
+void PressPictureButtons(const std::string& buttons, TBitmap24& preview) {
+  for (char button : buttons) {
+    if (button == 'i') InvertBitmap(preview);
+    if (button == 'f') preview = FlipReverse(true, false, preview);
+    if (button == 'r') preview = Rotate90(90, preview);
+  }
+}
+
+// What the window runs after start-up with kParameterFile, "BMP Laden" of
+// the picture and the given buttons.
+TGCodeJob WindowJob(const std::string& picture, const std::string& output, int unit = kUnitCm,
+                    const std::string& buttons = "") {
+  TPictureState state;
+  LoadPicture(picture, unit, state);
+  PressPictureButtons(buttons, state.Preview);
+  TGCodeJob job;
+  job.LaserSpeedText = "25";
+  job.RapidSpeedText = "60";
+  job.ZSpeedText = "4";
+  job.ThresholdText = "128";
+  job.LaserOnText = "M3 S200";
+  job.LaserOffText = "M5";
+  job.OffsetXText = "12";
+  job.OffsetYText = "7";
+  job.OffsetZText = "15";
+  job.MaxAccelerationText = "M201 X400 Y400";
+  job.DefaultAccelerationText = "M204 S400";
+  job.OutputFileName = output;
+  job.ToolMode = kToolModeLaser;
+  job.Outline = job.PauseAfterOutline = job.Homing = true;
+  job.Width = state.Preview.Width();
+  job.Height = state.Preview.Height();
+  job.PitchX = state.Scale.PitchX;
+  job.PitchY = state.Scale.PitchY;
+  job.Picture = std::move(state.Preview);
+  job.PictureLoaded = true;
+  return job;
+}
+
+std::string Generated(const TGCodeJob& job) {
+  Generate(job, nullptr, nullptr);
+  return ReadFileBytes(job.OutputFileName);
+}
+
+std::set<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    names.insert(std::filesystem::relative(entry.path(), folder).string());
+  return names;
+}
+
+// A folder with Parameter.ini and board.bmp, a made-up board of 240 x 160
+// pixels at 300 dpi.
+class CliTest : public testing::Test {
+ protected:
+  CliTest() {
+    WriteFileBytes(folder_.File("Parameter.ini"), kParameterFile);
+    SaveBitmap24(Board(), demo::DrawPcbBoard(240, 160, 300, 7), k300Dpi);
+  }
+
+  std::string Board() const { return folder_.File("board.bmp"); }
+  std::string Reference() const { return folder_.File("reference.gcode"); }
+  TProgramRun Run(const std::vector<std::string>& arguments) const {
+    return RunProgram(kCli, arguments, folder_.Path());
+  }
+
+  TTempFolder folder_;
+};
+
+TEST_F(CliTest, DefaultsWriteWhatTheWindowWritesAfterStartUp) {
+  const TProgramRun run = Run({"board.bmp"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  EXPECT_EQ(run.Out.rfind("board.gcode ausgegeben: ", 0), 0u) << run.Out;
+  EXPECT_EQ(ReadFileBytes(folder_.File("board.gcode")), Generated(WindowJob(Board(), Reference())));
+}
+
+// ---- Each option against the window's control it stands for -------------
+
+struct TOptionCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  void (*ChangeJob)(TGCodeJob& job, const std::string& picture);
+  bool ChangesTheFile;  // false for an option that repeats a default
+};
+
+void PrintTo(const TOptionCase& c, std::ostream* os) { *os << c.Name; }
+
+class CliOptionTest : public CliTest, public testing::WithParamInterface<TOptionCase> {};
+
+TEST_P(CliOptionTest, ChangesWhatItsWindowControlChanges) {
+  WriteFileBytes(folder_.File("other.ini"), kParameterFile + "Lasergeschwindigkeit: 99\r\n");
+  std::vector<std::string> arguments = GetParam().Arguments;
+  arguments.insert(arguments.end(), {"-o", "out.gcode", "board.bmp"});
+  const TProgramRun run = Run(arguments);
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+
+  TGCodeJob job = WindowJob(Board(), Reference());
+  const std::string defaults = Generated(job);
+  GetParam().ChangeJob(job, Board());
+  const std::string written = ReadFileBytes(folder_.File("out.gcode"));
+  EXPECT_EQ(written, Generated(job));
+  EXPECT_EQ(written != defaults, GetParam().ChangesTheFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CliOptionTest,
+    testing::Values(
+        TOptionCase{"UnitMm", {"--unit", "mm"},
+                    [](TGCodeJob& job, const std::string& picture) {
+                      const TGCodeJob mm = WindowJob(picture, job.OutputFileName, kUnitMm);
+                      job.PitchX = mm.PitchX;
+                      job.PitchY = mm.PitchY;
+                    },
+                    true},
+        TOptionCase{"UnitCm", {"--unit=cm"}, [](TGCodeJob&, const std::string&) {}, false},
+        TOptionCase{"ModeZ", {"--mode", "z"}, [](TGCodeJob& job, const std::string&) { job.ToolMode = kToolModeZFeed; },
+                    true},
+        TOptionCase{"ModeLaser", {"--mode=laser"}, [](TGCodeJob&, const std::string&) {}, false},
+        TOptionCase{"NoOutline", {"--no-outline"}, [](TGCodeJob& job, const std::string&) { job.Outline = false; },
+                    true},
+        TOptionCase{"NoPause", {"--no-pause"},
+                    [](TGCodeJob& job, const std::string&) { job.PauseAfterOutline = false; }, true},
+        TOptionCase{"NoHoming", {"--no-homing"}, [](TGCodeJob& job, const std::string&) { job.Homing = false; },
+                    true},
+        TOptionCase{"Params", {"-p", "other.ini"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "99"; }, true},
+        TOptionCase{"LaserSpeed", {"--laser-speed", "33"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "33"; }, true},
+        TOptionCase{"RapidSpeed", {"--rapid-speed=77"},
+                    [](TGCodeJob& job, const std::string&) { job.RapidSpeedText = "77"; }, true},
+        TOptionCase{"ZSpeed", {"--z-speed", "9"}, [](TGCodeJob& job, const std::string&) { job.ZSpeedText = "9"; },
+                    true},
+        TOptionCase{"Threshold", {"--threshold", "12 und mehr"},  // as typed: IntegerValue reads 12
+                    [](TGCodeJob& job, const std::string&) { job.ThresholdText = "12 und mehr"; }, true},
+        TOptionCase{"LaserOn", {"--laser-on", "M3 S1000"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserOnText = "M3 S1000"; }, true},
+        TOptionCase{"LaserOff", {"--laser-off=M5 S0"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserOffText = "M5 S0"; }, true},
+        TOptionCase{"OffsetX", {"--offset-x", "-5"},  // a value that begins with "-"
+                    [](TGCodeJob& job, const std::string&) { job.OffsetXText = "-5"; }, true},
+        TOptionCase{"OffsetY", {"--offset-y= 8"},  // the blank is kept
+                    [](TGCodeJob& job, const std::string&) { job.OffsetYText = " 8"; }, true},
+        TOptionCase{"OffsetZ", {"--offset-z", "3"}, [](TGCodeJob& job, const std::string&) { job.OffsetZText = "3"; },
+                    true},
+        TOptionCase{"MaxAccel", {"--max-accel", "M201 X900"},
+                    [](TGCodeJob& job, const std::string&) { job.MaxAccelerationText = "M201 X900"; }, true},
+        TOptionCase{"DefaultAccel", {"--default-accel=M204 S900"},
+                    [](TGCodeJob& job, const std::string&) { job.DefaultAccelerationText = "M204 S900"; }, true},
+        TOptionCase{"LaterOverrideWins", {"--laser-speed", "1", "--laser-speed=2"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "2"; }, true},
+        TOptionCase{"EmptyValue", {"--laser-off="}, [](TGCodeJob& job, const std::string&) { job.LaserOffText = ""; },
+                    true}),
+    [](const testing::TestParamInfo<TOptionCase>& info) { return std::string(info.param.Name); });
+
+// ---- Transforms ------------------------------------------------------------
+
+struct TTransformCase {
+  std::vector<std::string> Arguments;
+  std::string Buttons;
+};
+
+void PrintTo(const TTransformCase& c, std::ostream* os) { *os << c.Buttons; }
+
+class CliTransformTest : public CliTest, public testing::WithParamInterface<TTransformCase> {};
+
+TEST_P(CliTransformTest, ActLikeTheWindowsButtonsInTheOrderGiven) {
+  std::vector<std::string> arguments = GetParam().Arguments;
+  arguments.insert(arguments.end(), {"-q", "-o", "out.gcode", "board.bmp"});
+  const TProgramRun run = Run(arguments);
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_EQ(ReadFileBytes(folder_.File("out.gcode")),
+            Generated(WindowJob(Board(), Reference(), kUnitCm, GetParam().Buttons)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transforms, CliTransformTest,
+                         testing::Values(TTransformCase{{"--invert"}, "i"}, TTransformCase{{"--flip"}, "f"},
+                                         TTransformCase{{"--rotate"}, "r"},
+                                         TTransformCase{{"--rotate", "--flip"}, "rf"},
+                                         TTransformCase{{"--flip", "--rotate"}, "fr"},
+                                         TTransformCase{{"--rotate", "--invert", "--rotate", "--rotate", "--flip"},
+                                                        "rirrf"}));
+
+TEST_F(CliTest, TheOrderOfTransformsMatters) {
+  ASSERT_EQ(Run({"-q", "--rotate", "--flip", "-o", "rf.gcode", "board.bmp"}).ExitStatus, 0);
+  ASSERT_EQ(Run({"-q", "--flip", "--rotate", "-o", "fr.gcode", "board.bmp"}).ExitStatus, 0);
+  EXPECT_NE(ReadFileBytes(folder_.File("rf.gcode")), ReadFileBytes(folder_.File("fr.gcode")));
+}
+
+TEST_F(CliTest, SavesThePictureAsItIsClassed) {
+  const TProgramRun run = Run({"-q", "--rotate", "--invert", "--save-picture", "seen.bmp", "board.bmp"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  const TLoadedBitmap seen = ReadBmpFile(folder_.File("seen.bmp"));
+  EXPECT_EQ(seen.Picture, WindowJob(Board(), Reference(), kUnitCm, "ri").Picture);
+  EXPECT_EQ(seen.ResolutionField, k300Dpi);
+  EXPECT_TRUE(std::filesystem::exists(folder_.File("board.gcode")));
+}
+
+// ---- Output names ----------------------------------------------------------
+
+struct TOutputCase {
+  std::vector<std::string> Arguments;
+  const char* Written;
+};
+
+void PrintTo(const TOutputCase& c, std::ostream* os) { *os << c.Written; }
+
+class CliOutputTest : public CliTest, public testing::WithParamInterface<TOutputCase> {};
+
+TEST_P(CliOutputTest, GoesWhereTheOptionsSay) {
+  std::filesystem::create_directories(folder_.Path() / "rev.2");
+  std::filesystem::copy_file(Board(), folder_.Path() / "rev.2" / "board.bmp");
+  std::filesystem::copy_file(Board(), folder_.Path() / "boardpic");
+  const TProgramRun run = Run(GetParam().Arguments);
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_EQ(ReadFileBytes(folder_.File(GetParam().Written)), Generated(WindowJob(Board(), Reference())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, CliOutputTest,
+    testing::Values(TOutputCase{{"rev.2/board.bmp"}, "rev.2/board.gcode"},  // a dot in a folder does no harm
+                    TOutputCase{{"boardpic"}, "boardpic.gcode"}, TOutputCase{{"-o", "x.gcode", "board.bmp"}, "x.gcode"},
+                    TOutputCase{{"board.bmp", "--output=y.nc"}, "y.nc"}, TOutputCase{{"-oz.gcode", "board.bmp"}, "z.gcode"},
+                    TOutputCase{{"-qo", "w.gcode", "board.bmp"}, "w.gcode"},
+                    TOutputCase{{"--", "board.bmp"}, "board.gcode"}));
+
+// ---- Summary, quiet --------------------------------------------------------
+
+TEST(CliSummary, NamesTheFileItsLinesBytesPathsAndTime) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("Parameter.ini"), CrLf({"Lasergeschwindigkeit: 1", "Eilganggeschwindigkeit: 2",
+                                                     "RGB-Summenfilter: 128", "Laser-ein Kommando: M3",
+                                                     "Laser-aus Kommando: M5", "X-Offset: 0", "Y-Offset: 0"}));
+  // 3 x 2 pixels at 254 dpi: 0.1 mm a pixel. Only pixel (1, 1) is copper.
+  TBitmap24 picture(3, 2);
+  picture.Fill(TPixel::White());
+  picture.SetPixel(1, 1, TPixel::Black());
+  SaveBitmap24(folder.File("tiny.bmp"), picture, 10000);
+  const TProgramRun run =
+      RunProgram(kCli, {"--no-homing", "--no-outline", "-o", "tiny.gcode", "tiny.bmp"}, folder.Path());
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  // Line 1: M3, 0.2 mm on at F60; M5, 0.1 mm; the return 0.3 mm and 0.1 mm in
+  // Y at F120. Line 2: 0.3 mm off, its return 0.3 and 0.1. Trailer: 0.2 mm
+  // back at F120. 1.1 s in all.
+  const std::string bytes = std::to_string(ReadFileBytes(folder.File("tiny.gcode")).size());
+  EXPECT_EQ(run.Out, "tiny.gcode ausgegeben: 26 Zeilen, " + bytes +
+                         " Bytes, Weg mit Laser ein 0.20 mm, Leerweg 1.40 mm, Maschinenzeit 0:00:01 (h:mm:ss)"
+                         " bei den programmierten Vorschüben, ohne Beschleunigung\n");
+  EXPECT_EQ(run.Err, "");  // no progress bar: standard error is no terminal
+}
+
+TEST_F(CliTest, QuietPrintsNothing) {
+  for (const char* quiet : {"-q", "--quiet"}) {
+    const TProgramRun run = Run({quiet, "board.bmp"});
+    EXPECT_EQ(run.ExitStatus, 0);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(run.Err, "");
+  }
+  EXPECT_EQ(ReadFileBytes(folder_.File("board.gcode")), Generated(WindowJob(Board(), Reference())));
+}
+
+// ---- Failures --------------------------------------------------------------
+
+struct TFailureCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  int ExitStatus;
+  const char* Err;  // "%F" stands for the folder's full path
+  void (*Prepare)(const TTempFolder& folder);
+};
+
+void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.Name; }
+
+class CliFailureTest : public CliTest, public testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(CliFailureTest, ReportsAndWritesNothing) {
+  if (GetParam().Prepare != nullptr) GetParam().Prepare(folder_);
+  const std::set<std::string> before = FilesIn(folder_.Path());
+  const TProgramRun run = Run(GetParam().Arguments);
+  std::string expected = GetParam().Err;
+  const std::size_t folderMark = expected.find("%F");
+  if (folderMark != std::string::npos)
+    expected.replace(folderMark, 2, std::filesystem::canonical(folder_.Path()).string());
+  EXPECT_EQ(run.ExitStatus, GetParam().ExitStatus);
+  EXPECT_EQ(run.Err, expected);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(FilesIn(folder_.Path()), before);
+}
+
+const char* const kUsageHint = "Mehr dazu: leiterbahn-cli --help\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CliFailureTest,
+    testing::Values(
+        TFailureCase{"MissingPicture", {"--save-picture", "seen.bmp", "missing.bmp"}, 1,
+                     "Datei %F/missing.bmp kann nicht geöffnet werden. "
+                     "Das System kann die angegebene Datei nicht finden.\n",
+                     nullptr},
+        TFailureCase{"MissingParameterFile", {"board.bmp"}, 1, "File not found.\n",
+                     [](const TTempFolder& f) { std::filesystem::remove(f.File("Parameter.ini")); }},
+        TFailureCase{"ParameterFolderMissing", {"-p", "nowhere/p.ini", "board.bmp"}, 1, "Invalid filename.\n", nullptr},
+        TFailureCase{"BadBmp", {"bad.bmp"}, 1, "Bitmap ist ungültig.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("bad.bmp"), "XY" + std::string(60, '\0')); }},
+        TFailureCase{"TruncatedBmp", {"short.bmp"}, 1, "Stream-Lesefehler.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("short.bmp"), "BM\x10\0"); }},
+        TFailureCase{"EmptyBmp", {"empty.bmp"}, 1, "Invalid floating point operation.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("empty.bmp"), ""); }},
+        TFailureCase{"OutputFolderMissing", {"-o", "nowhere/out.gcode", "board.bmp"}, 1, "Invalid filename.\n",
+                     nullptr},
+        TFailureCase{"UnknownOption", {"--frobnicate", "board.bmp"}, 2,
+                     "leiterbahn-cli: unbekannte Option: --frobnicate\nMehr dazu: leiterbahn-cli --help\n", nullptr},
+        TFailureCase{"UnknownShortOption", {"-qx", "board.bmp"}, 2,
+                     "leiterbahn-cli: unbekannte Option: -x\nMehr dazu: leiterbahn-cli --help\n", nullptr},
+        TFailureCase{"MissingArgument", {"board.bmp", "--output"}, 2,
+                     "leiterbahn-cli: die Option --output braucht einen Wert\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"MissingShortArgument", {"board.bmp", "-p"}, 2,
+                     "leiterbahn-cli: die Option -p braucht einen Wert\nMehr dazu: leiterbahn-cli --help\n", nullptr},
+        TFailureCase{"BadUnit", {"--unit", "inch", "board.bmp"}, 2,
+                     "leiterbahn-cli: unbekannte Maßeinheit: inch (mm oder cm)\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"BadMode", {"--mode=plasma", "board.bmp"}, 2,
+                     "leiterbahn-cli: unbekannte Ausgabeart: plasma (laser oder z)\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"FlagWithValue", {"--quiet=ja", "board.bmp"}, 2,
+                     "leiterbahn-cli: die Option --quiet nimmt keinen Wert\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"NoPicture", {"-q"}, 2, "leiterbahn-cli: kein Bild angegeben\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"TwoPictures", {"board.bmp", "b.bmp"}, 2,
+                     "leiterbahn-cli: mehr als ein Bild angegeben: b.bmp\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr}),
+    [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.Name); });
+
+// ---- Info, help, version ---------------------------------------------------
+
+TEST(CliInfo, ShowsTheWindowsLoadValuesUnderBothUnits) {
+  TTempFolder folder;  // no parameter file: --info needs none
+  SaveBitmap24(folder.File("p.bmp"), TBitmap24(600, 300), k300Dpi);
+  const TProgramRun cm = RunProgram(kCli, {"--info", "p.bmp"}, folder.Path());
+  EXPECT_EQ(cm.ExitStatus, 0) << cm.Err;
+  EXPECT_EQ(cm.Out,
+            "Pixelzahl Breite: 600\nPixelzahl Höhe: 300\nDPI: 300.00\nBreite in mm: 50.80\nHöhe in mm: 25.40\n"
+            "Y-Zeilenabstand in mm: 0.08467\n");
+  const TProgramRun mm = RunProgram(kCli, {"--info", "--unit=mm", "--rotate", "p.bmp"}, folder.Path());
+  EXPECT_EQ(mm.ExitStatus, 0) << mm.Err;
+  EXPECT_EQ(mm.Out,
+            "Pixelzahl Breite: 600\nPixelzahl Höhe: 300\nDPI: 300.00\nBreite in mm: 5.08\nHöhe in mm: 2.54\n"
+            "Y-Zeilenabstand in mm: 0.00847\n");
+  EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"p.bmp"});
+}
+
+TEST(CliInfo, ShowsTheDefaultResolution) {
+  TTempFolder folder;
+  SaveBitmap24(folder.File("p.bmp"), TBitmap24(720, 10), 0);
+  const TProgramRun run = RunProgram(kCli, {"--info", "p.bmp"}, folder.Path());
+  EXPECT_EQ(run.Out,
+            "Pixelzahl Breite: 720\nPixelzahl Höhe: 10\nDPI: 72  (default)\nBreite in mm: 25.40\n"
+            "Höhe in mm: 0.35\nY-Zeilenabstand in mm: 0.03528\n");
+}
+
+TEST(CliInfo, ReportsAPictureThatCannotBeRead) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("bad.bmp"), "GIF89a" + std::string(40, '\0'));
+  const TProgramRun run = RunProgram(kCli, {"--info", "bad.bmp"}, folder.Path());
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Err, "Bitmap ist ungültig.\n");
+  EXPECT_EQ(run.Out, "");
+}
+
+TEST(CliHelp, HelpAndVersionGoToStandardOutput) {
+  TTempFolder folder;
+  const TProgramRun help = RunProgram(kCli, {"--help"}, folder.Path());
+  EXPECT_EQ(help.ExitStatus, 0);
+  EXPECT_EQ(help.Out.rfind("Aufruf: leiterbahn-cli [OPTIONEN] BILD.bmp\n", 0), 0u);
+  EXPECT_EQ(RunProgram(kCli, {"-h"}, folder.Path()).Out, help.Out);
+  const TProgramRun version = RunProgram(kCli, {"--version"}, folder.Path());
+  EXPECT_EQ(version.ExitStatus, 0);
+  EXPECT_EQ(version.Out, "leiterbahn-cli " LEITERBAHN_VERSION "\n");
+}
+
+// ---- Demo ------------------------------------------------------------------
+
+TEST(CliDemo, TheDemoPictureIsWhatTheGeneratorDrawsAndConverts) {
+  TTempFolder folder;
+  const std::string demo = LEITERBAHN_DEMO_DIR;
+  const TProgramRun draw =
+      RunProgram(LEITERBAHN_DRAW_BOARD_PATH, {"drawn.bmp", "945", "709", "600", "1"}, folder.Path());
+  ASSERT_EQ(draw.ExitStatus, 0) << draw.Err;
+  EXPECT_EQ(ReadFileBytes(folder.File("drawn.bmp")), ReadFileBytes(demo + "/PCB-Demo.bmp"));
+
+  const TProgramRun run =
+      RunProgram(kCli, {"-p", demo + "/Parameter.ini", "-o", "demo.gcode", demo + "/PCB-Demo.bmp"}, folder.Path());
+  EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind("demo.gcode ausgegeben: ", 0), 0u) << run.Out;
+}
+
+}  // namespace
+}  // namespace leiterbahn
