@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it.
+# Installs what is missing, builds the program and starts it. Without a
+# display it converts the demo picture with the command-line converter
+# instead and says where the G-code went.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
@@ -15,4 +17,9 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   cd demo
   exec ../build/ui/leiterbahn
 fi
-echo "No display found (DISPLAY and WAYLAND_DISPLAY are empty): the window build/ui/leiterbahn needs one."
+
+echo "No display found (DISPLAY and WAYLAND_DISPLAY are empty): converting the demo picture with leiterbahn-cli."
+output="$PWD/build/PCB-Demo.gcode"
+# In demo/, so that the converter finds its Parameter.ini as the window does.
+(cd demo && ../build/cli/leiterbahn-cli -o "$output" PCB-Demo.bmp)
+echo "G-code of the demo picture written to: $output"
