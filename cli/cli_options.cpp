@@ -143,6 +143,8 @@ class TArgumentReader {
     return operands;
   }
 
+  bool OutputGiven() const { return outputGiven_; }
+
  private:
   // "--name", "--name value" or "--name=value".
   void ReadLong(const std::string& argument) {
@@ -152,10 +154,10 @@ class TArgumentReader {
     if (FindLong(name, takesValue) == nullptr) throw EUsageError("unbekannte Option: --" + name);
     if (!takesValue) {
       if (equals != std::string::npos) throw EUsageError("die Option --" + name + " nimmt keinen Wert");
-      Apply(name, "", options_);
+      Use(name, "");
       return;
     }
-    Apply(name, equals != std::string::npos ? argument.substr(equals + 1) : NextValue("--" + name), options_);
+    Use(name, equals != std::string::npos ? argument.substr(equals + 1) : NextValue("--" + name));
   }
 
   // "-q", "-qh", "-o value", "-ovalue", "-qo value".
@@ -164,11 +166,11 @@ class TArgumentReader {
       const TOption* option = FindShort(argument[i]);
       if (option == nullptr) throw EUsageError(std::string("unbekannte Option: -") + argument[i]);
       if (!option->TakesValue) {
-        Apply(option->Name, "", options_);
+        Use(option->Name, "");
         continue;
       }
       const std::string rest = argument.substr(i + 1);
-      Apply(option->Name, rest.empty() ? NextValue(std::string("-") + argument[i]) : rest, options_);
+      Use(option->Name, rest.empty() ? NextValue(std::string("-") + argument[i]) : rest);
       return;
     }
   }
@@ -180,21 +182,28 @@ class TArgumentReader {
     return arguments_[next_++];
   }
 
+  void Use(std::string_view name, const std::string& value) {
+    if (name == "output") outputGiven_ = true;
+    Apply(name, value, options_);
+  }
+
   const std::vector<std::string>& arguments_;
   TCliOptions& options_;
   std::size_t next_ = 0;
+  bool outputGiven_ = false;  // also for "-o ''", which names no file and fails as such
 };
 
 }  // namespace
 
 TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
   TCliOptions options;
-  const std::vector<std::string> operands = TArgumentReader(arguments, options).ReadAll();
+  TArgumentReader reader(arguments, options);
+  const std::vector<std::string> operands = reader.ReadAll();
   if (options.Help || options.Version) return options;
   if (operands.empty()) throw EUsageError("kein Bild angegeben");
   if (operands.size() > 1) throw EUsageError("mehr als ein Bild angegeben: " + operands[1]);
   options.Picture = operands[0];
-  if (options.Output.empty()) options.Output = DefaultOutputName(options.Picture);
+  if (!reader.OutputGiven()) options.Output = DefaultOutputName(options.Picture);
   return options;
 }
 

@@ -34,7 +34,7 @@ struct TFieldOverride {
 
 struct TCliOptions {
   std::string Picture;
-  std::string Output;                          // empty: derived from Picture
+  std::string Output;                          // derived from Picture when not given
   std::string Params = kParameterFileName;
   int Unit = kUnitCm;                          // as the window starts
   int ToolMode = kToolModeLaser;               // as the window starts
@@ -43,7 +43,7 @@ struct TCliOptions {
   bool Homing = true;
   std::vector<TTransform> Transforms;          // in the order given
   std::vector<TFieldOverride> Overrides;       // in the order given; a later one wins
-  std::string SavePicture;                     // empty: none
+  std::optional<std::string> SavePicture;
   bool Info = false;
   bool Quiet = false;
   bool Help = false;

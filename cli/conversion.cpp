@@ -107,8 +107,8 @@ TConversion Convert(const TCliOptions& options) {
     TProgressBar bar(job.Height, !options.Quiet);
     Generate(job, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
   }
-  if (!options.SavePicture.empty())
-    SaveBitmap24(options.SavePicture, job.Picture, state.LoadedBitmap.ResolutionField);
+  if (options.SavePicture)
+    SaveBitmap24(*options.SavePicture, job.Picture, state.LoadedBitmap.ResolutionField);
 
   TConversion conversion;
   conversion.OutputFileName = job.OutputFileName;

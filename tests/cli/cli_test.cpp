@@ -362,6 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TTempFolder& f) { WriteFileBytes(f.File("empty.bmp"), ""); }},
         TFailureCase{"OutputFolderMissing", {"-o", "nowhere/out.gcode", "board.bmp"}, 1, "Invalid filename.\n",
                      nullptr},
+        TFailureCase{"EmptyOutputName", {"-o", "", "board.bmp"}, 1, "Invalid filename.\n", nullptr},
         TFailureCase{"UnknownOption", {"--frobnicate", "board.bmp"}, 2,
                      "leiterbahn-cli: unbekannte Option: --frobnicate\nMehr dazu: leiterbahn-cli --help\n", nullptr},
         TFailureCase{"UnknownShortOption", {"-qx", "board.bmp"}, 2,
