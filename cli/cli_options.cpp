@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "typed_text.h"
+
 namespace leiterbahn::cli {
 
 namespace {
@@ -82,7 +84,7 @@ const TOption* FindShort(char letter) {
 
 void Apply(std::string_view name, const std::string& value, TCliOptions& options) {
   if (const TOverrideOption* option = FindOverride(name)) {
-    options.Overrides.push_back({option->Field, value});
+    options.Overrides.push_back({option->Field, Latin1FromUtf8(value)});
   } else if (name == "output") {
     options.Output = value;
   } else if (name == "params") {

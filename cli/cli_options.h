@@ -29,7 +29,7 @@ enum class TTransform {
 // A machine value given on the command line in place of the parameter file's.
 struct TFieldOverride {
   std::string TParameterFields::*Field;
-  std::string Text;  // used exactly as typed
+  std::string Text;  // as the window takes a typed text: Latin-1 bytes
 };
 
 struct TCliOptions {

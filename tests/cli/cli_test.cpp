@@ -202,6 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
                     [](TGCodeJob& job, const std::string&) { job.MaxAccelerationText = "M201 X900"; }, true},
         TOptionCase{"DefaultAccel", {"--default-accel=M204 S900"},
                     [](TGCodeJob& job, const std::string&) { job.DefaultAccelerationText = "M204 S900"; }, true},
+        // ü, the euro sign, a stray byte, an overlong "\0", a surrogate, an emoji
+        TOptionCase{"TypedTextAsLatin1",
+                    {"--laser-on", "M3 ; an \xC3\xBC \xE2\x82\xAC \xFF \xC0\x80 \xED\xA0\x80 \xF0\x9F\x98\x80"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserOnText = "M3 ; an \xFC ? ? ?? ??? ?"; }, true},
         TOptionCase{"LaterOverrideWins", {"--laser-speed", "1", "--laser-speed=2"},
                     [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "2"; }, true},
         TOptionCase{"EmptyValue", {"--laser-off="}, [](TGCodeJob& job, const std::string&) { job.LaserOffText = ""; },
