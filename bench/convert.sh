@@ -34,15 +34,13 @@ now() { date +%s%N; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# One conversion, its standard output into the file $1, with the environment
-# assignments in $run_env: prints "<nanoseconds> <peak kB>".
-run_env=""
+# One conversion, its standard output into the file $1: prints
+# "<nanoseconds> <peak kB>".
 convert_once() {
   local out=$1 start end
   shift
   start=$(now)
-  # shellcheck disable=SC2086  # run_env holds zero or more assignments
-  /usr/bin/time -v -o time.txt env $run_env "$cli" "$@" board.bmp >"$out"
+  /usr/bin/time -v -o time.txt "$cli" "$@" board.bmp >"$out"
   end=$(now)
   echo "$((end - start)) $(awk -F': ' '/Maximum resident set size/ { print $2 }' time.txt)"
 }
@@ -61,17 +59,10 @@ convert_once summary.txt >/dev/null  # warm-up: page cache, first allocation
 : >full.txt
 : >quiet.txt
 : >floor.txt
-: >huge.txt
 for _ in $(seq "$runs"); do
   convert_once summary.txt >>full.txt
   convert_once /dev/null -q >>quiet.txt
   floor_once >>floor.txt
-  # For comparison only: the same program with glibc's malloc asking for
-  # transparent huge pages, which shows what first-touch page faults of the
-  # picture's memory cost on this machine.
-  run_env="GLIBC_TUNABLES=glibc.malloc.hugetlb=1"
-  convert_once /dev/null >>huge.txt
-  run_env=""
 done
 
 picture_bytes=$((width * height * 3))
@@ -82,21 +73,17 @@ full_kb=$(cut -d' ' -f2 full.txt | median)
 quiet_ns=$(cut -d' ' -f1 quiet.txt | median)
 quiet_kb=$(cut -d' ' -f2 quiet.txt | median)
 floor_ns=$(median <floor.txt)
-huge_ns=$(cut -d' ' -f1 huge.txt | median)
-huge_kb=$(cut -d' ' -f2 huge.txt | median)
 
 echo "Board: ${width} x ${height} pixels at ${dpi} dpi; BMP file ${file_bytes} bytes, 24-bit picture ${picture_bytes} bytes"
 echo "Output: ${output_bytes} bytes"
 echo "Summary: $(cat summary.txt)"
 echo "Median of ${runs} runs:"
 awk -v full="$full_ns" -v quiet="$quiet_ns" -v floor="$floor_ns" -v fkb="$full_kb" -v qkb="$quiet_kb" \
-    -v huge="$huge_ns" -v hkb="$huge_kb" -v pic="$picture_bytes" 'BEGIN {
+    -v pic="$picture_bytes" 'BEGIN {
   printf "  leiterbahn-cli          %7.3f s  %5.2f x floor  peak %7.1f MiB  %4.2f x picture\n",
          full / 1e9, full / floor, fkb / 1024, fkb * 1024 / pic
   printf "  leiterbahn-cli -q       %7.3f s  %5.2f x floor  peak %7.1f MiB  %4.2f x picture\n",
          quiet / 1e9, quiet / floor, qkb / 1024, qkb * 1024 / pic
-  printf "  with huge pages         %7.3f s  %5.2f x floor  peak %7.1f MiB  %4.2f x picture  (comparison)\n",
-         huge / 1e9, huge / floor, hkb / 1024, hkb * 1024 / pic
   printf "  floor (copy + 128 B)    %7.3f s\n", floor / 1e9
   printf "Targets: within 1.5 x the floor, peak under 2.5 x the picture (%.1f MiB)\n", 2.5 * pic / 1048576
 }'

@@ -9,6 +9,7 @@
 #include "cli_options.h"
 #include "conversion.h"
 #include "error_display.h"
+#include "huge_page_memory.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ int Run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  leiterbahn::InstallHugePageMemory();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return Run(arguments);
 }

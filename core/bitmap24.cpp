@@ -8,13 +8,23 @@
 
 namespace leiterbahn {
 
-void TBitmap24::FreeBytes::operator()(std::uint8_t* bytes) const { std::free(bytes); }
+namespace {
 
-std::unique_ptr<std::uint8_t[], TBitmap24::FreeBytes> TBitmap24::Allocate(std::size_t count) {
+void* CallocBytes(std::size_t bytes) { return std::calloc(bytes, 1); }
+void FreeCalloced(void* pixels, std::size_t) { std::free(pixels); }
+
+TPixelMemory pixelMemory = {CallocBytes, FreeCalloced};
+
+}  // namespace
+
+void SetPixelMemory(const TPixelMemory& memory) { pixelMemory = memory; }
+
+TBitmap24::TPixels TBitmap24::Allocate(std::size_t count) {
   if (count == 0) return nullptr;
-  void* bytes = std::calloc(count, 1);
+  const TPixelMemory memory = pixelMemory;
+  void* bytes = memory.Allocate(count);
   if (bytes == nullptr) throw std::bad_alloc();
-  return std::unique_ptr<std::uint8_t[], FreeBytes>(static_cast<std::uint8_t*>(bytes));
+  return TPixels(static_cast<std::uint8_t*>(bytes), TPixelDeleter{memory.Free, count});
 }
 
 TBitmap24::TBitmap24(std::int32_t width, std::int32_t height) {

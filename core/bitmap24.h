@@ -28,6 +28,23 @@ struct TPixel {
   friend constexpr bool operator==(TPixel, TPixel) = default;
 };
 
+// Where pictures keep their pixels. The core asks for zeroed memory through
+// these two functions; by default they are calloc and free. A front end may
+// install its own, for instance memory that the system backs with huge pages,
+// which makes the first touch of a 100 MB picture many times cheaper.
+struct TPixelMemory {
+  void* (*Allocate)(std::size_t bytes);       // zeroed memory, or nullptr when there is none
+  void (*Free)(void* pixels, std::size_t bytes);
+};
+void SetPixelMemory(const TPixelMemory& memory);
+
+// Gives pixels back to the memory that made them.
+struct TPixelDeleter {
+  void (*Free)(void*, std::size_t) = nullptr;
+  std::size_t Count = 0;
+  void operator()(std::uint8_t* pixels) const { Free(pixels, Count); }
+};
+
 class TBitmap24 {
  public:
   static constexpr int BytesPerPixel = 3;
@@ -69,15 +86,13 @@ class TBitmap24 {
   friend bool operator==(const TBitmap24& a, const TBitmap24& b);
 
  private:
-  struct FreeBytes {
-    void operator()(std::uint8_t* bytes) const;
-  };
-  // calloc'ed, so that a large fresh picture costs no clearing pass.
-  static std::unique_ptr<std::uint8_t[], FreeBytes> Allocate(std::size_t count);
+  using TPixels = std::unique_ptr<std::uint8_t[], TPixelDeleter>;
+  // Zeroed, so that a large fresh picture costs no clearing pass.
+  static TPixels Allocate(std::size_t count);
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
-  std::unique_ptr<std::uint8_t[], FreeBytes> pixels_;
+  TPixels pixels_;
 };
 
 }  // namespace leiterbahn

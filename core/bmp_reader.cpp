@@ -271,15 +271,20 @@ class TRowDecoder {
   bool plain32_ = false;
 };
 
+// Complete rows in file order, starting with file row `firstRow`; rows the
+// data lacks stay black (for bottom-up files the top rows).
+void DecodeRows(const std::uint8_t* rows, std::size_t firstRow, std::size_t count, const TRowDecoder& decoder,
+                const TBmpLayout& layout, TBitmap24& picture) {
+  count = std::min(count, static_cast<std::size_t>(layout.Height) - std::min<std::size_t>(firstRow, layout.Height));
+  for (std::size_t i = 0; i < count; ++i) {
+    decoder.Decode(rows + i * layout.RowStride,
+                   TargetRow(picture, layout, static_cast<std::int32_t>(firstRow + i)));
+  }
+}
+
 void DecodeUncompressed(std::span<const std::uint8_t> data, const TBmpLayout& layout, TBitmap24& picture) {
   if (layout.RowStride == 0) return;
-  const TRowDecoder decoder(layout);
-  // Rows the data lacks stay black: for bottom-up files the top rows.
-  const std::size_t rowsPresent = std::min<std::size_t>(data.size() / layout.RowStride, layout.Height);
-  for (std::size_t row = 0; row < rowsPresent; ++row) {
-    decoder.Decode(data.data() + row * layout.RowStride,
-                   TargetRow(picture, layout, static_cast<std::int32_t>(row)));
-  }
+  DecodeRows(data.data(), 0, data.size() / layout.RowStride, TRowDecoder(layout), layout, picture);
 }
 
 // ---- RLE8 and RLE4 ----------------------------------------------------------
@@ -412,35 +417,61 @@ bool ReadUpTo(std::FILE* file, std::vector<std::uint8_t>& bytes, std::size_t wan
   return true;
 }
 
-// The bytes a file with this layout can use: a run-length encoded picture
-// needs at most two bytes a pixel plus the line ends; whatever follows is
-// never read.
+// The bytes a run-length encoded file can use: at most two bytes a pixel
+// plus the line ends; whatever follows is never read.
 std::size_t BytesUsed(const TBmpLayout& layout) {
   const auto rows = static_cast<std::size_t>(layout.Height);
-  if (layout.Compression == kBiRle8 || layout.Compression == kBiRle4)
-    return layout.DataOffset + static_cast<std::size_t>(layout.Width) * rows * 2 + rows * 4 + 4096;
-  return layout.DataOffset + layout.RowStride * rows;
+  return layout.DataOffset + static_cast<std::size_t>(layout.Width) * rows * 2 + rows * 4 + 4096;
+}
+
+
+bool IsRunLengthEncoded(const TBmpLayout& layout) {
+  return layout.Compression == kBiRle8 || layout.Compression == kBiRle4;
+}
+
+TLoadedBitmap Loaded(const TBmpLayout& layout, TBitmap24 picture) {
+  TLoadedBitmap loaded;
+  loaded.Picture = std::move(picture);
+  loaded.ResolutionField = layout.CoreHeader ? 0 : layout.ResolutionField;
+  return loaded;
+}
+
+[[noreturn]] void FailToRead() { Fail(TBmpError::Truncated); }
+
+// Uncompressed rows straight from the file into the picture, a few megabytes
+// at a time, so that a large file is never held in memory beside it.
+TLoadedBitmap StreamUncompressed(std::FILE* file, const TBmpLayout& layout) {
+  TBitmap24 picture = AllocatePicture(layout);
+  if (picture.Empty() || layout.RowStride == 0) return Loaded(layout, std::move(picture));
+  const TRowDecoder decoder(layout);
+  const std::size_t rowsPerChunk = std::max<std::size_t>(1, (4u << 20) / layout.RowStride);
+  std::vector<std::uint8_t> chunk(rowsPerChunk * layout.RowStride);
+  if (std::fseek(file, static_cast<long>(layout.DataOffset), SEEK_SET) != 0) FailToRead();
+  for (std::size_t row = 0; row < static_cast<std::size_t>(layout.Height); row += rowsPerChunk) {
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+    if (std::ferror(file)) FailToRead();
+    DecodeRows(chunk.data(), row, got / layout.RowStride, decoder, layout, picture);
+    if (got < chunk.size()) break;  // the file ends early
+  }
+  return Loaded(layout, std::move(picture));
 }
 
 }  // namespace
 
 TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file, std::int64_t maxPixels) {
-  TLoadedBitmap loaded;
-  if (file.empty()) return loaded;
+  if (file.empty()) return {};
   const TBmpLayout layout = ParseHeaders(file, maxPixels);
   TBitmap24 picture = AllocatePicture(layout);
   const std::span<const std::uint8_t> data =
       layout.DataOffset < file.size() ? file.subspan(layout.DataOffset) : std::span<const std::uint8_t>();
   if (!picture.Empty()) {
-    if (layout.Compression == kBiRle8 || layout.Compression == kBiRle4) {
+    if (IsRunLengthEncoded(layout)) {
       TRleDecoder(data, layout, picture).Decode();
     } else {
       DecodeUncompressed(data, layout, picture);
     }
   }
-  loaded.Picture = std::move(picture);
-  loaded.ResolutionField = layout.CoreHeader ? 0 : layout.ResolutionField;
-  return loaded;
+  return Loaded(layout, std::move(picture));
 }
 
 TLoadedBitmap ReadBmpFile(const std::string& path) {
@@ -450,24 +481,21 @@ TLoadedBitmap ReadBmpFile(const std::string& path) {
   TFile file(std::fopen(path.c_str(), "rb"));
   if (file.get() == nullptr) FailToOpen(path, errno);
 
-  std::vector<std::uint8_t> bytes;
   try {
-    // The headers first, so that a file is never read further than its
-    // picture reaches.
+    // The headers first: a small file is decoded whole, the rows of a large
+    // uncompressed one are streamed, and a run-length encoded one is read
+    // only as far as its picture can reach.
     constexpr std::size_t kHeadBytes = 64 * 1024;
-    errno = 0;
-    if (!ReadUpTo(file.get(), bytes, kHeadBytes)) FailToOpen(path, errno);
-    if (bytes.size() == kHeadBytes) {
-      const std::size_t used = BytesUsed(ParseHeaders(bytes));
-      const std::uintmax_t size = std::filesystem::file_size(path, error);
-      if (!error) bytes.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(used, size)));
-      errno = 0;
-      if (!ReadUpTo(file.get(), bytes, used)) FailToOpen(path, errno);
-    }
+    std::vector<std::uint8_t> bytes;
+    if (!ReadUpTo(file.get(), bytes, kHeadBytes)) FailToRead();
+    if (bytes.size() < kHeadBytes) return ReadBmp(bytes);
+    const TBmpLayout layout = ParseHeaders(bytes);
+    if (!IsRunLengthEncoded(layout)) return StreamUncompressed(file.get(), layout);
+    if (!ReadUpTo(file.get(), bytes, BytesUsed(layout))) FailToRead();
+    return ReadBmp(bytes);
   } catch (const std::bad_alloc&) {
     throw EBmpError(TBmpError::OutOfMemory, "Nicht genügend Arbeitsspeicher, um die Datei " + path + " zu lesen");
   }
-  return ReadBmp(bytes);
 }
 
 }  // namespace leiterbahn

@@ -3,9 +3,12 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "error_display.h"
+
+// The core's rule on the message's UTF-8 bytes: a character beyond ASCII ends
+// in a byte above 46 just as its code is above 46.
 QString ErrorDisplayText(const QString& message) {
-  if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
-  return message;
+  return QString::fromStdString(leiterbahn::ErrorDisplayText(message.toStdString()));
 }
 
 std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* owner, const QString& message) {

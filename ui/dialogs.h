@@ -18,10 +18,8 @@ class QWidget;
 // The caption of the window and the title of the application.
 inline constexpr const char* kProgramTitle = "Leiterbahn";
 
-// The text the error display shows for an error's message: a "." is
-// appended when the message is not empty and its last character's code is
-// above 46 (the code of "."), so "File not found" reads "File not found."
-// while a message ending in "." or ")" stays as it is.
+// The text the error display shows for an error's message (the core's
+// ErrorDisplayText): "File not found" reads "File not found.".
 QString ErrorDisplayText(const QString& message);
 
 // How the file-open dialog is set up: the folder it starts in and its one

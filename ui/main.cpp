@@ -7,8 +7,10 @@
 #include "Unit1.h"
 #include "dialogs.h"
 #include "drawn_pictures.h"
+#include "huge_page_memory.h"
 
 int main(int argc, char* argv[]) {
+  leiterbahn::InstallHugePageMemory();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(DrawProgramIcon())));

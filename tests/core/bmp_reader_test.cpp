@@ -285,6 +285,25 @@ TEST(BmpReader, ReadsFilesAndNamesTheFullPathWhenItCannot) {
   std::filesystem::current_path(previous);
 }
 
+// Files of 64 KiB and more are read in pieces (rows streamed, run-length
+// data read as far as it can reach); they decode as the same bytes in memory.
+TEST(BmpReader, ReadsEveryKindFromAFileAsFromMemory) {
+  testing_support::TTempFolder folder;
+  std::vector<std::pair<std::string, TBytes>> files = testing_support::SampleBmpFiles();
+  for (const DecodeCase& c : kDecodeCases) files.emplace_back(c.name, BuildBmp(c.file));
+  for (auto [name, file] : files) {
+    for (std::size_t trailing : {std::size_t{0}, std::size_t{70000}}) {
+      for (std::size_t i = 0; i < trailing; ++i) file.push_back(static_cast<std::uint8_t>(i * 7));
+      const std::string path = folder.File(name + ".bmp");
+      testing_support::WriteFileBytes(path, std::string(file.begin(), file.end()));
+      const TLoadedBitmap fromFile = ReadBmpFile(path);
+      const TLoadedBitmap fromMemory = ReadBmp(file);
+      EXPECT_EQ(fromFile.Picture, fromMemory.Picture) << name << " with " << trailing << " bytes more";
+      EXPECT_EQ(fromFile.ResolutionField, fromMemory.ResolutionField) << name;
+    }
+  }
+}
+
 TEST(BmpReader, ReadsALargeFileWithTrailingBytesAndAShortOne) {
   testing_support::TTempFolder folder;
   TBitmap24 picture(300, 200);
