@@ -209,6 +209,20 @@ INSTANTIATE_TEST_SUITE_P(
         TOptionCase{"LaterOverrideWins", {"--laser-speed", "1", "--laser-speed=2"},
                     [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "2"; }, true},
         TOptionCase{"EmptyValue", {"--laser-off="}, [](TGCodeJob& job, const std::string&) { job.LaserOffText = ""; },
+                    true},
+        // Long and odd values are written by the same rules as short ones.
+        TOptionCase{"LongCommand", {"--laser-on", "M3 S" + std::string(10000, '9')},
+                    [](TGCodeJob& job, const std::string&) { job.LaserOnText = "M3 S" + std::string(10000, '9'); },
+                    true},
+        TOptionCase{"ControlCharacters", {"--laser-off", "M5 \x01\t\x7F"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserOffText = "M5 \x01\t\x7F"; }, true},
+        TOptionCase{"BeyondThirtyTwoBits", {"--laser-speed", "99999999999", "--offset-x=-2147483649"},
+                    [](TGCodeJob& job, const std::string&) {
+                      job.LaserSpeedText = "99999999999";
+                      job.OffsetXText = "-2147483649";
+                    },
+                    true},
+        TOptionCase{"EmptyThreshold", {"--threshold="}, [](TGCodeJob& job, const std::string&) { job.ThresholdText = ""; },
                     true}),
     [](const testing::TestParamInfo<TOptionCase>& info) { return std::string(info.param.Name); });
 
@@ -367,6 +381,32 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"OutputFolderMissing", {"-o", "nowhere/out.gcode", "board.bmp"}, 1, "Invalid filename.\n",
                      nullptr},
         TFailureCase{"EmptyOutputName", {"-o", "", "board.bmp"}, 1, "Invalid filename.\n", nullptr},
+        TFailureCase{"FullDisk", {"-o", "/dev/full", "board.bmp"}, 1, "I/O error 112.\n", nullptr},
+        TFailureCase{"OutputIsAFolder", {"-o", "out.gcode", "board.bmp"}, 1, "File access denied.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_directory(f.File("out.gcode")); }},
+        TFailureCase{"OutputName300", {"-o", std::string(300, 'a') + ".gcode", "board.bmp"}, 1,
+                     "Invalid filename.\n", nullptr},
+        TFailureCase{"OutputName5000", {"-o", [] {
+                                          std::string deep;
+                                          while (deep.size() < 5000) deep += std::string(200, 'b') + "/";
+                                          return deep + "out.gcode";
+                                        }(),
+                                        "board.bmp"},
+                     1, "Invalid filename.\n", nullptr},
+        TFailureCase{"PictureIsAFolder", {"pic.bmp"}, 1,
+                     "Datei %F/pic.bmp kann nicht geöffnet werden. Der Name bezeichnet einen Ordner, keine Datei.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_directory(f.File("pic.bmp")); }},
+        TFailureCase{"ParameterFileIsAFolder", {"board.bmp"}, 1, "File access denied.\n",
+                     [](const TTempFolder& f) {
+                       std::filesystem::remove(f.File("Parameter.ini"));
+                       std::filesystem::create_directory(f.File("Parameter.ini"));
+                     }},
+        // Reading the start of a process's own memory fails with EIO, root or not.
+        TFailureCase{"ParameterFileUnreadable", {"board.bmp"}, 1, "I/O error 5.\n",
+                     [](const TTempFolder& f) {
+                       std::filesystem::remove(f.File("Parameter.ini"));
+                       std::filesystem::create_symlink("/proc/self/mem", f.File("Parameter.ini"));
+                     }},
         TFailureCase{"UnknownOption", {"--frobnicate", "board.bmp"}, 2,
                      "leiterbahn-cli: unbekannte Option: --frobnicate\nMehr dazu: leiterbahn-cli --help\n", nullptr},
         TFailureCase{"UnknownShortOption", {"-qx", "board.bmp"}, 2,
