@@ -10,6 +10,7 @@
 
 #include "number_text.h"
 #include "support/temp_folder.h"
+#include "support/worked_example.h"
 #include "text_file.h"
 
 namespace leiterbahn {
@@ -18,11 +19,7 @@ namespace {
 using testing_support::ReadFileBytes;
 using testing_support::TTempFolder;
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+std::string Lines(const std::vector<std::string>& lines) { return testing_support::CrLfLines(lines); }
 
 // A picture from rows of '#' (black) and '.' (white).
 TBitmap24 Picture(const std::vector<std::string>& rows) {
@@ -36,29 +33,7 @@ TBitmap24 Picture(const std::vector<std::string>& rows) {
 }
 
 // The job of the worked example: 3 x 2 pixels at 0.5 mm, all blocks, M3/M5.
-TGCodeJob ExampleJob(const std::string& outputFileName) {
-  TGCodeJob job;
-  job.OffsetXText = "10";
-  job.OffsetYText = "20";
-  job.OffsetZText = "5";
-  job.LaserSpeedText = "50";
-  job.RapidSpeedText = "100";
-  job.ZSpeedText = "10";
-  job.ThresholdText = "128";
-  job.LaserOnText = "M3";
-  job.LaserOffText = "M5";
-  job.MaxAccelerationText = "M201 X500";
-  job.DefaultAccelerationText = "M204 S500";
-  job.OutputFileName = outputFileName;
-  job.ToolMode = kToolModeLaser;
-  job.Outline = job.PauseAfterOutline = job.Homing = true;
-  job.Picture = Picture({"##.", ".##"});
-  job.Width = 3;
-  job.Height = 2;
-  job.PitchX = job.PitchY = 0.5;
-  job.PictureLoaded = true;
-  return job;
-}
+TGCodeJob ExampleJob(const std::string& outputFileName) { return testing_support::WorkedExampleJob(outputFileName); }
 
 const std::vector<std::string> kHeader = {
     "M17  ;Schrittmotoren ein", "G21  ;Alle Werte in mm", "G90  ;absolute Positionierung verwenden",

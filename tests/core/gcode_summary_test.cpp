@@ -7,49 +7,19 @@
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "support/worked_example.h"
 #include "text_file.h"
 
 namespace leiterbahn {
 namespace {
 
 using testing_support::TTempFolder;
+using testing_support::WorkedExampleJob;
 using testing_support::WriteFileBytes;
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+std::string Lines(const std::vector<std::string>& lines) { return testing_support::CrLfLines(lines); }
 
 const TToolSwitches kLaser = {{"M3"}, {"M5"}};
-
-// The generator's worked example: 3 x 2 pixels at 0.5 mm, offsets 10 / 20,
-// speeds 50 / 100 / 10 mm/s, M3 / M5, every block.
-TGCodeJob WorkedExampleJob(const std::string& outputFileName) {
-  TGCodeJob job;
-  job.OffsetXText = "10";
-  job.OffsetYText = "20";
-  job.OffsetZText = "5";
-  job.LaserSpeedText = "50";
-  job.RapidSpeedText = "100";
-  job.ZSpeedText = "10";
-  job.ThresholdText = "128";
-  job.LaserOnText = "M3";
-  job.LaserOffText = "M5";
-  job.MaxAccelerationText = "M201 X500";
-  job.DefaultAccelerationText = "M204 S500";
-  job.OutputFileName = outputFileName;
-  job.ToolMode = kToolModeLaser;
-  job.Outline = job.PauseAfterOutline = job.Homing = true;
-  job.Picture = TBitmap24(3, 2);
-  job.Picture.SetPixel(2, 0, TPixel::White());
-  job.Picture.SetPixel(0, 1, TPixel::White());
-  job.Width = 3;
-  job.Height = 2;
-  job.PitchX = job.PitchY = 0.5;
-  job.PictureLoaded = true;
-  return job;
-}
 
 TEST(GCodeSummary, FollowsTheWorkedExampleMoveByMove) {
   TTempFolder folder;

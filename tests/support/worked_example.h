@@ -1,0 +1,46 @@
+// The generator's worked example as a job: a picture of 3 x 2 pixels (black,
+// black, white over white, black, black) at 0.5 mm, offsets 10 / 20 / 5,
+// speeds 50 / 100 / 10 mm/s, threshold 128, M3 / M5, every block on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gcode_generator.h"
+
+namespace leiterbahn::testing_support {
+
+inline TGCodeJob WorkedExampleJob(const std::string& outputFileName) {
+  TGCodeJob job;
+  job.OffsetXText = "10";
+  job.OffsetYText = "20";
+  job.OffsetZText = "5";
+  job.LaserSpeedText = "50";
+  job.RapidSpeedText = "100";
+  job.ZSpeedText = "10";
+  job.ThresholdText = "128";
+  job.LaserOnText = "M3";
+  job.LaserOffText = "M5";
+  job.MaxAccelerationText = "M201 X500";
+  job.DefaultAccelerationText = "M204 S500";
+  job.OutputFileName = outputFileName;
+  job.ToolMode = kToolModeLaser;
+  job.Outline = job.PauseAfterOutline = job.Homing = true;
+  job.Picture = TBitmap24(3, 2);
+  job.Picture.SetPixel(2, 0, TPixel::White());
+  job.Picture.SetPixel(0, 1, TPixel::White());
+  job.Width = 3;
+  job.Height = 2;
+  job.PitchX = job.PitchY = 0.5;
+  job.PictureLoaded = true;
+  return job;
+}
+
+// Lines ended with CR LF, as the program writes them.
+inline std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace leiterbahn::testing_support
