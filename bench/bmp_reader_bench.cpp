@@ -1,11 +1,17 @@
-// Decoding 4724 x 7559 pictures held in memory: 24-bit, 1-bit and RLE8.
-// The reading of the same files from disk is measured by bench/read_floor.sh.
+// Decoding 4724 x 7559 pictures: 24-bit, 1-bit and RLE8, held in memory and
+// read from files (written to $LEITERBAHN_BENCH_DIR or /tmp) with the
+// huge-page memory the front ends use. bench/read.sh sets the file reads
+// next to `cat FILE > /dev/null`.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "bmp_reader.h"
 #include "bmp_writer.h"
+#include "huge_page_memory.h"
 #include "pcb_drawing.h"
 
 namespace {
@@ -81,22 +87,51 @@ void Decode(benchmark::State& state, const std::vector<std::uint8_t>& file) {
   state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
 }
 
-void BM_Decode_24Bit(benchmark::State& state) {
+const std::vector<std::uint8_t>& File24() {
   static const auto file = EncodeBitmap24(Board(), 47244);
-  Decode(state, file);
+  return file;
 }
-void BM_Decode_1Bit(benchmark::State& state) {
+const std::vector<std::uint8_t>& File1() {
   static const auto file = IndexedFile(1, false);
-  Decode(state, file);
+  return file;
 }
-void BM_Decode_Rle8(benchmark::State& state) {
+const std::vector<std::uint8_t>& FileRle8() {
   static const auto file = IndexedFile(8, true);
-  Decode(state, file);
+  return file;
+}
+
+void BM_Decode_24Bit(benchmark::State& state) { Decode(state, File24()); }
+void BM_Decode_1Bit(benchmark::State& state) { Decode(state, File1()); }
+void BM_Decode_Rle8(benchmark::State& state) { Decode(state, FileRle8()); }
+
+std::string Saved(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const char* folder = std::getenv("LEITERBAHN_BENCH_DIR");
+  const std::string path = (std::filesystem::path(folder != nullptr ? folder : "/tmp") / name).string();
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+void ReadFile(benchmark::State& state, const std::string& path, std::size_t size) {
+  InstallHugePageMemory();
+  for (auto _ : state) benchmark::DoNotOptimize(ReadBmpFile(path));
+  state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
+  state.counters["picture_MB/s"] = benchmark::Counter(static_cast<double>(Board().ByteCount()) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
+}
+
+void BM_ReadFile_24Bit(benchmark::State& state) { ReadFile(state, Saved("bench-24bit.bmp", File24()), File24().size()); }
+void BM_ReadFile_1Bit(benchmark::State& state) { ReadFile(state, Saved("bench-1bit.bmp", File1()), File1().size()); }
+void BM_ReadFile_Rle8(benchmark::State& state) {
+  ReadFile(state, Saved("bench-rle8.bmp", FileRle8()), FileRle8().size());
 }
 
 BENCHMARK(BM_Decode_24Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_1Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_Rle8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFile_24Bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFile_1Bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFile_Rle8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

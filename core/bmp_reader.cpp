@@ -253,10 +253,15 @@ class TRowDecoder {
         for (std::int32_t x = 0; x < width; ++x, to += 3)
           StorePixel(to, palette[(x % 2 == 0) ? from[x / 2] >> 4 : from[x / 2] & 0x0F]);
         break;
-      default:
-        for (std::int32_t x = 0; x < width; ++x, to += 3)
-          StorePixel(to, palette[(from[x / 8] >> (7 - x % 8)) & 1]);
+      default: {
+        std::int32_t x = 0;
+        for (; x + 8 <= width; x += 8, to += 24) {
+          const unsigned byte = from[x / 8];
+          for (int bit = 0; bit < 8; ++bit) StorePixel(to + 3 * bit, palette[(byte >> (7 - bit)) & 1]);
+        }
+        for (; x < width; ++x, to += 3) StorePixel(to, palette[(from[x / 8] >> (7 - x % 8)) & 1]);
         break;
+      }
     }
   }
 
@@ -338,10 +343,14 @@ class TRleDecoder {
   void Run(std::uint8_t count, std::uint8_t value) {
     // A run beyond the row's end is cut off there.
     const std::int64_t shown = std::min<std::int64_t>(count, std::max<std::int64_t>(0, layout_.Width - x_));
-    for (std::int64_t i = 0; i < shown; ++i) {
-      Put(fourBit_ ? static_cast<std::uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+    if (shown > 0) {
+      std::uint8_t* to = TargetRow(picture_, layout_, static_cast<std::int32_t>(y_)) + static_cast<std::size_t>(x_) * 3;
+      // RLE4 runs alternate the byte's two nibbles.
+      const TPixel even = layout_.Palette[fourBit_ ? value >> 4 : value];
+      const TPixel odd = layout_.Palette[fourBit_ ? value & 0x0F : value];
+      for (std::int64_t i = 0; i < shown; ++i, to += 3) StorePixel(to, i % 2 == 0 ? even : odd);
     }
-    x_ += count - shown;
+    x_ += count;
   }
 
   void Literal(std::uint8_t count) {
