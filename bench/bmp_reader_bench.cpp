@@ -1,6 +1,6 @@
 // Decoding 4724 x 7559 pictures: 24-bit, 1-bit and RLE8, held in memory and
-// read from files (written to $LEITERBAHN_BENCH_DIR or /tmp) with the
-// huge-page memory the front ends use. bench/read.sh sets the file reads
+// read from files (written to $LEITERBAHN_BENCH_DIR or /tmp), with the
+// huge-page pixel memory the front ends use. bench/read.sh sets the file reads
 // next to `cat FILE > /dev/null`.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@ constexpr std::int32_t kWidth = 4724;
 constexpr std::int32_t kHeight = 7559;
 
 const TBitmap24& Board() {
+  InstallHugePageMemory();
   static const TBitmap24 board = demo::DrawPcbBoard(kWidth, kHeight, 1200, 1);
   return board;
 }
@@ -113,7 +114,6 @@ std::string Saved(const std::string& name, const std::vector<std::uint8_t>& byte
 }
 
 void ReadFile(benchmark::State& state, const std::string& path, std::size_t size) {
-  InstallHugePageMemory();
   for (auto _ : state) benchmark::DoNotOptimize(ReadBmpFile(path));
   state.SetBytesProcessed(static_cast<std::int64_t>(size) * state.iterations());
   state.counters["picture_MB/s"] = benchmark::Counter(static_cast<double>(Board().ByteCount()) * state.iterations(),

@@ -1,7 +1,10 @@
-// The preview transforms on a 4724 x 7559 picture, next to a plain copy.
+// The preview transforms on a 4724 x 7559 picture, next to a plain copy, with
+// the huge-page pixel memory that the window uses (without it, first-touch
+// page faults of each new picture dominate every figure on our machines).
 #include <benchmark/benchmark.h>
 
 #include "flip_rotate.h"
+#include "huge_page_memory.h"
 #include "invert_bitmap.h"
 #include "pcb_drawing.h"
 
@@ -10,6 +13,7 @@ namespace {
 using namespace leiterbahn;
 
 const TBitmap24& Board() {
+  InstallHugePageMemory();
   static const TBitmap24 board = demo::DrawPcbBoard(4724, 7559, 1200, 1);
   return board;
 }
