@@ -181,7 +181,7 @@ TBitmap24 AllocatePicture(const TBmpLayout& layout) {
     return TBitmap24(layout.Width, layout.Height);  // black: rows the file lacks stay black
   } catch (const std::bad_alloc&) {
     throw EBmpError(TBmpError::OutOfMemory,
-                    "Nicht genügend Arbeitsspeicher für ein Bild von " + SizeText(layout));
+                    "Nicht genügend Arbeitsspeicher für das Bild (" + SizeText(layout) + ")");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -201,6 +202,15 @@ TEST(BmpReader, RefusesHugePicturesAtOnceNamingTheirSize) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "no pixel memory was taken";
   ExpectBmpError([&] { ReadBmp(BuildBmp(Direct(40, 24, 16385, -16384, {}))); }, TBmpError::TooLarge,
                  "Das Bild ist zu groß: 16385 × 16384 Pixel (höchstens 268435456 Pixel)");
+}
+
+TEST(BmpReader, PixelMemoryThatCannotBeHadIsAnErrorMessage) {
+  SetPixelMemory({[](std::size_t) -> void* { return nullptr; }, [](void*, std::size_t) {}});
+  const TBytes file = BuildBmp(Direct(40, 24, 2, 3, TBytes(24, 0)));
+  ExpectBmpError([&] { ReadBmp(file); }, TBmpError::OutOfMemory,
+                 "Nicht genügend Arbeitsspeicher für das Bild (2 × 3 Pixel)");
+  SetPixelMemory({[](std::size_t bytes) { return std::calloc(bytes, 1); }, [](void* p, std::size_t) { std::free(p); }});
+  EXPECT_EQ(ReadBmp(file).Picture.Width(), 2);
 }
 
 TEST(BmpReader, KeepsTheResolutionFieldExceptForTheCoreHeader) {
