@@ -107,7 +107,7 @@ class TColumnLines {
 
   TColumnLines(const TGCodeJob& job, const TGCodeValues& v)
       : xo_(v.Xo), pitch_(job.PitchX), suffix_(" F" + v.FeedLaser + "\r\n") {
-    if (job.Width > kTableLimit) return;
+    if (job.Width <= 0 || job.Width > kTableLimit) return;
     offsets_.reserve(static_cast<std::size_t>(job.Width) + 1);
     offsets_.push_back(0);
     for (std::int32_t x = 1; x <= job.Width; ++x) {

@@ -148,6 +148,14 @@ TEST_F(GenerateTest, AnEmptyPictureWritesNoRasterBlock) {
                                   kTrailer})));
 }
 
+TEST_F(GenerateTest, NegativeSizesScanNothing) {
+  TGCodeJob job = ExampleJob(path_);
+  job.Outline = job.Homing = false;
+  job.Width = -3;
+  job.Height = -2;
+  EXPECT_EQ(GenerateAndRead(job), Lines(Join({kHeader, kTrailer})));
+}
+
 TEST_F(GenerateTest, ThresholdDecidesEveryPosition) {
   TGCodeJob job = ExampleJob(path_);
   job.Outline = job.Homing = false;
