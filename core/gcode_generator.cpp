@@ -25,7 +25,6 @@ TGCodeValues DeriveGCodeValues(const TGCodeJob& job) {
   v.MoveToOffset = "G01 X" + job.OffsetXText + " Y" + job.OffsetYText;
   v.Xo = IntegerValue(job.OffsetXText);
   v.Yo = IntegerValue(job.OffsetYText);
-  IntegerValue(job.OffsetZText);  // read as a number too, but only its text is written
   v.OutlineLeft = std::to_string(WrappingAdd(v.Xo, -2));
   v.OutlineBottom = std::to_string(WrappingAdd(v.Yo, -2));
   const double widthMm = job.Width * job.PitchX;

@@ -30,7 +30,7 @@ enum : int {
 struct TGCodeJob {
   std::string OffsetXText;              // Edit15: X offset after homing, mm (integer)
   std::string OffsetYText;              // Edit16: Y offset after homing, mm (integer)
-  std::string OffsetZText;              // Edit14: Z position after homing
+  std::string OffsetZText;              // Edit14: Z position after homing, written as typed
   std::string LaserSpeedText;           // Edit10: feed of the working moves, mm/s
   std::string RapidSpeedText;           // Edit11: feed of the returns, mm/s
   std::string ZSpeedText;               // Edit17: feed of the Z move after homing, mm/s
