@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,24 @@ struct TReplayCounts {
 class EReplayError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// Replays a program handed over in pieces of any size (a line may span
+// pieces), as it is written or read. The private part is the replay's own.
+class TReplayStream {
+ public:
+  explicit TReplayStream(TReplaySink& sink, const TReplayOptions& options = {});
+  ~TReplayStream();
+  TReplayStream(const TReplayStream&) = delete;
+  TReplayStream& operator=(const TReplayStream&) = delete;
+
+  void Feed(std::string_view bytes);
+  // Replays a last line that has no line end and returns the counts.
+  TReplayCounts Finish();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
 };
 
 // Replays a whole program held in memory.
