@@ -7,6 +7,7 @@
 #include "bmp_reader.h"
 #include "bmp_writer.h"
 #include "flip_rotate.h"
+#include "gcode_job.h"
 #include "invert_bitmap.h"
 #include "number_text.h"
 #include "parameter_file.h"
@@ -66,33 +67,15 @@ std::string InfoText(const TCliOptions& options) {
          "Y-Zeilenabstand in mm: " + shown.PitchY + "\n";
 }
 
-TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, TBitmap24 picture,
+TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, const TBitmap24& picture,
                   const TScaleInfo& scale) {
-  TGCodeJob job;
-  job.OffsetXText = fields.OffsetX;
-  job.OffsetYText = fields.OffsetY;
-  job.OffsetZText = fields.OffsetZ;
-  job.LaserSpeedText = fields.LaserSpeed;
-  job.RapidSpeedText = fields.RapidSpeed;
-  job.ZSpeedText = fields.ZSpeed;
-  job.ThresholdText = fields.Threshold;
-  job.LaserOnText = fields.LaserOn;
-  job.LaserOffText = fields.LaserOff;
-  job.MaxAccelerationText = fields.MaxAcceleration;
-  job.DefaultAccelerationText = fields.DefaultAcceleration;
-  job.OutputFileName = options.Output;
-  job.ToolMode = options.ToolMode;
-  job.Outline = options.Outline;
-  job.PauseAfterOutline = options.PauseAfterOutline;
-  job.Homing = options.Homing;
-  // The scan covers the picture as transformed, as the window's does.
-  job.Width = picture.Width();
-  job.Height = picture.Height();
-  job.PitchX = scale.PitchX;
-  job.PitchY = scale.PitchY;
-  job.Picture = std::move(picture);
-  job.PictureLoaded = true;
-  return job;
+  TJobSettings settings;
+  settings.OutputFileName = options.Output;
+  settings.ToolMode = options.ToolMode;
+  settings.Outline = options.Outline;
+  settings.PauseAfterOutline = options.PauseAfterOutline;
+  settings.Homing = options.Homing;
+  return BuildJob(fields, settings, {picture, scale, true});
 }
 
 TConversion Convert(const TCliOptions& options) {
@@ -102,13 +85,13 @@ TConversion Convert(const TCliOptions& options) {
   TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
   for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
 
-  const TGCodeJob job = MakeJob(options, fields, std::move(picture), state.Scale);
+  const TGCodeJob job = MakeJob(options, fields, picture, state.Scale);
   {
     TProgressBar bar(job.Height, !options.Quiet);
     Generate(job, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
   }
   if (options.SavePicture)
-    SaveBitmap24(*options.SavePicture, job.Picture, state.LoadedBitmap.ResolutionField);
+    SaveBitmap24(*options.SavePicture, picture, state.LoadedBitmap.ResolutionField);
 
   TConversion conversion;
   conversion.OutputFileName = job.OutputFileName;

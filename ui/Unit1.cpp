@@ -12,6 +12,7 @@
 
 #include "drawn_pictures.h"
 #include "flip_rotate.h"
+#include "gcode_job.h"
 #include "invert_bitmap.h"
 #include "parameter_file.h"
 
@@ -325,26 +326,28 @@ void TForm1::FormCreate() {
 }
 
 // The file's values are bytes; decoded as Latin-1 they go back out unchanged.
+// Values without a field of their own are kept as read and go into every job.
 void TForm1::ReadMachineFields() {
-  const std::pair<std::string TParameterFields::*, QLineEdit*> targets[] = {
-      {&TParameterFields::LaserSpeed, Edit10},       {&TParameterFields::RapidSpeed, Edit11},
-      {&TParameterFields::ZSpeed, Edit17},           {&TParameterFields::Threshold, Edit8},
-      {&TParameterFields::LaserOn, Edit12},          {&TParameterFields::LaserOff, Edit13},
-      {&TParameterFields::OffsetX, Edit15},          {&TParameterFields::OffsetY, Edit16},
-      {&TParameterFields::OffsetZ, Edit14},          {&TParameterFields::MaxAcceleration, Edit19},
-      {&TParameterFields::DefaultAcceleration, Edit18},
-  };
-  TParameterFields fields;
-  auto show = [&] {
-    for (const auto& [field, edit] : targets) edit->setText(QString::fromLatin1((fields.*field).c_str(), (fields.*field).size()));
+  auto show = [this] {
+    for (const TParameterKey& key : kParameterKeys) {
+      if (QLineEdit* edit = MachineField(key)) {
+        const std::string& text = machineValues_.*key.Field;
+        edit->setText(QString::fromLatin1(text.c_str(), static_cast<qsizetype>(text.size())));
+      }
+    }
   };
   try {
-    ReadParameterFile(fields);
+    ReadParameterFile(machineValues_);
   } catch (...) {
     show();  // empty, or what was read before a read error
     throw;
   }
   show();
+}
+
+QLineEdit* TForm1::MachineField(const TParameterKey& key) const {
+  if (key.WindowField == nullptr) return nullptr;
+  return findChild<QLineEdit*>(QString::fromLatin1(key.WindowField), Qt::FindDirectChildrenOnly);
 }
 
 void TForm1::SetStartValues() {
@@ -451,34 +454,19 @@ void TForm1::Button2Click() {
 }
 
 // The job covers the preview as it is shown, transforms included, and only
-// after a load that completed; the run works on its own copy of the pixels.
+// after a load that completed. It refers to the preview, which the blocked
+// commands leave alone while the run goes on.
 TGCodeJob TForm1::GatherJob() const {
-  TGCodeJob job;
-  job.OffsetXText = Latin1Bytes(Edit15);
-  job.OffsetYText = Latin1Bytes(Edit16);
-  job.OffsetZText = Latin1Bytes(Edit14);
-  job.LaserSpeedText = Latin1Bytes(Edit10);
-  job.RapidSpeedText = Latin1Bytes(Edit11);
-  job.ZSpeedText = Latin1Bytes(Edit17);
-  job.ThresholdText = Latin1Bytes(Edit8);
-  job.LaserOnText = Latin1Bytes(Edit12);
-  job.LaserOffText = Latin1Bytes(Edit13);
-  job.MaxAccelerationText = Latin1Bytes(Edit19);
-  job.DefaultAccelerationText = Latin1Bytes(Edit18);
-  job.OutputFileName = QFile::encodeName(Edit9->text()).toStdString();
-  job.ToolMode = RadioGroup2->ItemIndex();  // -1 without selection, as kToolModeNone
-  job.Outline = CheckBox1->isChecked();
-  job.PauseAfterOutline = CheckBox2->isChecked();
-  job.Homing = CheckBox3->isChecked();
-  job.PictureLoaded = loadCompleted_;
-  if (job.PictureLoaded) {
-    job.Picture = picture_.Preview;
-    job.Width = job.Picture.Width();
-    job.Height = job.Picture.Height();
-  }
-  job.PitchX = picture_.Scale.PitchX;
-  job.PitchY = picture_.Scale.PitchY;
-  return job;
+  TParameterFields values = machineValues_;
+  for (const TParameterKey& key : kParameterKeys)
+    if (const QLineEdit* edit = MachineField(key)) values.*key.Field = Latin1Bytes(edit);
+  TJobSettings settings;
+  settings.OutputFileName = QFile::encodeName(Edit9->text()).toStdString();
+  settings.ToolMode = RadioGroup2->ItemIndex();  // -1 without selection, as kToolModeNone
+  settings.Outline = CheckBox1->isChecked();
+  settings.PauseAfterOutline = CheckBox2->isChecked();
+  settings.Homing = CheckBox3->isChecked();
+  return BuildJob(values, settings, {picture_.Preview, picture_.Scale, loadCompleted_});
 }
 
 void TForm1::GenerateProgram() {

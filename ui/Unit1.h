@@ -22,6 +22,7 @@
 
 #include "dialogs.h"
 #include "gcode_generator.h"
+#include "parameter_file.h"
 #include "picture_loader.h"
 #include "picture_view.h"
 #include "radio_group.h"
@@ -66,6 +67,7 @@ class TForm1 : public QWidget {
 
   // Start-up.
   void ReadMachineFields();
+  QLineEdit* MachineField(const leiterbahn::TParameterKey& key) const;
   void SetStartValues();
 
   // Loading.
@@ -89,6 +91,7 @@ class TForm1 : public QWidget {
 
   TDialogs& dialogs_;
 
+  leiterbahn::TParameterFields machineValues_;  // as read at start-up
   leiterbahn::TPictureState picture_;  // LoadedBitmap, the preview and the scale of the last load
   bool BitmapLoaded = false;           // a load has been attempted
   bool Initializing = false;           // FormCreate is selecting the radio groups

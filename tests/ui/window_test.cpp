@@ -591,8 +591,8 @@ class TWindowTest : public QObject {
     TGCodeJob expected = DefaultJob(File("erwartet.gcode"));
     expected.LaserOffText = "M5 ?";
     expected.Picture = quarterTurns == 0 ? picture : RotateBy90(picture);
-    expected.Width = expected.Picture.Width();
-    expected.Height = expected.Picture.Height();
+    expected.Width = expected.Picture->Width();
+    expected.Height = expected.Picture->Height();
     expected.PitchX = 2.54 / 30;
     expected.PitchY = 2.54 / 30;
     Generate(expected, nullptr, nullptr);
