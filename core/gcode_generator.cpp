@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "column_texts.h"
 #include "number_text.h"
+#include "pixel_class.h"
 #include "text_file.h"
 
 namespace leiterbahn {
@@ -112,73 +114,20 @@ void WriteTrailer(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues
 
 // ---- Raster block -----------------------------------------------------------
 
-enum class TPixelClass { Begin, Copper, Free };
-
-// The segment-end lines "G01 X<Xo + x * PitchX> F<FeedLaser>" depend only on
-// the column, so they are made once per run. Beyond kTableLimit columns the
-// table would cost more memory than it saves time; such lines are formatted
-// when they are written.
-class TColumnLines {
- public:
-  static constexpr std::int32_t kTableLimit = 1 << 20;
-
-  TColumnLines(const TGCodeJob& job, const TGCodeValues& v)
-      : xo_(v.Xo), pitch_(job.PitchX), suffix_(" F" + v.FeedLaser + "\r\n") {
-    if (job.Width <= 0 || job.Width > kTableLimit) return;
-    offsets_.reserve(static_cast<std::size_t>(job.Width) + 1);
-    offsets_.push_back(0);
-    for (std::int32_t x = 1; x <= job.Width; ++x) {
-      char line[kLineMaxLength];
-      texts_.append(line, Format(line, x));
-      offsets_.push_back(static_cast<std::uint32_t>(texts_.size()));
-    }
-  }
-
-  void Write(TTextFileWriter& out, std::int32_t x) const {
-    if (offsets_.empty()) {
-      char line[kLineMaxLength];
-      out.Write(std::string_view(line, Format(line, x)));
-      return;
-    }
-    const std::uint32_t begin = offsets_[static_cast<std::size_t>(x) - 1];
-    const std::uint32_t end = offsets_[static_cast<std::size_t>(x)];
-    out.Write(std::string_view(texts_).substr(begin, end - begin));
-  }
-
- private:
-  static constexpr std::size_t kLineMaxLength = 5 + kFormatFixedMaxLength + 2 + 11 + 2;
-
-  std::size_t Format(char* line, std::int32_t x) const {
-    char* p = line;
-    std::memcpy(p, "G01 X", 5);
-    p += 5;
-    p += FormatFixedTo(p, xo_ + x * pitch_, 2, '.');
-    std::memcpy(p, suffix_.data(), suffix_.size());
-    p += suffix_.size();
-    return static_cast<std::size_t>(p - line);
-  }
-
-  std::int32_t xo_;
-  double pitch_;
-  std::string suffix_;
-  std::string texts_;
-  std::vector<std::uint32_t> offsets_;  // line x is texts_[offsets_[x-1], offsets_[x])
-};
-
 class TRasterWriter {
  public:
   TRasterWriter(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold)
       : out_(out),
         job_(job),
-        threshold_(threshold),
+        classes_(threshold),
         yo_(v.Yo),
-        columns_(job, v),
+        columns_(v.Xo, job.PitchX, job.Width, "G01 X", " F" + v.FeedLaser + "\r\n"),
         copperLine_(v.CopperCommand + "\r\n"),
         freeLine_(v.FreeCommand + "\r\n"),
         lineEndHead_("\r\n" + v.ReturnCommand + " ;Ruecklauf\r\nG00 X" + job.OffsetXText + " F" + v.FeedRapid +
                      " ;Ruecklauf\r\nG00 Y"),
         lineEndTail_(" F" + v.FeedRapid + " ;Ruecklauf\r\n\r\n"),
-        outsideClass_(Classify(255, 255, 255)) {}
+        outsideClass_(classes_.Outside()) {}
 
   void Write(const TGCodeProgress& progress) {
     for (std::int32_t y = 1; y <= job_.Height; ++y) {
@@ -188,11 +137,6 @@ class TRasterWriter {
   }
 
  private:
-  TPixelClass Classify(int blue, int green, int red) const {
-    return (red < threshold_ || green < threshold_ || blue < threshold_) ? TPixelClass::Copper
-                                                                         : TPixelClass::Free;
-  }
-
   // Picture line y, read at columns 1 ... Width. The picture may be smaller
   // or larger than Width x Height; positions outside it read white.
   void WriteLine(std::int32_t y) {
@@ -204,7 +148,7 @@ class TRasterWriter {
 
     std::int32_t x = 1;
     while (x <= width) {
-      const TPixelClass current = x < readable ? ClassAt(row, x) : outsideClass_;
+      const TPixelClass current = x < readable ? classes_.At(row, x) : outsideClass_;
       if (previous_ != TPixelClass::Begin && (current != previous_ || x == width)) {
         WriteSegment(x);
         if (x == width) WriteLineEnd(y);
@@ -214,37 +158,9 @@ class TRasterWriter {
       ++x;
       // The rest of a run writes nothing until its class changes or the line ends.
       const std::int32_t limit = std::min(width, readable);
-      if (x < limit) x = SkipRun(row, x, limit);
+      if (x < limit) x = classes_.SkipRun(row, x, limit, previous_);
       if (x < width && x >= readable && previous_ == outsideClass_) x = width;
     }
-  }
-
-  // The first column from x on (x - 1 lies in the picture) whose class
-  // differs from previous_, or limit. Pixels of the same colour as pixel
-  // x - 1 share its class; they are passed over eight at a time.
-  std::int32_t SkipRun(const std::uint8_t* row, std::int32_t x, std::int32_t limit) const {
-    std::uint64_t pattern[3];  // pixel x - 1 repeated eight times
-    const std::uint8_t* first = row + static_cast<std::size_t>(x - 1) * TBitmap24::BytesPerPixel;
-    auto* patternBytes = reinterpret_cast<std::uint8_t*>(pattern);
-    for (int i = 0; i < 8; ++i) std::memcpy(patternBytes + 3 * i, first, 3);
-    while (x < limit) {
-      if (limit - x >= 8) {
-        std::uint64_t block[3];
-        std::memcpy(block, row + static_cast<std::size_t>(x) * TBitmap24::BytesPerPixel, sizeof block);
-        if (((block[0] ^ pattern[0]) | (block[1] ^ pattern[1]) | (block[2] ^ pattern[2])) == 0) {
-          x += 8;
-          continue;
-        }
-      }
-      if (ClassAt(row, x) != previous_) break;
-      ++x;
-    }
-    return x;
-  }
-
-  TPixelClass ClassAt(const std::uint8_t* row, std::int32_t x) const {
-    const std::uint8_t* p = row + static_cast<std::size_t>(x) * TBitmap24::BytesPerPixel;
-    return Classify(p[0], p[1], p[2]);
   }
 
   // The run of class previous_ ends at the left edge of column x.
@@ -263,9 +179,9 @@ class TRasterWriter {
 
   TTextFileWriter& out_;
   const TGCodeJob& job_;
-  const std::int32_t threshold_;
+  const TPixelClassifier classes_;
   const std::int32_t yo_;
-  const TColumnLines columns_;
+  const TColumnTexts columns_;  // the segment-end lines "G01 X<Xo + x * PitchX> F<FeedLaser>"
   const std::string copperLine_;
   const std::string freeLine_;
   const std::string lineEndHead_;

@@ -58,6 +58,14 @@ struct TGCodeJob {
   std::string LaserOffText;             // Edit13: command that switches the tool off
   std::string MaxAccelerationText;      // Edit19: a complete G-code line for the header
   std::string DefaultAccelerationText;  // Edit18: a complete G-code line for the header
+  // Controller profile and raster path, optional keys without a window field;
+  // empty texts give the classic program (controller_profile.h).
+  std::string ControllerText;           // "Steuerung:" classic, grbl, marlin
+  std::string LaserPowerText;           // "Laserleistung:" S of the working moves
+  std::string BidirectionalText;        // "Beidseitig scannen:" ja, nein
+  std::string TrimText;                 // "Zeilen kuerzen:" ja, nein
+  std::string RapidGapText;             // "Eilgang ab Luecke:" mm
+  std::string OverscanText;             // "Ueberlauf:" mm
   std::string OutputFileName;           // Edit9: path of the program to write
   int ToolMode = kToolModeNone;         // RadioGroup2
   bool Outline = false;                 // CheckBox1: "Umriss in G-Code senden"

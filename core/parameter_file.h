@@ -12,6 +12,7 @@
 #include <array>
 #include <string>
 
+#include "controller_profile.h"
 #include "gcode_generator.h"
 
 namespace leiterbahn {
@@ -31,6 +32,13 @@ struct TParameterFields {
   std::string OffsetZ;              // "Z-Offset:"               -> Edit14
   std::string MaxAcceleration;      // "Max Acceleration:"       -> Edit19, G-code line
   std::string DefaultAcceleration;  // "Default Acceleration:"   -> Edit18, G-code line
+  // Optional, without a window field: a file without them gives the classic program.
+  std::string Controller;           // "Steuerung:"              classic, grbl, marlin
+  std::string LaserPower;           // "Laserleistung:"          S of the working moves
+  std::string Bidirectional;        // "Beidseitig scannen:"     ja, nein
+  std::string Trim;                 // "Zeilen kuerzen:"         ja, nein
+  std::string RapidGap;             // "Eilgang ab Luecke:"      mm
+  std::string Overscan;             // "Ueberlauf:"              mm
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -47,7 +55,7 @@ struct TParameterKey {
 };
 
 // The keys in the order they are tested.
-inline constexpr std::array<TParameterKey, 11> kParameterKeys = {{
+inline constexpr std::array<TParameterKey, 17> kParameterKeys = {{
     {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed, "laser-speed", "Edit10", &TGCodeJob::LaserSpeedText},
     {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed, "rapid-speed", "Edit11", &TGCodeJob::RapidSpeedText},
     {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed, "z-speed", "Edit17", &TGCodeJob::ZSpeedText},
@@ -61,6 +69,12 @@ inline constexpr std::array<TParameterKey, 11> kParameterKeys = {{
      &TGCodeJob::MaxAccelerationText},
     {"Default Acceleration:", &TParameterFields::DefaultAcceleration, "default-accel", "Edit18",
      &TGCodeJob::DefaultAccelerationText},
+    {kControllerKeyName, &TParameterFields::Controller, "controller", nullptr, &TGCodeJob::ControllerText},
+    {kLaserPowerKeyName, &TParameterFields::LaserPower, "laser-power", nullptr, &TGCodeJob::LaserPowerText},
+    {kBidirectionalKeyName, &TParameterFields::Bidirectional, nullptr, nullptr, &TGCodeJob::BidirectionalText},
+    {kTrimKeyName, &TParameterFields::Trim, nullptr, nullptr, &TGCodeJob::TrimText},
+    {kRapidGapKeyName, &TParameterFields::RapidGap, "rapid-gap", nullptr, &TGCodeJob::RapidGapText},
+    {kOverscanKeyName, &TParameterFields::Overscan, "overscan", nullptr, &TGCodeJob::OverscanText},
 }};
 
 // The value of one line: from the second character after its first ":".

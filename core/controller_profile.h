@@ -1,0 +1,90 @@
+// Controller profiles and raster path options: which firmware a program is
+// written for (classic: the program as it always was, grbl 1.1 in laser mode,
+// Marlin 2.0.9 or later with the laser feature) and how the raster block moves
+// (both ways, trimmed to the copper, rapid over wide gaps, overscan). The
+// values come as texts from "Parameter.ini" or the converter's options; this
+// header reads them into typed settings and names a bad one in German.
+//
+//   TControllerTexts texts;
+//   texts.Controller = "grbl";
+//   texts.RapidGap = "3";
+//   TControllerSettings s = ReadControllerSettings(texts, "M3 S255", true);
+//   // s.Controller == TController::Grbl, s.LaserPower == "255", s.Path.RapidGapMm == 3
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace leiterbahn {
+
+enum class TController {
+  Classic,  // the program as it always was: M17 ... M18, M3/M5 before every run
+  Grbl,     // grbl 1.1, grblHAL, FluidNC in laser mode ($32=1)
+  Marlin,   // Marlin 2.0.9 or later with the laser feature (inline power)
+};
+
+// The keys of "Parameter.ini" that set the values below; each is optional.
+inline constexpr const char* kControllerKeyName = "Steuerung:";
+inline constexpr const char* kLaserPowerKeyName = "Laserleistung:";
+inline constexpr const char* kBidirectionalKeyName = "Beidseitig scannen:";
+inline constexpr const char* kTrimKeyName = "Zeilen kuerzen:";
+inline constexpr const char* kRapidGapKeyName = "Eilgang ab Luecke:";
+inline constexpr const char* kOverscanKeyName = "Ueberlauf:";
+// Where the power comes from when "Laserleistung:" is empty.
+inline constexpr const char* kLaserOnKeyName = "Laser-ein Kommando:";
+
+// The values as texts, exactly as read or typed; an empty text is the default.
+struct TControllerTexts {
+  std::string Controller;     // "classic", "grbl" or "marlin"
+  std::string LaserPower;     // S value of the working moves, for instance "255" or "1000"
+  std::string Bidirectional;  // "ja" or "nein"
+  std::string Trim;           // "ja" or "nein": lines without copper skipped, lines cut to their copper
+  std::string RapidGap;       // mm: free gaps at least this wide are crossed by G0
+  std::string Overscan;       // mm of travel with the laser off before and after each worked stretch
+
+  friend bool operator==(const TControllerTexts&, const TControllerTexts&) = default;
+};
+
+struct TRasterPathOptions {
+  bool Bidirectional = false;
+  bool Trim = false;
+  std::optional<double> RapidGapMm;  // none: every gap is run at the laser feed
+  double OverscanMm = 0;
+
+  bool AnyOn() const { return Bidirectional || Trim || RapidGapMm || OverscanMm > 0; }
+};
+
+struct TControllerSettings {
+  TController Controller = TController::Classic;
+  std::string LaserPower;  // the S text of the working moves; empty unless a profile with inline power needs it
+  TRasterPathOptions Path;
+};
+
+// A value that is not one of the allowed ones; the message names the key (or
+// the converter's option) and what is allowed.
+class EControllerValueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Each reads one value; `name` is what the message calls it ("Steuerung:" or
+// "--controller"). Blanks around a value are ignored.
+TController ParseController(std::string_view text, std::string_view name);
+bool ParseSwitch(std::string_view text, std::string_view name);              // ja, nein
+double ParseMillimetres(std::string_view text, std::string_view name);       // 0 or more, "2.5" or "2,5"
+double ParsePositiveMillimetres(std::string_view text, std::string_view name);  // more than 0
+std::string ParseLaserPower(std::string_view text, std::string_view name);   // a number above 0, as written
+
+// The S value of a laser-on command such as "M3 S255", or nothing.
+std::optional<std::string> PowerOfLaserOnCommand(std::string_view command);
+
+// All values at once, named by their keys. grbl and Marlin need a power in
+// laser mode: LaserPower, else the S of the laser-on command; with neither
+// the run is refused (a bare M3 would burn nothing on grbl and full power on
+// Marlin).
+TControllerSettings ReadControllerSettings(const TControllerTexts& texts, std::string_view laserOnCommand,
+                                           bool laserMode);
+
+}  // namespace leiterbahn
