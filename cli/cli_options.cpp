@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "controller_profile.h"
 #include "typed_text.h"
 
 namespace leiterbahn::cli {
@@ -17,7 +18,7 @@ struct TOption {
   bool TakesValue;
 };
 
-constexpr std::array<TOption, 15> kOptions = {{
+constexpr std::array<TOption, 17> kOptions = {{
     {"output", 'o', true},
     {"params", 'p', true},
     {"unit", 0, true},
@@ -33,6 +34,8 @@ constexpr std::array<TOption, 15> kOptions = {{
     {"quiet", 'q', false},
     {"help", 'h', false},
     {"version", 0, false},
+    {"bidirectional", 0, false},
+    {"trim", 0, false},
 }};
 
 // The machine value that "--<name> TEXT" replaces, or nullptr.
@@ -63,9 +66,28 @@ const TOption* FindShort(char letter) {
   return nullptr;
 }
 
+// The controller's values are checked as they are given, so that a bad one
+// is a usage error that names the option and what it allows.
+void CheckControllerValue(const TParameterKey& key, const std::string& value) {
+  const std::string name = std::string("--") + key.Option;
+  try {
+    if (key.Field == &TParameterFields::Controller) ParseController(value, name);
+    if (key.Field == &TParameterFields::LaserPower) ParseLaserPower(value, name);
+    if (key.Field == &TParameterFields::RapidGap) ParsePositiveMillimetres(value, name);
+    if (key.Field == &TParameterFields::Overscan) ParseMillimetres(value, name);
+  } catch (const EControllerValueError& error) {
+    throw EUsageError(error.what());
+  }
+}
+
 void Apply(std::string_view name, const std::string& value, TCliOptions& options) {
   if (const TParameterKey* key = FindOverride(name)) {
+    CheckControllerValue(*key, value);
     options.Overrides.push_back({key->Field, Latin1FromUtf8(value)});
+  } else if (name == "bidirectional") {
+    options.Overrides.push_back({&TParameterFields::Bidirectional, "ja"});
+  } else if (name == "trim") {
+    options.Overrides.push_back({&TParameterFields::Trim, "ja"});
   } else if (name == "output") {
     options.Output = value;
   } else if (name == "params") {
@@ -232,6 +254,19 @@ Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
       --offset-z T        Z-Offset nach Homing
       --max-accel T       Max Acceleration (eine ganze G-Code-Zeile)
       --default-accel T   Default Acceleration (eine ganze G-Code-Zeile)
+
+  Steuerung und Rasterweg (jede Option ersetzt den Wert der Parameterdatei):
+      --controller classic|grbl|marlin
+                          für welche Steuerung das Programm ist ("Steuerung:",
+                          Vorgabe classic: das Programm wie immer)
+      --laser-power S     Leistung der Fahrbefehle über Kupfer ("Laserleistung:";
+                          ohne Angabe das S des Laser-ein Kommandos)
+      --bidirectional     die Zeilen abwechselnd hin und zurück lasern
+      --trim              Zeilen ohne Kupfer auslassen, jede Zeile vom ersten
+                          bis zum letzten Kupfer
+      --rapid-gap N       freie Lücken ab N mm im Eilgang (G0) überfahren
+      --overscan N        N mm Anlauf und Auslauf mit Laser aus an jedem
+                          gelaserten Abschnitt
 
       --save-picture DATEI.bmp
                           zusätzlich das Bild so, wie es bewertet wird (nach den

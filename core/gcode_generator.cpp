@@ -8,6 +8,7 @@
 #include "column_texts.h"
 #include "number_text.h"
 #include "pixel_class.h"
+#include "raster_paths.h"
 #include "text_file.h"
 
 namespace leiterbahn {
@@ -90,8 +91,10 @@ void WriteHoming(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues&
   out.WriteLine("");
 }
 
+constexpr const char* kClassicPause = "G4 P5000  ; 5 Sekunden Pause";  // P in milliseconds
+
 // The frame always uses the laser commands, also in Z-feed mode.
-void WriteOutline(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v) {
+void WriteOutline(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, const char* pause) {
   auto corner = [&](const std::string& x, const std::string& y) {
     out.WriteLine("G01 X" + x + " Y" + y + " F" + v.FeedLaser);
   };
@@ -102,7 +105,7 @@ void WriteOutline(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues
   corner(v.OutlineLeft, v.OutlineTop);
   corner(v.OutlineLeft, v.OutlineBottom);
   out.WriteLine(job.LaserOffText);
-  if (job.PauseAfterOutline) out.WriteLine("G4 P5000  ; 5 Sekunden Pause");
+  if (job.PauseAfterOutline) out.WriteLine(pause);
   out.WriteLine("");
 }
 
@@ -190,19 +193,132 @@ class TRasterWriter {
   TPixelClass previous_ = TPixelClass::Begin;  // carried from one line to the next
 };
 
+// ---- Programs per controller -------------------------------------------------
+
+bool LaserMode(const TGCodeJob& job) { return job.ToolMode == kToolModeLaser; }
+
+TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
+  return ReadControllerSettings({job.ControllerText, job.LaserPowerText, job.BidirectionalText, job.TrimText,
+                                 job.RapidGapText, job.OverscanText},
+                                job.LaserOnText, LaserMode(job));
+}
+
+// The raster of a Z-feed program, and of a classic laser program without
+// path options, is the classic raster.
+void WriteRaster(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+                 const TControllerSettings& settings, const TGCodeProgress& progress) {
+  if (!LaserMode(job)) {
+    TRasterWriter(out, job, v, threshold).Write(progress);
+  } else if (settings.Controller != TController::Classic) {
+    WritePathRaster(out, job, v, threshold, settings.Path, {true, settings.LaserPower}, progress);
+  } else if (settings.Path.AnyOn()) {
+    WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
+  } else {
+    TRasterWriter(out, job, v, threshold).Write(progress);
+  }
+}
+
+void WriteClassicProgram(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+                         const TControllerSettings& settings, const TGCodeProgress& progress) {
+  WriteHeader(out, job, v);
+  if (job.Homing) WriteHoming(out, job, v);
+  if (job.Outline) WriteOutline(out, job, v, kClassicPause);
+  WriteRaster(out, job, v, threshold, settings, progress);
+  WriteTrailer(out, job, v);
+}
+
+// grbl 1.1 in laser mode: no line that grbl rejects (M17, M18, M201 and M204
+// become comments), a feed with the first move, $H for homing, G4 P in
+// seconds. The laser is switched on once with M4, whose power follows the
+// actual speed and is off at standstill; the power is the S of every move,
+// so that no M3/M4/M5 and no S-only line stops the planner in the raster.
+constexpr const char* kGrblPause = "G4 P5  ; 5 Sekunden Pause";  // P in seconds
+
+void WriteAsComment(TTextFileWriter& out, const std::string& line) {
+  out.WriteLine(line.empty() ? std::string() : "; " + line + " (grbl: $120, $121)");
+}
+
+std::string GrblMoveToOffset(const TGCodeJob& job) { return "G00 X" + job.OffsetXText + " Y" + job.OffsetYText; }
+
+void WriteGrblHeader(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v) {
+  out.WriteLine("; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst");
+  out.WriteLine("G21  ;Alle Werte in mm");
+  out.WriteLine("G90  ;absolute Positionierung verwenden");
+  WriteAsComment(out, job.MaxAccelerationText);
+  WriteAsComment(out, job.DefaultAccelerationText);
+  out.WriteLine(GrblMoveToOffset(job) + " F" + v.FeedRapid);
+  out.WriteLine("");
+}
+
+void WriteGrblHoming(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v) {
+  out.WriteLine(job.LaserOffText);
+  out.WriteLine("$H");
+  out.WriteLine("G01 Z" + job.OffsetZText + " F" + v.FeedZ);
+  out.WriteLine("");
+}
+
+// The frame with the power on its moves, the laser already on.
+void WriteInlineOutline(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, const std::string& power,
+                        const char* pause) {
+  auto corner = [&](const std::string& x, const std::string& y, const std::string& s) {
+    out.WriteLine("G01 X" + x + " Y" + y + " S" + s + " F" + v.FeedLaser);
+  };
+  corner(v.OutlineLeft, v.OutlineBottom, "0");
+  corner(v.OutlineRight, v.OutlineBottom, power);
+  corner(v.OutlineRight, v.OutlineTop, power);
+  corner(v.OutlineLeft, v.OutlineTop, power);
+  corner(v.OutlineLeft, v.OutlineBottom, power);
+  if (job.PauseAfterOutline) out.WriteLine(pause);
+  out.WriteLine("");
+}
+
+void WriteGrblTrailer(TTextFileWriter& out, const TGCodeJob& job) {
+  out.WriteLine("M5");
+  out.WriteLine(GrblMoveToOffset(job));
+  out.WriteLine("; die Schrittmotoren schaltet grbl nach $1 ab");
+}
+
+void WriteGrblProgram(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+                      const TControllerSettings& settings, const TGCodeProgress& progress) {
+  WriteGrblHeader(out, job, v);
+  if (job.Homing) WriteGrblHoming(out, job, v);
+  if (LaserMode(job)) {
+    out.WriteLine("M4 S0  ;Laser ein, die Leistung steht auf den Fahrbefehlen");
+    if (job.Outline) WriteInlineOutline(out, job, v, settings.LaserPower, kGrblPause);
+  } else if (job.Outline) {
+    WriteOutline(out, job, v, kGrblPause);
+  }
+  WriteRaster(out, job, v, threshold, settings, progress);
+  WriteGrblTrailer(out, job);
+}
+
+// Marlin 2.0.9 or later with the laser feature: the classic program, with
+// the raster in inline mode ("M3 I"), where the S of every move sets the
+// power without a stop.
+void WriteMarlinProgram(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+                        const TControllerSettings& settings, const TGCodeProgress& progress) {
+  WriteHeader(out, job, v);
+  if (job.Homing) WriteHoming(out, job, v);
+  if (job.Outline) WriteOutline(out, job, v, kClassicPause);
+  if (LaserMode(job)) out.WriteLine("M3 I S0  ;Laser ein im Inline-Modus, die Leistung steht auf den Fahrbefehlen");
+  WriteRaster(out, job, v, threshold, settings, progress);
+  WriteTrailer(out, job, v);
+}
+
 }  // namespace
 
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
   if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
   const TGCodeValues values = DeriveGCodeValues(job);
+  const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
 
   TTextFileWriter out(job.OutputFileName);
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
-  WriteHeader(out, job, values);
-  if (job.Homing) WriteHoming(out, job, values);
-  if (job.Outline) WriteOutline(out, job, values);
-  TRasterWriter(out, job, values, threshold).Write(progress);
-  WriteTrailer(out, job, values);
+  switch (settings.Controller) {
+    case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, progress); break;
+    case TController::Grbl: WriteGrblProgram(out, job, values, threshold, settings, progress); break;
+    case TController::Marlin: WriteMarlinProgram(out, job, values, threshold, settings, progress); break;
+  }
   if (finished) finished(job.OutputFileName);
   out.Close();
 }
