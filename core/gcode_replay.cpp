@@ -149,8 +149,16 @@ class TLineParser {
     ++position_;
     while (position_ < line_.size() && IsBlank(line_[position_])) ++position_;
     double value = 0;
-    if (!ReadNumber(line_, position_, value)) RefuseMissingNumber(letter);
+    const bool number = ReadNumber(line_, position_, value);
+    if (IsInlinePowerFlag(letter)) return;
+    if (!number) RefuseMissingNumber(letter);
     Use(letter, value);
+  }
+
+  // Marlin's "M3 I" and "M4 I" (with or without a number) switch to inline
+  // power: the S of each move. Elsewhere I is an arc word.
+  bool IsInlinePowerFlag(char letter) const {
+    return letter == 'I' && (words_.Spindle == TSpindle::Clockwise || words_.Spindle == TSpindle::CounterClockwise);
   }
 
   [[noreturn]] void RefuseCharacter(char c) const {

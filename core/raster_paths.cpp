@@ -80,7 +80,12 @@ class TPathRasterWriter {
     return classes_.At(picture.Row(y), x);
   }
 
-  TPixelClass CarriedClass(std::int32_t y) const { return y == 1 ? ClassAt(1, 1) : ClassAt(y - 1, job_.Width); }
+  // In line 1 the classic raster's first run starts at X0 with the class of
+  // pixel (1, 1); a line of one column it leaves unworked there.
+  TPixelClass CarriedClass(std::int32_t y) const {
+    if (y > 1) return ClassAt(y - 1, job_.Width);
+    return job_.Width > 1 ? ClassAt(1, 1) : TPixelClass::Free;
+  }
 
   // runs_: the copper cells of line y as ranges, left to right.
   void FindCopperRuns(std::int32_t y) {

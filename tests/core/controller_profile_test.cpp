@@ -1,0 +1,313 @@
+#include "controller_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gcode_generator.h"
+#include "support/temp_folder.h"
+#include "support/worked_example.h"
+
+namespace leiterbahn {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::TTempFolder;
+
+std::string Lines(const std::vector<std::string>& lines) { return testing_support::CrLfLines(lines); }
+
+// ---- Reading the values -------------------------------------------------------
+
+struct TValueCase {
+  std::function<void()> Read;
+  const char* Message;  // nullptr: accepted
+};
+
+TEST(ControllerValuesTest, AcceptTheAllowedValuesAndNameKeyAndAllowedValuesOtherwise) {
+  const TValueCase cases[] = {
+      {[] { ParseController("grbl", "Steuerung:"); }, nullptr},
+      {[] { ParseController(" marlin ", "Steuerung:"); }, nullptr},
+      {[] { ParseController("grb", "Steuerung:"); },
+       "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin"},
+      {[] { ParseController("GRBL", "--controller"); },
+       "--controller \"GRBL\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin"},
+      {[] { ParseSwitch("vielleicht", "Beidseitig scannen:"); },
+       "Beidseitig scannen \"vielleicht\" ist nicht erlaubt; erlaubt sind ja, nein"},
+      {[] { ParsePositiveMillimetres("-3", "--rapid-gap"); },
+       "--rapid-gap \"-3\" ist nicht erlaubt; erlaubt ist eine Länge in mm größer als 0, etwa 3 oder 2.5"},
+      {[] { ParsePositiveMillimetres("0", "Eilgang ab Luecke:"); },
+       "Eilgang ab Luecke \"0\" ist nicht erlaubt; erlaubt ist eine Länge in mm größer als 0, etwa 3 oder 2.5"},
+      {[] { ParseMillimetres("2 mm", "Ueberlauf:"); },
+       "Ueberlauf \"2 mm\" ist nicht erlaubt; erlaubt ist eine Länge in mm ab 0, etwa 0, 3 oder 2.5"},
+      {[] { ParseMillimetres("1.2.3", "Ueberlauf:"); },
+       "Ueberlauf \"1.2.3\" ist nicht erlaubt; erlaubt ist eine Länge in mm ab 0, etwa 0, 3 oder 2.5"},
+      {[] { ParseLaserPower("viel", "Laserleistung:"); },
+       "Laserleistung \"viel\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000"},
+      {[] { ParseLaserPower("0", "--laser-power"); },
+       "--laser-power \"0\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000"},
+      {[] { ParseLaserPower("1e3", "--laser-power"); },
+       "--laser-power \"1e3\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000"},
+  };
+  for (const TValueCase& c : cases) {
+    SCOPED_TRACE(c.Message ? c.Message : "accepted");
+    if (c.Message == nullptr) {
+      EXPECT_NO_THROW(c.Read());
+      continue;
+    }
+    try {
+      c.Read();
+      ADD_FAILURE() << "accepted";
+    } catch (const EControllerValueError& error) {
+      EXPECT_STREQ(error.what(), c.Message);
+    }
+  }
+  EXPECT_EQ(ParseMillimetres("2,5", "Ueberlauf:"), 2.5);
+  EXPECT_EQ(ParsePositiveMillimetres(" 3 ", "--rapid-gap"), 3.0);
+  EXPECT_EQ(ParseLaserPower(" 1000", "Laserleistung:"), "1000");
+}
+
+TEST(ControllerValuesTest, EmptyTextsGiveTheClassicProgram) {
+  const TControllerSettings s = ReadControllerSettings({}, "", true);
+  EXPECT_EQ(s.Controller, TController::Classic);
+  EXPECT_FALSE(s.Path.AnyOn());
+  EXPECT_EQ(s.LaserPower, "");
+}
+
+TEST(ControllerValuesTest, PowerComesFromTheKeyOrTheLaserOnCommandAndIsNeverMadeUp) {
+  TControllerTexts texts;
+  texts.Controller = "grbl";
+  EXPECT_EQ(ReadControllerSettings(texts, "M3 S255 ;an", true).LaserPower, "255");
+  EXPECT_EQ(ReadControllerSettings(texts, "m3 s800", true).LaserPower, "800");
+  texts.LaserPower = "1000";
+  EXPECT_EQ(ReadControllerSettings(texts, "M3 S255", true).LaserPower, "1000");  // the key wins
+  texts.LaserPower = "";
+  EXPECT_EQ(ReadControllerSettings(texts, "M3", false).LaserPower, "");  // a Z-feed program needs none
+  for (const char* command : {"M3", "M3 S0", "M3 ;Start"}) {
+    SCOPED_TRACE(command);
+    EXPECT_THROW(ReadControllerSettings(texts, command, true), EControllerValueError);
+  }
+  texts.Controller = "classic";
+  EXPECT_NO_THROW(ReadControllerSettings(texts, "M3", true));
+}
+
+// ---- Programs ---------------------------------------------------------------
+
+class ProfileProgramTest : public testing::Test {
+ protected:
+  std::string GenerateAndRead() {
+    Generate(job_, nullptr, nullptr);
+    return ReadFileBytes(job_.OutputFileName);
+  }
+
+  TTempFolder folder_;
+  TGCodeJob job_ = testing_support::WorkedExampleJob(folder_.File("out.gcode"));
+};
+
+TEST_F(ProfileProgramTest, BadValueRefusesTheRunBeforeTheFileIsWritten) {
+  const std::pair<std::string TGCodeJob::*, const char*> cases[] = {
+      {&TGCodeJob::ControllerText, "grb"}, {&TGCodeJob::RapidGapText, "-3"},
+      {&TGCodeJob::LaserPowerText, "viel"}, {&TGCodeJob::OverscanText, "x"},
+      {&TGCodeJob::TrimText, "1"}};
+  for (const auto& [field, text] : cases) {
+    TGCodeJob job = job_;
+    job.*field = text;
+    SCOPED_TRACE(text);
+    EXPECT_THROW(Generate(job, nullptr, nullptr), EControllerValueError);
+    EXPECT_FALSE(std::filesystem::exists(job.OutputFileName));
+  }
+  job_.ControllerText = "grbl";  // "M3" of the worked example has no power
+  EXPECT_THROW(Generate(job_, nullptr, nullptr), EControllerValueError);
+  EXPECT_FALSE(std::filesystem::exists(job_.OutputFileName));
+}
+
+// The worked example (3 x 2 pixels at 0.5 mm, copper at columns 0 ... 1 of
+// row 0 and 1 ... 2 of row 1) for grbl: line 1 reads row 1 and is worked at
+// Y20, line 2 reads row 2 (below the picture: white) at Y20.50.
+TEST_F(ProfileProgramTest, GrblProgramOfTheWorkedExample) {
+  job_.ControllerText = "grbl";
+  job_.LaserPowerText = "1000";
+  EXPECT_EQ(GenerateAndRead(), Lines({"; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
+                                      "G21  ;Alle Werte in mm",
+                                      "G90  ;absolute Positionierung verwenden",
+                                      "; M201 X500 (grbl: $120, $121)",
+                                      "; M204 S500 (grbl: $120, $121)",
+                                      "G00 X10 Y20 F6000",
+                                      "",
+                                      "M5",
+                                      "$H",
+                                      "G01 Z5 F600",
+                                      "",
+                                      "M4 S0  ;Laser ein, die Leistung steht auf den Fahrbefehlen",
+                                      "G01 X8 Y18 S0 F3000",
+                                      "G01 X13.50 Y18 S1000 F3000",
+                                      "G01 X13.50 Y23.00 S1000 F3000",
+                                      "G01 X8 Y23.00 S1000 F3000",
+                                      "G01 X8 Y18 S1000 F3000",
+                                      "G4 P5  ; 5 Sekunden Pause",
+                                      "",
+                                      "G00 X10.00 Y20.00 S0 F6000",
+                                      "G01 X11.50 S1000 F3000",
+                                      "G00 X10.00 Y20.50 S0 F6000",
+                                      "G01 X11.50 S0 F3000",
+                                      "M5",
+                                      "G00 X10 Y20",
+                                      "; die Schrittmotoren schaltet grbl nach $1 ab"}));
+}
+
+// A line of 8 columns with two copper runs 2.5 mm apart, on the classic
+// profile (the laser switched by its own commands) with every path option.
+TEST_F(ProfileProgramTest, ClassicProfileWithEveryPathOption) {
+  TBitmap24 picture(9, 4);
+  picture.Fill(TPixel::White());
+  for (const std::int32_t x : {2, 8}) picture.SetPixel(x, 1, TPixel::Black());  // line 1: runs 2 and 8
+  picture.SetPixel(3, 3, TPixel::Black());                                       // line 3: run 3
+  job_.Picture = std::move(picture);
+  job_.Width = 9;
+  job_.Height = 3;
+  job_.Outline = job_.Homing = job_.PauseAfterOutline = false;
+  job_.BidirectionalText = job_.TrimText = "ja";
+  job_.RapidGapText = "2.5";
+  job_.OverscanText = "0.5";
+  EXPECT_EQ(GenerateAndRead(), Lines({"M17  ;Schrittmotoren ein", "G21  ;Alle Werte in mm",
+                                      "G90  ;absolute Positionierung verwenden", "M201 X500", "M204 S500",
+                                      "G01 X10 Y20", "",
+                                      // line 1, left to right: run 2, a rapid over 2.5 mm, run 8
+                                      "M5", "G00 X10.50 Y20.00 F6000", "G01 X11.00 F3000", "M3", "G01 X11.50 F3000",
+                                      "M5", "G01 X12.00 F3000", "G00 X13.50 F6000", "G01 X14.00 F3000", "M3",
+                                      "G01 X14.50 F3000", "M5", "G01 X15.00 F3000",
+                                      // line 2 has no copper; line 3, right to left: run 3
+                                      "G00 X12.50 Y21.00 F6000", "G01 X12.00 F3000", "M3", "G01 X11.50 F3000",
+                                      "M5", "G01 X11.00 F3000",
+                                      "M5", "G01 X10 Y20", "M18 ;Schrittmotoren aus"}));
+}
+
+// ---- Lines the firmware would reject or misread ---------------------------------
+
+struct TLine {
+  std::string Code;  // without the comment, upper case
+  int Number;
+};
+
+std::vector<TLine> CodeLines(const std::string& program) {
+  std::vector<TLine> lines;
+  std::istringstream in(program);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    line = line.substr(0, line.find(';'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    lines.push_back({line, number});
+  }
+  return lines;
+}
+
+bool HasWord(const std::string& code, const std::string& word) {
+  std::istringstream words(code);
+  std::string w;
+  while (words >> w)
+    if (w == word) return true;
+  return false;
+}
+
+bool HasLetter(const std::string& code, char letter) {
+  std::istringstream words(code);
+  std::string w;
+  while (words >> w)
+    if (w[0] == letter) return true;
+  return false;
+}
+
+bool IsMotion(const std::string& code) { return HasLetter(code, 'X') || HasLetter(code, 'Y') || HasLetter(code, 'Z'); }
+bool IsToolSwitch(const std::string& code) { return HasWord(code, "M3") || HasWord(code, "M4") || HasWord(code, "M5"); }
+
+// What grbl 1.1 rejects (error:20, error:22) or runs otherwise than meant.
+std::vector<std::string> GrblFaults(const std::string& program) {
+  std::vector<std::string> faults;
+  bool feedSet = false;
+  int moves = 0, lastMove = 0, firstLaserOn = 0;
+  const std::vector<TLine> lines = CodeLines(program);
+  for (const TLine& l : lines) {
+    for (const char* word : {"M17", "M18", "M201", "M204", "G28"})
+      if (HasWord(l.Code, word)) faults.push_back(std::to_string(l.Number) + ": " + word);
+    if (HasLetter(l.Code, 'F')) feedSet = true;
+    if ((HasWord(l.Code, "G1") || HasWord(l.Code, "G01")) && !feedSet)
+      faults.push_back(std::to_string(l.Number) + ": G1 ohne Vorschub");
+    if (HasLetter(l.Code, 'S') && !IsMotion(l.Code) && !IsToolSwitch(l.Code))
+      faults.push_back(std::to_string(l.Number) + ": S ohne Bewegung");
+    if (HasWord(l.Code, "G4") && l.Code != "G4 P5") faults.push_back(std::to_string(l.Number) + ": " + l.Code);
+    if (HasWord(l.Code, "M4") && firstLaserOn == 0) firstLaserOn = l.Number;
+    if (IsMotion(l.Code)) ++moves;
+    if ((HasWord(l.Code, "G01") || HasWord(l.Code, "G1")) && HasLetter(l.Code, 'S')) lastMove = l.Number;
+  }
+  // Between the laser's M4 and the last working move no M3/M4/M5 stops the planner.
+  for (const TLine& l : lines)
+    if (l.Number > firstLaserOn && l.Number < lastMove && IsToolSwitch(l.Code))
+      faults.push_back(std::to_string(l.Number) + ": " + l.Code + " zwischen zwei Fahrbefehlen");
+  if (moves == 0) faults.push_back("keine Bewegung");
+  return faults;
+}
+
+// Marlin: inline power once before the raster; no M3/M5 stops in it.
+std::vector<std::string> MarlinFaults(const std::string& program) {
+  std::vector<std::string> faults;
+  const std::vector<TLine> lines = CodeLines(program);
+  int inlineOn = 0, lastMove = 0;
+  for (const TLine& l : lines) {
+    if (l.Code == "M3 I S0") inlineOn = l.Number;
+    if (HasWord(l.Code, "G01") && HasLetter(l.Code, 'S')) lastMove = l.Number;
+    if (HasWord(l.Code, "G4") && l.Code != "G4 P5000") faults.push_back(std::to_string(l.Number) + ": " + l.Code);
+  }
+  if (inlineOn == 0) faults.push_back("kein M3 I");
+  for (const TLine& l : lines)
+    if (l.Number > inlineOn && l.Number < lastMove && IsToolSwitch(l.Code))
+      faults.push_back(std::to_string(l.Number) + ": " + l.Code + " zwischen zwei Fahrbefehlen");
+  return faults;
+}
+
+TEST_F(ProfileProgramTest, NoLineTheFirmwareWouldRejectOrMisread) {
+  TBitmap24 picture(30, 8);
+  picture.Fill(TPixel::White());
+  for (std::int32_t x = 3; x < 27; x += 4) picture.SetPixel(x, 2, TPixel::Black());
+  for (std::int32_t x = 1; x < 30; ++x) picture.SetPixel(x, 5, TPixel::Black());
+  job_.Picture = std::move(picture);
+  job_.Width = 30;
+  job_.Height = 8;
+  job_.LaserOnText = "M3 S255";
+  struct TProfile {
+    const char* Name;
+    std::function<std::vector<std::string>(const std::string&)> Faults;
+  };
+  const TProfile profiles[] = {{"grbl", GrblFaults}, {"marlin", MarlinFaults}};
+  for (const TProfile& profile : profiles) {
+    for (const bool blocks : {true, false}) {
+      for (const char* options : {"", "all"}) {
+        job_.ControllerText = profile.Name;
+        job_.Outline = job_.Homing = job_.PauseAfterOutline = blocks;
+        const bool all = std::string(options) == "all";
+        job_.BidirectionalText = job_.TrimText = all ? "ja" : "";
+        job_.RapidGapText = all ? "1" : "";
+        job_.OverscanText = all ? "1" : "";
+        SCOPED_TRACE(std::string(profile.Name) + (blocks ? ", blocks" : "") + (all ? ", all options" : ""));
+        EXPECT_EQ(profile.Faults(GenerateAndRead()), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+TEST_F(ProfileProgramTest, ZFeedProgramForGrblChangesHeaderHomingPauseAndTrailerOnly) {
+  job_.ToolMode = kToolModeZFeed;
+  job_.ControllerText = "grbl";
+  const std::string program = GenerateAndRead();
+  EXPECT_EQ(GrblFaults(program), std::vector<std::string>{});
+  EXPECT_NE(program.find("\r\nG01 Z0.05 F3000\r\nG01 X11.50 F3000\r\n"), std::string::npos);
+  EXPECT_NE(program.find("\r\nM3\r\nG01 X13.50 Y18 F3000\r\n"), std::string::npos);  // the outline as classic
+}
+
+}  // namespace
+}  // namespace leiterbahn
