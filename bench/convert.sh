@@ -7,6 +7,7 @@
 #
 #   bench/convert.sh            # 5 runs
 #   RUNS=9 bench/convert.sh
+#   CONVERT_OPTIONS="--controller grbl --bidirectional --trim --rapid-gap 3" bench/convert.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
@@ -40,7 +41,8 @@ convert_once() {
   local out=$1 start end
   shift
   start=$(now)
-  /usr/bin/time -v -o time.txt "$cli" "$@" board.bmp >"$out"
+  # shellcheck disable=SC2086  # the options are words
+  /usr/bin/time -v -o time.txt "$cli" ${CONVERT_OPTIONS:-} "$@" board.bmp >"$out"
   end=$(now)
   echo "$((end - start)) $(awk -F': ' '/Maximum resident set size/ { print $2 }' time.txt)"
 }
@@ -75,6 +77,7 @@ quiet_kb=$(cut -d' ' -f2 quiet.txt | median)
 floor_ns=$(median <floor.txt)
 
 echo "Board: ${width} x ${height} pixels at ${dpi} dpi; BMP file ${file_bytes} bytes, 24-bit picture ${picture_bytes} bytes"
+echo "Options: ${CONVERT_OPTIONS:-none}"
 echo "Output: ${output_bytes} bytes"
 echo "Summary: $(cat summary.txt)"
 echo "Median of ${runs} runs:"

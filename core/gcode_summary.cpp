@@ -162,6 +162,9 @@ void TGCodeMeter::MeasureLine(std::string_view line) {
     if (words.HasX) target.X = words.X;
     if (words.HasY) target.Y = words.Y;
     if (words.HasZ) target.Z = words.Z;
+    // An S on a move is the power of that move (grbl's laser mode, Marlin's
+    // inline power): S0 travels, any other S works.
+    if (words.HasS) toolOn_ = words.S > 0;
     Move(target);
   }
 

@@ -223,8 +223,37 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true},
         TOptionCase{"EmptyThreshold", {"--threshold="}, [](TGCodeJob& job, const std::string&) { job.ThresholdText = ""; },
-                    true}),
+                    true},
+        // The controller and the raster path.
+        TOptionCase{"ControllerGrbl", {"--controller", "grbl"},
+                    [](TGCodeJob& job, const std::string&) { job.ControllerText = "grbl"; }, true},
+        TOptionCase{"ControllerClassic", {"--controller=classic"}, [](TGCodeJob&, const std::string&) {}, false},
+        TOptionCase{"LaserPower", {"--controller", "marlin", "--laser-power", "0.8"},
+                    [](TGCodeJob& job, const std::string&) {
+                      job.ControllerText = "marlin";
+                      job.LaserPowerText = "0.8";
+                    },
+                    true},
+        TOptionCase{"Bidirectional", {"--bidirectional"},
+                    [](TGCodeJob& job, const std::string&) { job.BidirectionalText = "ja"; }, true},
+        TOptionCase{"Trim", {"--trim"}, [](TGCodeJob& job, const std::string&) { job.TrimText = "ja"; }, true},
+        TOptionCase{"RapidGap", {"--rapid-gap", "2,5"},
+                    [](TGCodeJob& job, const std::string&) { job.RapidGapText = "2,5"; }, true},
+        TOptionCase{"Overscan", {"--overscan=1.5"},
+                    [](TGCodeJob& job, const std::string&) { job.OverscanText = "1.5"; }, true}),
     [](const testing::TestParamInfo<TOptionCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(CliTest, ControllerOptionsBeatTheFile) {
+  WriteFileBytes(folder_.File("Parameter.ini"),
+                 kParameterFile + "Steuerung: marlin\r\nEilgang ab Luecke: 4\r\nZeilen kuerzen: nein\r\n");
+  const TProgramRun run = Run({"-q", "--controller", "grbl", "--trim", "-o", "out.gcode", "board.bmp"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  TGCodeJob job = WindowJob(Board(), Reference());
+  job.ControllerText = "grbl";
+  job.RapidGapText = "4";  // from the file
+  job.TrimText = "ja";
+  EXPECT_EQ(ReadFileBytes(folder_.File("out.gcode")), Generated(job));
+}
 
 // ---- Transforms ------------------------------------------------------------
 
@@ -429,7 +458,23 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr},
         TFailureCase{"TwoPictures", {"board.bmp", "b.bmp"}, 2,
                      "leiterbahn-cli: mehr als ein Bild angegeben: b.bmp\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr}),
+                     nullptr},
+        TFailureCase{"BadController", {"--controller", "grb", "board.bmp"}, 2,
+                     "leiterbahn-cli: --controller \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"NegativeRapidGap", {"--rapid-gap", "-3", "board.bmp"}, 2,
+                     "leiterbahn-cli: --rapid-gap \"-3\" ist nicht erlaubt; erlaubt ist eine Länge in mm größer als 0, "
+                     "etwa 3 oder 2.5\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"BadControllerInFile", {"board.bmp"}, 1,
+                     "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Steuerung: grb\r\n"); }},
+        TFailureCase{"BadPowerInFile", {"--controller", "grbl", "board.bmp"}, 1,
+                     "Laserleistung \"viel\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Laserleistung: viel\r\n");
+                     }}),
     [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.Name); });
 
 // ---- Info, help, version ---------------------------------------------------

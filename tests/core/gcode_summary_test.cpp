@@ -71,6 +71,16 @@ TEST(GCodeSummary, WithoutAToolModeNothingSwitches) {
   EXPECT_EQ(s.Seconds, 6);
 }
 
+// grbl's and Marlin's programs put the power on the moves themselves.
+TEST(GCodeSummary, AnSOnAMoveSwitchesThatMove) {
+  const TToolSwitches switches = {{"M3"}, {"M5"}};
+  const TGCodeSummary s = MeasureGCodeText(Lines({"M4 S0", "G01 X1 S255 F60", "G01 X3 S0", "G00 X4 S0",
+                                                  "G01 X6 S1000", "M5", "G00 X0"}),
+                                           switches);
+  EXPECT_EQ(s.WorkMm, 1 + 2);
+  EXPECT_EQ(s.TravelMm, 2 + 1 + 6);
+}
+
 TEST(GCodeSummary, CommandsMatchWithoutCommentsAndBlanks) {
   const TToolSwitches switches = {{" M3 S255 ; an"}, {"M5"}};
   const TGCodeSummary s = MeasureGCodeText(Lines({"M3 S255", "G01 X1 F60", "M5 ;Ruecklauf", "G01 X3",

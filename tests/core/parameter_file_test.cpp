@@ -52,7 +52,25 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Max Acceleration: M201 X500 Y500\n", &TParameterFields::MaxAcceleration, "M201 X500 Y500"},
         LineCase{"Default Acceleration: M204 S500", &TParameterFields::DefaultAcceleration, "M204 S500"},
         // Bytes are kept as they are, Latin-1 or anything else.
-        LineCase{"Laser-aus Kommando: M5 ;\xE4\xF6\xFC\n", &TParameterFields::LaserOff, "M5 ;\xE4\xF6\xFC"}));
+        LineCase{"Laser-aus Kommando: M5 ;\xE4\xF6\xFC\n", &TParameterFields::LaserOff, "M5 ;\xE4\xF6\xFC"},
+        // The controller and the raster path, optional keys.
+        LineCase{"Steuerung: grbl\n", &TParameterFields::Controller, "grbl"},
+        LineCase{"Laserleistung: 1000\n", &TParameterFields::LaserPower, "1000"},
+        LineCase{"Beidseitig scannen: ja\n", &TParameterFields::Bidirectional, "ja"},
+        LineCase{"Zeilen kuerzen: ja\n", &TParameterFields::Trim, "ja"},
+        LineCase{"Eilgang ab Luecke: 3\n", &TParameterFields::RapidGap, "3"},
+        LineCase{"Ueberlauf: 2.5\n", &TParameterFields::Overscan, "2.5"},
+        LineCase{"Eilgang ab Luecke: 3\n", &TParameterFields::RapidSpeed, ""}));
+
+// Every line is tested against every key as a substring, so a key that
+// holds another would set both fields.
+TEST(ParameterFile, NoKeyHoldsAnother) {
+  for (const TParameterKey& outer : kParameterKeys)
+    for (const TParameterKey& inner : kParameterKeys)
+      if (&outer != &inner) {
+        EXPECT_EQ(std::string(outer.Key).find(inner.Key), std::string::npos) << outer.Key;
+      }
+}
 
 TEST(ParameterFile, FillsAllElevenFieldsFromTheirKeys) {
   TTempFolder folder;
