@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bmp_reader.h"
 #include "cell_frame.h"
 #include "gcode_replay.h"
 #include "gcode_verify.h"
+#include "picture_loader.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 
@@ -164,6 +166,34 @@ TEST_F(RasterPathTest, EveryProfileAndOptionWorksTheClassicCells) {
         EXPECT_EQ(FirstDifference(classic.Bits(), worked.Bits()), "");
         EXPECT_EQ(worked.OutsideMoves(), 0);
       }
+    }
+  }
+}
+
+// The demo board at its own scale, each option alone and all together.
+TEST_F(RasterPathTest, TheDemoBoardIsWorkedAsTheClassicProgramWorksIt) {
+  const TLoadedBitmap loaded = ReadBmpFile(LEITERBAHN_DEMO_DIR "/PCB-Demo.bmp");
+  TScaleInfo scale;
+  ComputeScale(loaded, kUnitCm, scale);
+  TGCodeJob classicJob = JobFor({"demo", loaded.Picture});
+  classicJob.PitchX = scale.PitchX;
+  classicJob.PitchY = scale.PitchY;
+  const TWorkedCells classic = Replay(classicJob);
+  const TOptionCase cases[] = {{true, false, "", ""}, {false, true, "", ""}, {false, false, "3", ""},
+                               {false, false, "", "2"}, {true, true, "3", ""},  {true, true, "3", "2"}};
+  for (const char* controller : {"classic", "grbl", "marlin"}) {
+    for (const TOptionCase& o : cases) {
+      TGCodeJob job = classicJob;
+      job.ControllerText = controller;
+      job.BidirectionalText = o.Bidirectional ? "ja" : "";
+      job.TrimText = o.Trim ? "ja" : "";
+      job.RapidGapText = o.RapidGap;
+      job.OverscanText = o.Overscan;
+      const TWorkedCells worked = Replay(job);
+      SCOPED_TRACE(std::string(controller) + (o.Bidirectional ? ", both ways" : "") + (o.Trim ? ", trimmed" : "") +
+                   ", rapid gap " + o.RapidGap + ", overscan " + o.Overscan);
+      EXPECT_EQ(FirstDifference(classic.Bits(), worked.Bits()), "");
+      EXPECT_EQ(worked.OutsideMoves(), 0);
     }
   }
 }
