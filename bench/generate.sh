@@ -13,7 +13,7 @@ trap 'rm -rf "$LEITERBAHN_BENCH_DIR"' EXIT
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
-for name in Board Alternating; do
+for name in Board Alternating BoardPaths AlternatingPaths; do
   lower=$(echo "$name" | tr 'A-Z' 'a-z')
   generate_ms=$("$bench" --benchmark_filter="^BM_Generate_${name}\$" --benchmark_repetitions="$runs" \
       --benchmark_min_time=0 --benchmark_format=csv 2>/dev/null |

@@ -1,7 +1,9 @@
 // Generate on two in-memory pictures: a board of 4724 x 7559 pixels
 // (100 x 160 mm at 1200 dpi) and a worst case of alternating pixels of
-// 2000 x 2000. Each also has a floor: writing the same bytes with 128-byte
-// writes, which is what the program's output buffer does and cannot beat.
+// 2000 x 2000, each as the classic program and as the path raster for grbl
+// with every path option on (the "Paths" cases). Each also has a floor:
+// writing the same bytes with 128-byte writes, which is what the program's
+// output buffer does and cannot beat.
 //
 //   generate_bench [--benchmark_filter=...]      output goes to $LEITERBAHN_BENCH_DIR or /tmp
 #include <benchmark/benchmark.h>
@@ -64,6 +66,27 @@ const TGCodeJob& AlternatingJob() {
   return job;
 }
 
+// The same job for grbl, scanned both ways, trimmed, with rapid gaps and overscan.
+TGCodeJob PathsJob(const TGCodeJob& classic, const std::string& output) {
+  TGCodeJob job = classic;
+  job.ControllerText = "grbl";
+  job.BidirectionalText = job.TrimText = "ja";
+  job.RapidGapText = "3";
+  job.OverscanText = "2";
+  job.OutputFileName = output;
+  return job;
+}
+
+const TGCodeJob& BoardPathsJob() {
+  static const TGCodeJob job = PathsJob(BoardJob(), OutputPath("bench-boardpaths.gcode"));
+  return job;
+}
+
+const TGCodeJob& AlternatingPathsJob() {
+  static const TGCodeJob job = PathsJob(AlternatingJob(), OutputPath("bench-alternatingpaths.gcode"));
+  return job;
+}
+
 void RunGenerate(benchmark::State& state, const TGCodeJob& job) {
   for (auto _ : state) Generate(job, nullptr, nullptr);
   const auto bytes = std::filesystem::file_size(job.OutputFileName);
@@ -94,10 +117,19 @@ void BM_Floor128_Board(benchmark::State& state) { RunFloor(state, BoardJob()); }
 void BM_Generate_Alternating(benchmark::State& state) { RunGenerate(state, AlternatingJob()); }
 void BM_Floor128_Alternating(benchmark::State& state) { RunFloor(state, AlternatingJob()); }
 
+void BM_Generate_BoardPaths(benchmark::State& state) { RunGenerate(state, BoardPathsJob()); }
+void BM_Floor128_BoardPaths(benchmark::State& state) { RunFloor(state, BoardPathsJob()); }
+void BM_Generate_AlternatingPaths(benchmark::State& state) { RunGenerate(state, AlternatingPathsJob()); }
+void BM_Floor128_AlternatingPaths(benchmark::State& state) { RunFloor(state, AlternatingPathsJob()); }
+
 BENCHMARK(BM_Generate_Board)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor128_Board)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Generate_Alternating)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor128_Alternating)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generate_BoardPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor128_BoardPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generate_AlternatingPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor128_AlternatingPaths)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
