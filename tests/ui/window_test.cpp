@@ -610,6 +610,42 @@ class TWindowTest : public QObject {
     QVERIFY(form_->PictureState().LoadedBitmap.Picture.Empty());
   }
 
+  // The controller keys have no fields; the window reads them at start-up
+  // and its program follows them.
+  void controllerKeysOfTheParameterFileShapeTheProgram() {
+    WriteBytes(File("Parameter.ini"), std::string(kParameterFile) +
+                                          "Steuerung: grbl\r\nZeilen kuerzen: ja\r\nEilgang ab Luecke: 0,5\r\n");
+    StartForm();
+    const TBitmap24 picture = AsymmetricPicture(8, 5);
+    Load(SavePicture("Platine.bmp", picture, 11811));
+    Edit("Edit9")->setText(File("grbl.gcode"));
+    Click("Button2");
+
+    TGCodeJob expected = DefaultJob(File("erwartet.gcode"));
+    expected.ControllerText = "grbl";
+    expected.TrimText = "ja";
+    expected.RapidGapText = "0,5";
+    expected.Picture = picture;
+    expected.Width = picture.Width();
+    expected.Height = picture.Height();
+    expected.PitchX = expected.PitchY = 2.54 / 30;
+    Generate(expected, nullptr, nullptr);
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QCOMPARE(ReadBytes(File("grbl.gcode")), ReadBytes(File("erwartet.gcode")));
+    QVERIFY(ReadBytes(File("grbl.gcode")).find("$H\r\n") != std::string::npos);
+  }
+
+  void badControllerValueIsShownAndNothingIsWritten() {
+    WriteBytes(File("Parameter.ini"), std::string(kParameterFile) + "Steuerung: grb\r\n");
+    StartForm();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    Edit("Edit9")->setText(File("aus.gcode"));
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList{"Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin."});
+    QVERIFY(!QFile::exists(File("aus.gcode")));
+    QVERIFY(form_->isVisible());
+  }
+
   void runThatCannotWriteLeavesTheWindowOpen() {
     StartFormWithParameters();
     Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
