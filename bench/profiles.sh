@@ -3,8 +3,10 @@
 # side with the classic program, on the demo board and on the 4724 x 7559
 # board of bench/convert.sh: each program is written by leiterbahn-cli and
 # its machine time estimated with acceleration and the firmware's stops
-# (leiterbahn-cli --estimate), all with the same machine values. Where the
-# converter has --verify, each program is verified against its picture too.
+# (leiterbahn-cli --estimate), all with the same machine values. The
+# controller stands in the parameter file of each run ("Steuerung:"), so that
+# the estimate times G0 and G4 as that firmware does. Where the converter has
+# --replay and --verify, each program is verified against its picture too.
 #
 #   bench/profiles.sh                          # demo board and the large board
 #   BOARDS=demo bench/profiles.sh
@@ -29,43 +31,46 @@ cp demo/Parameter.ini "$work/"
 cp demo/PCB-Demo.bmp "$work/demo.bmp"
 cd "$work"
 
+# controller|name|options
 configurations=(
-  "classic|"
-  "classic, beidseitig|--bidirectional"
-  "classic, gekürzt|--trim"
-  "classic, Eilgang ab ${gap} mm|--rapid-gap ${gap}"
-  "classic, alle drei|--bidirectional --trim --rapid-gap ${gap}"
-  "grbl|--controller grbl"
-  "grbl, beidseitig|--controller grbl --bidirectional"
-  "grbl, gekürzt|--controller grbl --trim"
-  "grbl, Eilgang ab ${gap} mm|--controller grbl --rapid-gap ${gap}"
-  "grbl, alle drei|--controller grbl --bidirectional --trim --rapid-gap ${gap}"
-  "grbl, alle drei, Überlauf ${overscan} mm|--controller grbl --bidirectional --trim --rapid-gap ${gap} --overscan ${overscan}"
-  "marlin|--controller marlin"
-  "marlin, alle drei|--controller marlin --bidirectional --trim --rapid-gap ${gap}"
+  "classic|classic|"
+  "classic|classic, both ways|--bidirectional"
+  "classic|classic, trimmed|--trim"
+  "classic|classic, rapid gaps ${gap} mm|--rapid-gap ${gap}"
+  "classic|classic, all three|--bidirectional --trim --rapid-gap ${gap}"
+  "grbl|grbl|"
+  "grbl|grbl, both ways|--bidirectional"
+  "grbl|grbl, trimmed|--trim"
+  "grbl|grbl, rapid gaps ${gap} mm|--rapid-gap ${gap}"
+  "grbl|grbl, all three|--bidirectional --trim --rapid-gap ${gap}"
+  "grbl|grbl, all three, overscan ${overscan} mm|--bidirectional --trim --rapid-gap ${gap} --overscan ${overscan}"
+  "marlin|marlin|"
+  "marlin|marlin, all three|--bidirectional --trim --rapid-gap ${gap}"
 )
 
-verify=()
-if "$cli" --help | grep -q -- '--verify'; then verify=(--verify); fi
+verifying=false
+if "$estimate" --help | grep -q -- '--replay'; then verifying=true; fi
 
 seconds_of() { sed -n 's/.*(\([0-9.]*\) s) mit Beschleunigung.*/\1/p'; }
 
 measure_board() {
   local board=$1 classic_s=""
   echo "Board ${board}.bmp: $("$cli" --info "${board}.bmp" | tr '\n' ' ')"
-  printf "  %-44s %12s %9s %10s  %s\n" "Programm" "Zeit" "Gewinn" "Bytes" "${verify[*]:-}"
+  printf "  %-36s %10s %8s %10s  %s\n" "program" "time" "gain" "bytes" "verify"
   for configuration in "${configurations[@]}"; do
-    local name=${configuration%%|*} options=${configuration#*|} checked="" s
+    local controller=${configuration%%|*} rest=${configuration#*|}
+    local name=${rest%%|*} options=${rest#*|} checked="" s
+    { cat Parameter.ini; printf 'Steuerung: %s\r\n' "$controller"; } >"params-${controller}.ini"
     # shellcheck disable=SC2086  # the options are words
-    if [ ${#verify[@]} -gt 0 ]; then
-      checked=$("$cli" -q "${verify[@]}" $options -o "${board}.gcode" "${board}.bmp" 2>&1 | tail -1)
-    else
-      "$cli" -q $options -o "${board}.gcode" "${board}.bmp"
+    "$cli" -q -p "params-${controller}.ini" $options -o "${board}.gcode" "${board}.bmp"
+    s=$("$estimate" -p "params-${controller}.ini" "${machine[@]}" --estimate "${board}.gcode" | seconds_of)
+    if $verifying; then
+      checked=$("$estimate" -q -p "params-${controller}.ini" --replay "${board}.gcode" --verify "${board}.bmp" 2>&1 |
+        head -1 || true)
     fi
-    s=$("$estimate" "${machine[@]}" --estimate "${board}.gcode" | seconds_of)
     [ -n "$classic_s" ] || classic_s=$s
     awk -v n="$name" -v s="$s" -v c="$classic_s" -v b="$(stat -c %s "${board}.gcode")" -v v="$checked" 'BEGIN {
-      printf "  %-44s %4d:%02d:%02d %8.2fx %10d  %s\n", n, s / 3600, s / 60 % 60, s % 60, c / s, b, v }'
+      printf "  %-36s %4d:%02d:%02d %7.2fx %10d  %s\n", n, s / 3600, s / 60 % 60, s % 60, c / s, b, v }'
   done
 }
 
