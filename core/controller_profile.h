@@ -72,10 +72,10 @@ class EControllerValueError : public std::runtime_error {
 // Each reads one value; `name` is what the message calls it ("Steuerung:" or
 // "--controller"). Blanks around a value are ignored.
 TController ParseController(std::string_view text, std::string_view name);
-bool ParseSwitch(std::string_view text, std::string_view name);              // ja, nein
-double ParseMillimetres(std::string_view text, std::string_view name);       // 0 or more, "2.5" or "2,5"
+bool ParseSwitch(std::string_view text, std::string_view name);                 // ja, nein
+double ParseMillimetres(std::string_view text, std::string_view name);          // 0 or more, "2.5" or "2,5"
 double ParsePositiveMillimetres(std::string_view text, std::string_view name);  // more than 0
-std::string ParseLaserPower(std::string_view text, std::string_view name);   // a number above 0, as written
+std::string ParseLaserPower(std::string_view text, std::string_view name);      // a number above 0, as written
 
 // The S value of a laser-on command such as "M3 S255", or nothing.
 std::optional<std::string> PowerOfLaserOnCommand(std::string_view command);

@@ -248,8 +248,8 @@ class TPathRasterWriter {
   const std::string rapidSuffix_;
   const std::string copperCommand_;
   const std::string freeCommand_;
-  std::vector<TCellRange> runs_;     // reused from line to line
-  std::vector<TSegment> segments_;   // reused from line to line
+  std::vector<TCellRange> runs_;    // reused from line to line
+  std::vector<TSegment> segments_;  // reused from line to line
   bool forward_ = true;
   TLaserState laser_ = TLaserState::Unknown;
 };

@@ -108,10 +108,11 @@ class ProfileProgramTest : public testing::Test {
 };
 
 TEST_F(ProfileProgramTest, BadValueRefusesTheRunBeforeTheFileIsWritten) {
-  const std::pair<std::string TGCodeJob::*, const char*> cases[] = {
-      {&TGCodeJob::ControllerText, "grb"}, {&TGCodeJob::RapidGapText, "-3"},
-      {&TGCodeJob::LaserPowerText, "viel"}, {&TGCodeJob::OverscanText, "x"},
-      {&TGCodeJob::TrimText, "1"}};
+  const std::pair<std::string TGCodeJob::*, const char*> cases[] = {{&TGCodeJob::ControllerText, "grb"},
+                                                                    {&TGCodeJob::RapidGapText, "-3"},
+                                                                    {&TGCodeJob::LaserPowerText, "viel"},
+                                                                    {&TGCodeJob::OverscanText, "x"},
+                                                                    {&TGCodeJob::TrimText, "1"}};
   for (const auto& [field, text] : cases) {
     TGCodeJob job = job_;
     job.*field = text;
@@ -164,7 +165,7 @@ TEST_F(ProfileProgramTest, ClassicProfileWithEveryPathOption) {
   TBitmap24 picture(9, 4);
   picture.Fill(TPixel::White());
   for (const std::int32_t x : {2, 8}) picture.SetPixel(x, 1, TPixel::Black());  // line 1: runs 2 and 8
-  picture.SetPixel(3, 3, TPixel::Black());                                       // line 3: run 3
+  picture.SetPixel(3, 3, TPixel::Black());                                      // line 3: run 3
   job_.Picture = std::move(picture);
   job_.Width = 9;
   job_.Height = 3;
@@ -172,17 +173,16 @@ TEST_F(ProfileProgramTest, ClassicProfileWithEveryPathOption) {
   job_.BidirectionalText = job_.TrimText = "ja";
   job_.RapidGapText = "2.5";
   job_.OverscanText = "0.5";
-  EXPECT_EQ(GenerateAndRead(), Lines({"M17  ;Schrittmotoren ein", "G21  ;Alle Werte in mm",
-                                      "G90  ;absolute Positionierung verwenden", "M201 X500", "M204 S500",
-                                      "G01 X10 Y20", "",
-                                      // line 1, left to right: run 2, a rapid over 2.5 mm, run 8
-                                      "M5", "G00 X10.50 Y20.00 F6000", "G01 X11.00 F3000", "M3", "G01 X11.50 F3000",
-                                      "M5", "G01 X12.00 F3000", "G00 X13.50 F6000", "G01 X14.00 F3000", "M3",
-                                      "G01 X14.50 F3000", "M5", "G01 X15.00 F3000",
-                                      // line 2 has no copper; line 3, right to left: run 3
-                                      "G00 X12.50 Y21.00 F6000", "G01 X12.00 F3000", "M3", "G01 X11.50 F3000",
-                                      "M5", "G01 X11.00 F3000",
-                                      "M5", "G01 X10 Y20", "M18 ;Schrittmotoren aus"}));
+  EXPECT_EQ(
+      GenerateAndRead(),
+      Lines({"M17  ;Schrittmotoren ein", "G21  ;Alle Werte in mm", "G90  ;absolute Positionierung verwenden",
+             "M201 X500", "M204 S500", "G01 X10 Y20", "",
+             // line 1, left to right: run 2, a rapid over 2.5 mm, run 8
+             "M5", "G00 X10.50 Y20.00 F6000", "G01 X11.00 F3000", "M3", "G01 X11.50 F3000", "M5", "G01 X12.00 F3000",
+             "G00 X13.50 F6000", "G01 X14.00 F3000", "M3", "G01 X14.50 F3000", "M5", "G01 X15.00 F3000",
+             // line 2 has no copper; line 3, right to left: run 3
+             "G00 X12.50 Y21.00 F6000", "G01 X12.00 F3000", "M3", "G01 X11.50 F3000", "M5", "G01 X11.00 F3000", "M5",
+             "G01 X10 Y20", "M18 ;Schrittmotoren aus"}));
 }
 
 // ---- Lines the firmware would reject or misread ---------------------------------

@@ -54,8 +54,9 @@ class TWorkedCells : public TReplaySink {
   void Move(const TReplayMove& move) override {
     if (!move.Working) return;
     if (Outside(move.From) || Outside(move.To)) ++outsideMoves_;
-    VisitMoveCells(frame_, move.From, move.To,
-                   [this](std::int32_t row, std::int32_t first, std::int32_t last) { bits_.SetSpan(row, first, last); });
+    VisitMoveCells(frame_, move.From, move.To, [this](std::int32_t row, std::int32_t first, std::int32_t last) {
+      bits_.SetSpan(row, first, last);
+    });
   }
 
   const TCellBits& Bits() const { return bits_; }
@@ -179,8 +180,8 @@ TEST_F(RasterPathTest, TheDemoBoardIsWorkedAsTheClassicProgramWorksIt) {
   classicJob.PitchX = scale.PitchX;
   classicJob.PitchY = scale.PitchY;
   const TWorkedCells classic = Replay(classicJob);
-  const TOptionCase cases[] = {{true, false, "", ""}, {false, true, "", ""}, {false, false, "3", ""},
-                               {false, false, "", "2"}, {true, true, "3", ""},  {true, true, "3", "2"}};
+  const TOptionCase cases[] = {{true, false, "", ""},   {false, true, "", ""}, {false, false, "3", ""},
+                               {false, false, "", "2"}, {true, true, "3", ""}, {true, true, "3", "2"}};
   for (const char* controller : {"classic", "grbl", "marlin"}) {
     for (const TOptionCase& o : cases) {
       TGCodeJob job = classicJob;
