@@ -113,9 +113,12 @@ using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // Writes the program. progress(y) is called at the start of every picture
 // line y = 1 ... Height; finished(OutputFileName) after the trailer and
 // before the file is closed, so the last bytes (fewer than 128) reach the
-// disk only after it returns. Throws EGCodeError when no picture is loaded
-// and EInOutError when the file cannot be created or written; the file is
-// closed in every case. Either callback may be empty.
+// disk only after it returns. Throws EGCodeError when no picture is loaded,
+// EControllerValueError for a controller or raster path value that is not
+// allowed (both before the file is opened) and EInOutError when the file
+// cannot be created or written; the file is closed in every case. Either
+// callback may be empty. The controller texts choose the program's form:
+// classic (the default), grbl or Marlin, and the path raster (raster_paths.h).
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished);
 
 }  // namespace leiterbahn
