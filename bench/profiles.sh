@@ -49,7 +49,7 @@ configurations=(
 )
 
 verifying=false
-if "$estimate" --help | grep -q -- '--replay'; then verifying=true; fi
+if "$estimate" --help | grep -- '--replay' >/dev/null; then verifying=true; fi  # grep -q would cut the pipe
 
 seconds_of() { sed -n 's/.*(\([0-9.]*\) s) mit Beschleunigung.*/\1/p'; }
 
@@ -66,7 +66,7 @@ measure_board() {
     s=$("$estimate" -p "params-${controller}.ini" "${machine[@]}" --estimate "${board}.gcode" | seconds_of)
     if $verifying; then
       checked=$("$estimate" -q -p "params-${controller}.ini" --replay "${board}.gcode" --verify "${board}.bmp" 2>&1 |
-        head -1 || true)
+        sed -n 1p || true)  # exit status 1 for a deviation: shown, not fatal
     fi
     [ -n "$classic_s" ] || classic_s=$s
     awk -v n="$name" -v s="$s" -v c="$classic_s" -v b="$(stat -c %s "${board}.gcode")" -v v="$checked" 'BEGIN {
