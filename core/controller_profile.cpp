@@ -55,6 +55,11 @@ constexpr std::string_view kPowerAllowed = "ist eine Zahl größer als 0, etwa 2
 
 }  // namespace
 
+TFirmwareTiming FirmwareTimingOf(TController controller) {
+  if (controller == TController::Grbl) return {true, true};
+  return {};
+}
+
 TController ParseController(std::string_view text, std::string_view name) {
   const std::string_view value = Trimmed(text);
   if (value.empty() || value == "classic") return TController::Classic;

@@ -62,6 +62,17 @@ struct TControllerSettings {
   TRasterPathOptions Path;
 };
 
+// What a firmware makes of what the program leaves to it, for timing a
+// program: grbl counts the P of G4 in seconds and runs G0 at the axes'
+// maximum rates; Marlin, and the machines of the classic program, count
+// milliseconds and run G0 at the F in force.
+struct TFirmwareTiming {
+  bool DwellInSeconds = false;
+  bool RapidAtMaximumRate = false;
+};
+
+TFirmwareTiming FirmwareTimingOf(TController controller);
+
 // A value that is not one of the allowed ones; the message names the key (or
 // the converter's option) and what is allowed.
 class EControllerValueError : public std::runtime_error {
