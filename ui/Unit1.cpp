@@ -14,6 +14,7 @@
 #include "flip_rotate.h"
 #include "gcode_job.h"
 #include "invert_bitmap.h"
+#include "output_name.h"
 #include "parameter_file.h"
 
 using namespace leiterbahn;
@@ -63,10 +64,9 @@ const QFont& BoldHeadingFont() {
 // outside Latin-1 becomes "?".
 std::string Latin1Bytes(const QLineEdit* edit) { return edit->text().toLatin1().toStdString(); }
 
-// The characters of name before its first ".", folders included, + ".gcode".
-QString OutputNameFor(const QString& name) {
-  const qsizetype dot = name.indexOf(u'.');
-  return (dot < 0 ? QString() : name.left(dot)) + QStringLiteral(".gcode");
+// The output name of a chosen picture, worked out on the file system's bytes.
+QString OutputNameBeside(const QString& pictureName) {
+  return QFile::decodeName(QByteArray::fromStdString(OutputNameFor(QFile::encodeName(pictureName).toStdString())));
 }
 
 // The display texts of a load with the user's decimal separator. A separator
@@ -433,7 +433,7 @@ void TForm1::Button3Click() {
     TCommandScope scope(*this);
     Edit3->setText(openDialogFileName_);
     const bool named = !Edit3->text().isEmpty();
-    Edit9->setText(named ? OutputNameFor(openDialogFileName_) : QString::fromLatin1(kDefaultProgram));
+    Edit9->setText(named ? OutputNameBeside(openDialogFileName_) : QString::fromLatin1(kDefaultProgram));
     if (named) {
       Button1Click();
     } else {

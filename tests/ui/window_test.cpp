@@ -466,8 +466,10 @@ class TWindowTest : public QObject {
   void outputNameFromTheChosenFile_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("output");
-    QTest::newRow("first dot of the whole path") << "/daten/Rev.2/Platine.bmp" << "/daten/Rev.gcode";
-    QTest::newRow("no dot") << "/daten/Platine" << ".gcode";
+    QTest::newRow("dotted folder") << "/daten/Rev.2/Platine.bmp" << "/daten/Rev.2/Platine.gcode";
+    QTest::newRow("hidden folder") << "/home/a/.local/top.bmp" << "/home/a/.local/top.gcode";
+    QTest::newRow("several dots") << "/daten/top.layer.bmp" << "/daten/top.gcode";
+    QTest::newRow("no dot") << "/daten/Platine" << "/daten/Platine.gcode";
   }
   void outputNameFromTheChosenFile() {
     QFETCH(QString, chosen);
