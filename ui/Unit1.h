@@ -75,8 +75,11 @@ class TForm1 : public QWidget {
   void ShowReadPicture();
   void ShowLoadDisplays();
   void FlashPreview();
+  void ShowTurnedSizes();
 
   // Generation.
+  void RefuseRunAfterFailedLoad() const;
+  void RefuseOutputOverPicture() const;
   leiterbahn::TGCodeJob GatherJob() const;
   void GenerateProgram();
   void EndRun();
@@ -84,6 +87,7 @@ class TForm1 : public QWidget {
   // The preview and what surrounds every command.
   void ShowPreview();
   void ProcessPendingEvents();
+  void SetProgressLines(std::int32_t lines);
   void UpdateCommandStates();
   void ShowError(const std::exception& error);
   template <typename Command>
@@ -96,6 +100,7 @@ class TForm1 : public QWidget {
   bool BitmapLoaded = false;           // a load has been attempted
   bool Initializing = false;           // FormCreate is selecting the radio groups
   bool loadCompleted_ = false;         // the last load ended without error
+  QString lastLoadName_;               // the file the last load attempt read (Edit3 then)
   QString openDialogFileName_;         // the file chosen the last time in OpenDialog1
   int commandDepth_ = 0;               // > 0 while a load or a run may handle pending events
   bool closeRequested_ = false;        // close once the running command has ended

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -54,6 +56,10 @@ const char* const kCommands[] = {"Button1", "Button2", "Button3", "Button4",
                                  "Button5", "Button6", "Button7", "RadioGroup1"};
 
 const QString kNoPictureError = QStringLiteral("Es ist kein Bild geladen. Bitte zuerst eine BMP-Datei laden.");
+
+QString LastLoadFailedError(const QString& path) {
+  return "Das letzte Laden von " + path + " ist fehlgeschlagen. Bitte das Bild erneut laden, bevor G-Code gespeichert wird.";
+}
 
 std::string ReadBytes(const QString& path) {
   std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
@@ -425,7 +431,7 @@ class TWindowTest : public QObject {
 
     Edit("Edit9")->setText(File("aus.gcode"));
     Click("Button2");
-    QCOMPARE(dialogs_.Errors, QStringList({error, kNoPictureError}));
+    QCOMPARE(dialogs_.Errors, QStringList({error, LastLoadFailedError(File("kaputt.bmp"))}));
     QVERIFY(!QFile::exists(File("aus.gcode")));
     QVERIFY(form_->isVisible());
   }
@@ -441,13 +447,17 @@ class TWindowTest : public QObject {
     QVERIFY(Control<TPictureView>("Image1")->Picture().isNull());
     QVERIFY(form_->PictureState().Preview.Empty());
     QCOMPARE(Edit("Edit4")->text(), QString("72  (default)"));
-    QCOMPARE(Control<QProgressBar>("ProgressBar1")->maximum(), 0);
+    // A range of 0 ... 0 would be Qt's busy bar, animated for good: the bar
+    // stands empty instead.
+    const QProgressBar* progress = Control<QProgressBar>("ProgressBar1");
+    QVERIFY(progress->minimum() < progress->maximum());
+    QCOMPARE(progress->value(), progress->minimum());
     for (int index : {0, 1, 3, 4, 5}) QCOMPARE(PictureDisplays()[index], before[index]);
     QCOMPARE(form_->PictureState().Scale.PitchY, pitchY);
 
     Edit("Edit9")->setText(File("aus.gcode"));
     Click("Button2");
-    QCOMPARE(dialogs_.Errors.back(), kNoPictureError);
+    QCOMPARE(dialogs_.Errors.back(), LastLoadFailedError(File("leer.bmp")));
     QVERIFY(!QFile::exists(File("aus.gcode")));
   }
 
@@ -559,7 +569,26 @@ class TWindowTest : public QObject {
     QCOMPARE(preview.Pixel(0, 0), picture.Pixel(3, 0));  // anticlockwise: top right to top left
     for (int turn = 0; turn < 3; ++turn) Click("Button7");
     QVERIFY(preview == picture);
-    QCOMPARE(Edit("Edit1")->text(), QString("4"));  // the displays keep the loaded size
+  }
+
+  // The run follows the turned preview, and so do the sizes shown.
+  void quarterTurnShowsTheTurnedSizes() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(600, 300), 11811));
+    const QStringList loaded = PictureDisplays();
+    QCOMPARE(loaded, QStringList({"600", "300", "300.00", "50.80", "25.40", "0.08467"}));
+    Click("Button7");
+    QCOMPARE(PictureDisplays(), QStringList({"300", "600", "300.00", "25.40", "50.80", "0.08467"}));
+    Click("Button6");  // flipping keeps the sizes
+    QCOMPARE(PictureDisplays()[0], QString("300"));
+    Click("Button7");
+    QCOMPARE(PictureDisplays(), loaded);
+    Click("Button7");
+    QCOMPARE(PictureDisplays()[3], QString("25.40"));
+    Click("Button2");
+    const std::string written = ReadBytes(File("PCB-Demo.gcode"));
+    // The outline's top right corner: 10 + 25.40 + 2 and 20 + 50.80 + 2.
+    QVERIFY(written.find("G01 X37.40 Y72.80 F3000") != std::string::npos);
   }
 
   // ---- Generation --------------------------------------------------------------------
@@ -628,6 +657,39 @@ class TWindowTest : public QObject {
     QVERIFY(!form_->isVisible());
   }
 
+  // The same file under another spelling or through a link is refused
+  // before anything is opened for writing.
+  void outputThatIsThePictureIsRefused_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("same name") << "Platine.bmp";
+    QTest::newRow("another spelling") << "./Ordner/../Platine.bmp";
+    QTest::newRow("symbolic link") << "Verweis.bmp";
+    QTest::newRow("hard link") << "Zweitname.bmp";
+  }
+  void outputThatIsThePictureIsRefused() {
+    QFETCH(QString, output);
+    QVERIFY(QDir().mkdir(File("Ordner")));
+    StartFormWithParameters();
+    const QString path = SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811);
+    QVERIFY(QFile::link("Platine.bmp", File("Verweis.bmp")));
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(File("Zweitname.bmp")).constData()) == 0);
+    const std::string bytes = ReadBytes(path);
+    Load(path);
+    Edit("Edit9")->setText(output);
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList{"Die G-Code-Ausgabedatei " + output + " ist das geladene Bild " + path +
+                                          " und würde es überschreiben. Bitte eine andere Ausgabedatei angeben."});
+    QCOMPARE(ReadBytes(path), bytes);
+    QCOMPARE(dialogs_.Informations, QStringList());
+    QVERIFY(form_->isVisible());
+    QVERIFY(CommandsEnabled());
+    // Another file beside it is written as usual.
+    Edit("Edit9")->setText("Platine.gcode");
+    Click("Button2");
+    QCOMPARE(dialogs_.Informations, QStringList{"Platine.gcode ausgegeben"});
+    QCOMPARE(ReadBytes(path), bytes);
+  }
+
   // ---- Faults at the file system and odd values --------------------------------------
 
   void runOnAFullDiskThenToAGoodPath() {
@@ -681,7 +743,7 @@ class TWindowTest : public QObject {
     QCOMPARE(Edit("Edit1")->text(), QString("8"));  // the displays keep the last good load
     QVERIFY(CommandsEnabled());
     Click("Button2");
-    QCOMPARE(dialogs_.Errors.back(), kNoPictureError);
+    QCOMPARE(dialogs_.Errors.back(), LastLoadFailedError(path));
   }
 
   void parameterFileThatCannotBeRead_data() {
