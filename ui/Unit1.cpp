@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "invert_bitmap.h"
 #include "output_name.h"
 #include "parameter_file.h"
+#include "window_placement.h"
 
 using namespace leiterbahn;
 
@@ -138,8 +140,8 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(d
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kProgramTitle));
   setWindowIcon(QIcon(QPixmap::fromImage(DrawProgramIcon())));
-  setGeometry(QRect(kDesignedPosition, kClientSize));
   setFixedSize(kClientSize);
+  PlaceOnScreen(screen()->availableGeometry());
   QPalette background = palette();
   background.setColor(QPalette::Window, kBackground);
   setPalette(background);
@@ -151,6 +153,17 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(d
   UpdateCommandStates();
   Button1->setFocus();
   FormCreate();
+}
+
+// The designed place where the window fits into the available area, moved
+// inside it otherwise. The frame counts where the platform already knows it
+// (before the first show it mostly does not).
+void TForm1::PlaceOnScreen(const QRect& available) {
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  const QMargins frameMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                              frame.bottom() - client.bottom());
+  setGeometry(PlaceInside(QRect(kDesignedPosition, kClientSize), frameMargins, available));
 }
 
 // ---- Building the window ---------------------------------------------------
@@ -562,6 +575,14 @@ void TForm1::ShowTurnedSizes() {
 // Also runs when start-up selects the unit; it reloads even after a failed load.
 void TForm1::RadioGroup1Click() {
   if (!Initializing && BitmapLoaded) Button1Click();
+}
+
+// The frame around the window is mostly known only once it is shown.
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placedWithFrame_) return;
+  placedWithFrame_ = true;
+  PlaceOnScreen(screen()->availableGeometry());
 }
 
 // A close during a load or a run waits until it has ended (its completion

@@ -36,6 +36,10 @@ class TForm1 : public QWidget {
   // The picture state of the last load, transforms of the preview included.
   const leiterbahn::TPictureState& PictureState() const { return picture_; }
 
+  // Places the window on a screen whose available area (without panels) is
+  // given; the constructor does it for the window's own screen.
+  void PlaceOnScreen(const QRect& available);
+
  public slots:
   void FormCreate();
   void Button1Click();      // "BMP Laden"
@@ -49,6 +53,7 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class TCommandScope;
@@ -104,6 +109,7 @@ class TForm1 : public QWidget {
   QString openDialogFileName_;         // the file chosen the last time in OpenDialog1
   int commandDepth_ = 0;               // > 0 while a load or a run may handle pending events
   bool closeRequested_ = false;        // close once the running command has ended
+  bool placedWithFrame_ = false;       // placed again at the first show, when the frame is known
 
   // Preview
   TPictureView* Image1 = nullptr;   // the preview, shrunk to fit 609 x 377

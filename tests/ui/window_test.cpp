@@ -30,6 +30,7 @@
 #include "gcode_generator.h"
 #include "invert_bitmap.h"
 #include "scripted_dialogs.h"
+#include "window_placement.h"
 
 using namespace leiterbahn;
 
@@ -260,6 +261,54 @@ class TWindowTest : public QObject {
         "Edit13",  "CheckBox1", "CheckBox3", "Edit14", "Edit15", "Edit16", "Edit17",
         "CheckBox2", "Edit18", "Edit19", "Button5", "Button6", "Button7"};
     QCOMPARE(order, expected);
+  }
+
+  // ---- Placing the window on small screens --------------------------------------
+
+  void placeInsideTheAvailableArea_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QPoint>("placed");
+    const QMargins none;
+    const QMargins titleBar(4, 30, 4, 4);
+    QTest::newRow("fits: designed place") << QRect(0, 0, 1920, 1040) << none << QPoint(412, 401);
+    QTest::newRow("fits with its frame") << QRect(0, 0, 1920, 1080) << titleBar << QPoint(412, 401);
+    QTest::newRow("1366 x 768, panel below") << QRect(0, 0, 1366, 728) << none << QPoint(412, 91);
+    QTest::newRow("1366 x 768 with the frame") << QRect(0, 0, 1366, 728) << titleBar << QPoint(412, 87);
+    QTest::newRow("1280 x 720: up and left") << QRect(0, 0, 1280, 680) << none << QPoint(398, 43);
+    QTest::newRow("panel on the left") << QRect(500, 0, 1420, 1080) << none << QPoint(500, 401);
+    QTest::newRow("second screen to the right") << QRect(1920, 0, 1366, 768) << none << QPoint(1920, 131);
+    QTest::newRow("too small: top-left corner") << QRect(0, 24, 800, 576) << none << QPoint(0, 24);
+    QTest::newRow("too small: title bar stays") << QRect(0, 24, 800, 576) << titleBar << QPoint(4, 54);
+    QTest::newRow("too low only") << QRect(0, 0, 1024, 600) << none << QPoint(142, 0);
+  }
+  void placeInsideTheAvailableArea() {
+    QFETCH(QRect, available);
+    QFETCH(QMargins, frame);
+    QFETCH(QPoint, placed);
+    QCOMPARE(PlaceInside(QRect(412, 401, 882, 637), frame, available), QRect(placed, QSize(882, 637)));
+  }
+
+  void windowPlacedOnItsScreen() {
+    StartFormWithParameters();
+    // On the screen it opened on, frame included: inside along a side where
+    // it fits, from the area's edge along one where it does not.
+    const QRect area = form_->screen()->availableGeometry();
+    const QRect frame = form_->frameGeometry();
+    if (frame.width() <= area.width())
+      QVERIFY(frame.left() >= area.left() && frame.right() <= area.right());
+    else
+      QCOMPARE(frame.left(), area.left());
+    if (frame.height() <= area.height())
+      QVERIFY(frame.top() >= area.top() && frame.bottom() <= area.bottom());
+    else
+      QCOMPARE(frame.top(), area.top());
+
+    form_->PlaceOnScreen(QRect(0, 0, 1920, 1080));
+    QCOMPARE(form_->geometry(), QRect(412, 401, 882, 637));
+    form_->PlaceOnScreen(QRect(0, 0, 1366, 728));
+    QCOMPARE(form_->geometry().left(), 412);
+    QCOMPARE(form_->frameGeometry().bottom(), 727);  // moved up just enough
   }
 
   // ---- Error display and messages ---------------------------------------------
