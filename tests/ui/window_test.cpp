@@ -3,10 +3,12 @@
 // whole generation runs. Dialogs are answered by TScriptedDialogs; every test
 // works in a fresh temporary folder that is also the working folder.
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <unistd.h>
 
 #include <fstream>
@@ -28,6 +31,7 @@
 #include "drawn_pictures.h"
 #include "flip_rotate.h"
 #include "gcode_generator.h"
+#include "german_qt_texts.h"
 #include "invert_bitmap.h"
 #include "scripted_dialogs.h"
 #include "window_placement.h"
@@ -170,6 +174,8 @@ class TWindowTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { QVERIFY(InstallGermanQtTexts(*QCoreApplication::instance())); }
+
   void init() {
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
@@ -373,6 +379,41 @@ class TWindowTest : public QObject {
       return listed.size() >= 2;
     }());
     QCOMPARE(listed, QStringList({"GROSS.BMP", "klein.bmp"}));
+  }
+
+  // Qt's own texts are German (the suite installs them as the program does),
+  // and the detail columns are wide enough for their headings and contents.
+  void openDialogSpeaksGermanAndShowsWholeColumns() {
+    WriteBytes(File("Platine mit einem recht langen Namen.bmp"), std::string(123456, 'x'));
+    WriteBytes(File("b.bmp"), "x");
+    std::unique_ptr<QFileDialog> dialog =
+        MakeOpenDialog(nullptr, TOpenDialogSetup{folder_->path(), "BMP Files (*.bmp) (*.[bB][mM][pP])"});
+    dialog->show();
+    auto shown = [](const QString& text) { return QString(text).remove(u'&'); };
+    QCOMPARE(dialog->findChild<QLabel*>("lookInLabel")->text(), QString("Suchen in:"));
+    QCOMPARE(shown(dialog->findChild<QLabel*>("fileNameLabel")->text()), QString("Dateiname:"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QCOMPARE(shown(buttons->button(QDialogButtonBox::Open)->text()), QString("Öffnen"));
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QString("Abbrechen"));
+
+    auto* details = dialog->findChild<QTreeView*>();
+    QVERIFY(details != nullptr && details->isVisible());
+    QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 2);
+    QHeaderView* header = details->header();
+    QCOMPARE(header->model()->headerData(3, Qt::Horizontal).toString(), QString("Änderungsdatum"));
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      int needed = header->sectionSizeHint(column);
+      for (int row = 0; row < 2; ++row)
+        needed = qMax(needed, details->sizeHintForIndex(details->model()->index(row, column, details->rootIndex())).width());
+      QVERIFY2(header->sectionSize(column) >= needed, qPrintable(QString("column %1").arg(column)));
+      total += header->sectionSize(column);
+    }
+    QVERIFY(total <= details->viewport()->width());  // no column beyond the visible edge
+
+    std::unique_ptr<QMessageBox> box = MakeErrorBox(nullptr, "x");
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), QString("OK"));
   }
 
   // ---- Loading and the displays ---------------------------------------------------
