@@ -2,6 +2,7 @@
 // loading and its displays, the preview, the file dialog, the transforms and
 // whole generation runs. Dialogs are answered by TScriptedDialogs; every test
 // works in a fresh temporary folder that is also the working folder.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -250,20 +253,18 @@ class TWindowTest : public QObject {
     QVERIFY(Control<QLabel>("Label14")->font().bold());
     QVERIFY(Control<QPushButton>("Button4")->font().bold());
 
-    // The tab order follows the design's numbers; a radio group is there with
-    // its items, and the progress bar, which takes no focus, keeps its place.
+    // The tab stops follow the design's numbers; a radio group is one stop,
+    // and the progress bar, which takes no focus, keeps its place.
     QStringList order;
     QWidget* widget = Control("Button1");
-    for (int step = 0; step < 200 && order.size() < 34; ++step, widget = widget->nextInFocusChain()) {
-      if (qobject_cast<QRadioButton*>(widget) != nullptr)
-        order << widget->parent()->objectName();
-      else if (widget->focusPolicy() & Qt::TabFocus || widget == Control("ProgressBar1"))
-        order << widget->objectName();
+    for (int step = 0; step < 200 && order.size() < 32; ++step, widget = widget->nextInFocusChain()) {
+      if (!(widget->focusPolicy() & Qt::TabFocus) && widget != Control("ProgressBar1")) continue;
+      order << (qobject_cast<QRadioButton*>(widget) != nullptr ? widget->parent()->objectName() : widget->objectName());
     }
     const QStringList expected = {
         "Button1", "Edit1",  "Edit2",  "Button2",     "Edit3",        "Button3",      "Button4",
-        "Edit4",   "Edit5",  "Edit6",  "Edit8",       "RadioGroup1",  "RadioGroup1",  "Edit7",
-        "Edit9",   "RadioGroup2", "RadioGroup2", "Edit10", "Edit11", "ProgressBar1", "Edit12",
+        "Edit4",   "Edit5",  "Edit6",  "Edit8",       "RadioGroup1",  "Edit7",
+        "Edit9",   "RadioGroup2", "Edit10", "Edit11", "ProgressBar1", "Edit12",
         "Edit13",  "CheckBox1", "CheckBox3", "Edit14", "Edit15", "Edit16", "Edit17",
         "CheckBox2", "Edit18", "Edit19", "Button5", "Button6", "Button7"};
     QCOMPARE(order, expected);
@@ -317,7 +318,78 @@ class TWindowTest : public QObject {
     QCOMPARE(form_->frameGeometry().bottom(), 727);  // moved up just enough
   }
 
-  // ---- Error display and messages ---------------------------------------------
+  // ---- The radio groups ------------------------------------------------------------
+
+  // Each item lies in the style's room for contents (inside the frame, below
+  // the caption) or the padding above the frame's bottom line, tall enough
+  // for its indicator, under whichever style draws the group.
+  void radioItemsSitInsideTheFrame_data() {
+    QTest::addColumn<QString>("style");
+    for (const QString& style : QStyleFactory::keys()) QTest::newRow(qPrintable(style)) << style;
+  }
+  void radioItemsSitInsideTheFrame() {
+    QFETCH(QString, style);
+    StartFormWithParameters();
+    std::unique_ptr<QStyle> drawing(QStyleFactory::create(style));
+    for (const char* name : {"RadioGroup1", "RadioGroup2"}) {
+      auto* group = Control<TRadioGroup>(name);
+      group->setStyle(drawing.get());
+      const int indicator = drawing->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, group);
+      const int frameLine = drawing->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, group);
+      int previousBottom = -1;
+      for (QRadioButton* item : group->Items()) {
+        const QRect place = item->geometry();
+        QVERIFY2(place.top() >= group->contentsRect().top(), name);
+        QVERIFY2(place.top() > previousBottom, name);
+        QVERIFY2(place.bottom() < group->height() - frameLine, name);
+        QVERIFY2(place.height() >= indicator, name);
+        QVERIFY2(place.left() >= group->contentsRect().left() && place.right() <= group->contentsRect().right(), name);
+        previousBottom = place.bottom();
+      }
+      group->setStyle(nullptr);
+    }
+  }
+
+  // One tab stop per group, on its checked item, where Space changes
+  // nothing; the arrow keys move the selection within the group.
+  void tabEntersARadioGroupOnItsCheckedItem() {
+    StartFormWithParameters();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(600, 300), 11811));
+    Click("Button7");  // a reload would undo the turn
+    const QList<QRadioButton*> units = Control<TRadioGroup>("RadioGroup1")->Items();
+    auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+
+    Edit("Edit8")->setFocus();
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), units[kUnitCm]);
+    press(Qt::Key_Space);
+    QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), int{kUnitCm});
+    QCOMPARE(form_->PictureState().Preview.Width(), 300);  // not reloaded
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Edit("Edit7"));
+    press(Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), units[kUnitCm]);
+
+    press(Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), units[kUnitMm]);
+    QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), int{kUnitMm});
+    QCOMPARE(Edit("Edit5")->text(), QString("5.08"));  // the unit change reloads
+    press(Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), Edit("Edit8"));
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), units[kUnitMm]);
+
+    const QList<QRadioButton*> modes = Control<TRadioGroup>("RadioGroup2")->Items();
+    Edit("Edit9")->setFocus();
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), modes[kToolModeLaser]);
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Edit("Edit10"));
+  }
+
+  // ---- Error display and messages  // ---- Error display and messages ---------------------------------------------
 
   void errorDisplayText_data() {
     QTest::addColumn<QString>("message");
