@@ -2,9 +2,9 @@
 
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTreeView>
-#include <QMessageBox>
 
 #include "error_display.h"
 

@@ -53,7 +53,8 @@ void TRadioGroup::MoveTabStopToSelection() {
 // line.
 QRect TRadioGroup::ItemArea() const {
   QRect area = contentsRect();
-  const int needed = static_cast<int>(items_.size()) * style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, this);
+  const int needed =
+      static_cast<int>(items_.size()) * style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, this);
   const int lowest = height() - 1 - style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
   if (area.height() < needed) area.setBottom(std::max(area.bottom(), std::min(area.top() + needed - 1, lowest)));
   area.setLeft(std::max(area.left(), kItemIndent));

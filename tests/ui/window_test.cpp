@@ -2,14 +2,16 @@
 // loading and its displays, the preview, the file dialog, the transforms and
 // whole generation runs. Dialogs are answered by TScriptedDialogs; every test
 // works in a fresh temporary folder that is also the working folder.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QLineEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
@@ -22,7 +24,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -66,7 +67,8 @@ const char* const kCommands[] = {"Button1", "Button2", "Button3", "Button4",
 const QString kNoPictureError = QStringLiteral("Es ist kein Bild geladen. Bitte zuerst eine BMP-Datei laden.");
 
 QString LastLoadFailedError(const QString& path) {
-  return "Das letzte Laden von " + path + " ist fehlgeschlagen. Bitte das Bild erneut laden, bevor G-Code gespeichert wird.";
+  return "Das letzte Laden von " + path +
+         " ist fehlgeschlagen. Bitte das Bild erneut laden, bevor G-Code gespeichert wird.";
 }
 
 std::string ReadBytes(const QString& path) {
@@ -262,11 +264,10 @@ class TWindowTest : public QObject {
       order << (qobject_cast<QRadioButton*>(widget) != nullptr ? widget->parent()->objectName() : widget->objectName());
     }
     const QStringList expected = {
-        "Button1", "Edit1",  "Edit2",  "Button2",     "Edit3",        "Button3",      "Button4",
-        "Edit4",   "Edit5",  "Edit6",  "Edit8",       "RadioGroup1",  "Edit7",
-        "Edit9",   "RadioGroup2", "Edit10", "Edit11", "ProgressBar1", "Edit12",
-        "Edit13",  "CheckBox1", "CheckBox3", "Edit14", "Edit15", "Edit16", "Edit17",
-        "CheckBox2", "Edit18", "Edit19", "Button5", "Button6", "Button7"};
+        "Button1", "Edit1",        "Edit2",     "Button2",     "Edit3",     "Button3",   "Button4",     "Edit4",
+        "Edit5",   "Edit6",        "Edit8",     "RadioGroup1", "Edit7",     "Edit9",     "RadioGroup2", "Edit10",
+        "Edit11",  "ProgressBar1", "Edit12",    "Edit13",      "CheckBox1", "CheckBox3", "Edit14",      "Edit15",
+        "Edit16",  "Edit17",       "CheckBox2", "Edit18",      "Edit19",    "Button5",   "Button6",     "Button7"};
     QCOMPARE(order, expected);
   }
 
@@ -478,7 +479,8 @@ class TWindowTest : public QObject {
       if (header->isSectionHidden(column)) continue;
       int needed = header->sectionSizeHint(column);
       for (int row = 0; row < 2; ++row)
-        needed = qMax(needed, details->sizeHintForIndex(details->model()->index(row, column, details->rootIndex())).width());
+        needed =
+            qMax(needed, details->sizeHintForIndex(details->model()->index(row, column, details->rootIndex())).width());
       QVERIFY2(header->sectionSize(column) >= needed, qPrintable(QString("column %1").arg(column)));
       total += header->sectionSize(column);
     }
