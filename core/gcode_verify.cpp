@@ -89,17 +89,20 @@ std::string Fixed2(double value) { return FormatFixed(value, 2, '.'); }
 
 }  // namespace
 
-TVerifyTarget VerifyTargetOf(const TGCodeJob& job) {
-  TVerifyTarget target;
+TCellFrame VerifyFrameOf(const TGCodeJob& job) {
   const TGCodeValues values = DeriveGCodeValues(job);
   const std::int32_t width = std::max(job.Width, 0);
   const std::int32_t height = std::max(job.Height, 0);
-  target.Frame = {static_cast<double>(values.Xo), values.Yo - job.PitchY, job.PitchX, job.PitchY, width,
-                  height + 1};
-  target.Copper = TCellBits(width, height + 1);
-  if (width == 0) return target;
+  return {static_cast<double>(values.Xo), values.Yo - job.PitchY, job.PitchX, job.PitchY, width, height + 1};
+}
+
+TVerifyTarget VerifyTargetOf(const TGCodeJob& job) {
+  TVerifyTarget target;
+  target.Frame = VerifyFrameOf(job);
+  target.Copper = TCellBits(target.Frame.Columns, target.Frame.Rows);
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
-  for (std::int32_t y = 0; y <= height; ++y) ClassifyRow(job, threshold, y, target.Copper);
+  if (target.Frame.Columns > 0)
+    for (std::int32_t y = 0; y < target.Frame.Rows; ++y) ClassifyRow(job, threshold, y, target.Copper);
   return target;
 }
 

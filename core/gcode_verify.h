@@ -29,6 +29,10 @@ struct TVerifyTarget {
   TCellBits Copper;    // the cells the pixel rule classes as copper
 };
 
+// Where the job's cells lie: Xo and Yo as the generator reads them, its
+// pitches, Width columns and Height + 1 rows.
+TCellFrame VerifyFrameOf(const TGCodeJob& job);
+
 // The job's cells: offsets as the generator reads them, its pitches, its
 // threshold and its picture (white outside, as the generator reads it).
 TVerifyTarget VerifyTargetOf(const TGCodeJob& job);
