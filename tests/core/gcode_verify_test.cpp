@@ -127,6 +127,19 @@ TEST_F(VerifyTest, CopperTheProgramNeverReadsIsReportedTenAtMost) {
   EXPECT_NE(text.find("Bildzeile 0 und Spalte 0 liest das Programm nie"), std::string::npos);
 }
 
+TEST_F(VerifyTest, CellsBelowTheProgramsRoundingAreExplained) {
+  job_.Outline = job_.Homing = false;
+  job_.PitchX = job_.PitchY = 2.54 / 600;  // 600 dpi read as mm
+  job_.Picture = RandomBoard(200, 20, 3);
+  job_.Width = 200;
+  job_.Height = 20;
+  const TVerifyReport report = WriteAndVerify(job_);
+  ASSERT_FALSE(report.Passed());
+  EXPECT_NE(VerifyReportText(report, VerifyTargetOf(job_))
+                .find("Hinweis: Eine Zelle (0.00423 mm) ist kleiner als das Doppelte der 0.01 mm"),
+            std::string::npos);
+}
+
 // One line of a written program replaced, verified again.
 class VerifyChangedFileTest : public VerifyTest {
  protected:
