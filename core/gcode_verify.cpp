@@ -134,7 +134,7 @@ TVerifyReport VerifyGCode(std::string_view program, const TVerifyTarget& target,
 
 std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& target) {
   const TCellFrame& frame = target.Frame;
-  const std::string checked = std::to_string(frame.Rows - 1) + " Bildzeilen, " +
+  const std::string checked = std::to_string(frame.Rows - 1) + " Zeilen, " +
                               std::to_string(report.Counts.WorkedMoves) + " Segmente";
   if (report.Passed()) return "geprüft: " + checked + ", keine Abweichung\n";
 

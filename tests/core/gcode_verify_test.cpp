@@ -83,7 +83,7 @@ TEST_F(VerifyTest, GeneratedBoardsPassInBothModesAndUnits) {
 TEST_F(VerifyTest, WorkedExampleShowsWhatTheClassicProgramLeavesOut) {
   const TVerifyReport report = WriteAndVerify(job_);
   EXPECT_EQ(VerifyReportText(report, VerifyTargetOf(job_)),
-            "geprüft: 2 Bildzeilen, 5 Segmente, 2 Abweichungen:\n"
+            "geprüft: 2 Zeilen, 5 Segmente, 2 Abweichungen:\n"
             "  Bildzeile 0 (Y19.50), Spalten 0–1: erwartet Kupfer, bearbeitet nicht, G-Code-Zeile 26\n"
             "  Bildzeile 1 (Y20.00), Spalten 1–2: erwartet Kupfer, bearbeitet nicht, von keiner Bewegung berührt\n"
             "Hinweis: Bildzeile 1 fährt das Programm von dort ab, wo die Maschine vor dem Rasterblock steht (nach "
@@ -97,7 +97,7 @@ TEST_F(VerifyTest, RowOneIsInPlaceWithoutHomingAndOutline) {
   job_.Picture.Fill(TPixel::White());
   job_.Picture.SetPixel(2, 1, TPixel::Black());
   const TVerifyReport placed = WriteAndVerify(job_);
-  EXPECT_EQ(VerifyReportText(placed, VerifyTargetOf(job_)), "geprüft: 2 Bildzeilen, 1 Segmente, keine Abweichung\n");
+  EXPECT_EQ(VerifyReportText(placed, VerifyTargetOf(job_)), "geprüft: 2 Zeilen, 1 Segmente, keine Abweichung\n");
 
   job_.Picture.SetPixel(1, 1, TPixel::Black());  // line 1's first run starts at X10: column 0 too
   const TVerifyReport widened = WriteAndVerify(job_);
