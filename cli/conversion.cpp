@@ -78,25 +78,43 @@ TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, co
   return BuildJob(fields, settings, {picture, scale, true});
 }
 
-TConversion Convert(const TCliOptions& options) {
+namespace {
+
+struct TLoadedJob {
+  TGCodeJob Job;
+  std::uint16_t ResolutionField = 0;
+};
+
+TLoadedJob LoadJobOnce(const TCliOptions& options) {
   // The window reads its parameter file at start-up, before any load.
   const TParameterFields fields = ReadMachineValues(options);
   TPictureState state = LoadPictureOnce(options);
   TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
   for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
+  TGCodeJob job = MakeJob(options, fields, picture, state.Scale);
+  job.Picture = std::move(picture);  // the job keeps the converter's one picture
+  return {std::move(job), state.LoadedBitmap.ResolutionField};
+}
 
-  const TGCodeJob job = MakeJob(options, fields, picture, state.Scale);
+}  // namespace
+
+TGCodeJob LoadJob(const TCliOptions& options) { return LoadJobOnce(options).Job; }
+
+TConversion Convert(const TCliOptions& options) {
+  const TLoadedJob loaded = LoadJobOnce(options);
+  const TGCodeJob& job = loaded.Job;
   {
     TProgressBar bar(job.Height, !options.Quiet);
     Generate(job, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
   }
   if (options.SavePicture)
-    SaveBitmap24(*options.SavePicture, picture, state.LoadedBitmap.ResolutionField);
+    SaveBitmap24(*options.SavePicture, *job.Picture, loaded.ResolutionField);
 
   TConversion conversion;
   conversion.OutputFileName = job.OutputFileName;
   if (!options.Quiet && IsRegularFile(job.OutputFileName))
     conversion.Summary = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
+  conversion.Check = CheckWrittenProgram(options, job);
   return conversion;
 }
 

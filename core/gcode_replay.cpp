@@ -1,10 +1,9 @@
 #include "gcode_replay.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "text_file.h"
 
@@ -88,6 +87,14 @@ class TLineParser {
  public:
   TLineParser(std::string_view line, std::uint64_t lineNumber) : line_(line), lineNumber_(lineNumber) {}
 
+  // A binary file shows itself by bytes that no text line holds.
+  void RefuseControlCharacters() const {
+    for (const char c : line_) {
+      const auto code = static_cast<unsigned char>(c);
+      if ((code < 32 && !IsBlank(c)) || code == 127) RefuseCharacter(c);
+    }
+  }
+
   TLineWords Parse() {
     if (IsHomingCycle()) {
       words_.Home = true;
@@ -114,14 +121,6 @@ class TLineParser {
     std::size_t p = 0;
     while (p < line_.size() && IsBlank(line_[p])) ++p;
     return p < line_.size() && line_[p] == '$';
-  }
-
-  // A binary file shows itself by bytes that no text line holds.
-  void RefuseControlCharacters() const {
-    for (const char c : line_) {
-      const auto code = static_cast<unsigned char>(c);
-      if ((code < 32 && !IsBlank(c)) || code == 127) RefuseCharacter(c);
-    }
   }
 
   // False at the end of the line's words.
@@ -244,7 +243,10 @@ struct TReplayStream::TState {
 
   void ReplayLine(std::string_view line) {
     ++counts.Lines;
-    if (line.size() > kMaxLineLength) RefuseLongLine();
+    if (line.size() > kMaxLineLength) {
+      TLineParser(line, counts.Lines).RefuseControlCharacters();
+      RefuseLongLine();
+    }
     const TLineWords words = TLineParser(line, counts.Lines).Parse();
     Apply(words);
   }
@@ -348,10 +350,13 @@ struct TReplayStream::TState {
     Carry(bytes);
   }
 
-  // The start of a line whose end has not come yet.
+  // The start of a line whose end has not come yet. A line too long is
+  // refused, as a binary file when it holds bytes no text holds.
   void Carry(std::string_view bytes) {
     if (carry.size() + bytes.size() > kMaxLineLength + 1) {
       ++counts.Lines;
+      carry.append(bytes.substr(0, kMaxLineLength + 1 - std::min(carry.size(), kMaxLineLength + 1)));
+      TLineParser(carry, counts.Lines).RefuseControlCharacters();
       RefuseLongLine();
     }
     carry.append(bytes);
@@ -392,32 +397,9 @@ TReplayCounts ReplayGCode(std::string_view program, TReplaySink& sink, const TRe
   return stream.Finish();
 }
 
-namespace {
-struct TCloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-}  // namespace
-
 TReplayCounts ReplayGCodeFile(const std::string& path, TReplaySink& sink, const TReplayOptions& options) {
-  if (path.empty()) throw EInOutError(kInvalidFilename);
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw EInOutError(kFileAccessDenied);
-  errno = 0;
-  const std::unique_ptr<std::FILE, TCloseFile> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw FileError(errno, TFileAccess::Reading, path);
-
-  constexpr std::size_t kPiece = 1 << 20;
-  const std::unique_ptr<char[]> piece(new char[kPiece]);
   TReplayStream stream(sink, options);
-  for (;;) {
-    errno = 0;
-    const std::size_t got = std::fread(piece.get(), 1, kPiece, file.get());
-    if (got > 0) stream.Feed(std::string_view(piece.get(), got));
-    if (got < kPiece) {
-      if (std::ferror(file.get())) throw FileError(errno, TFileAccess::Reading, path);
-      break;
-    }
-  }
+  ReadFileInPieces(path, [&stream](std::string_view piece) { stream.Feed(piece); });
   return stream.Finish();
 }
 

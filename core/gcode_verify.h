@@ -7,7 +7,10 @@
 // Height are checked (row Height lies below the picture and reads white), so
 // what the classic program never works shows too: row 0 and column 0, which
 // it never reads, and row 1, which it works wherever the machine stands
-// before the raster block (home after G28, the outline's corner).
+// before the raster block (home after G28, the outline's corner). Around the
+// picture a margin of 1 mm is checked as well, where nothing is expected:
+// a run that reaches past the picture is a deviation too, while the
+// outline, 2 mm outside, lies beyond the margin.
 //
 //   TVerifyTarget target = VerifyTargetOf(job);
 //   TVerifyReport report = VerifyGCodeFile(job.OutputFileName, target, {});
@@ -25,16 +28,24 @@
 namespace leiterbahn {
 
 struct TVerifyTarget {
-  TCellFrame Frame;    // Columns = Width, Rows = Height + 1, row y at Yo + (y - 1) * PitchY
-  TCellBits Copper;    // the cells the pixel rule classes as copper
+  TCellFrame Picture;        // the picture's cells: VerifyFrameOf(job)
+  std::int32_t MarginX = 0;  // cells of the margin left and right of them
+  std::int32_t MarginY = 0;  // above and below
+  TCellFrame Frame;          // the cells checked: the picture's and the margin
+  TCellBits Copper;          // of Frame: the cells the pixel rule classes as copper
 };
+
+// Where the job's cells lie: Xo and Yo as the generator reads them, its
+// pitches, Width columns and Height + 1 rows.
+TCellFrame VerifyFrameOf(const TGCodeJob& job);
 
 // The job's cells: offsets as the generator reads them, its pitches, its
 // threshold and its picture (white outside, as the generator reads it).
 TVerifyTarget VerifyTargetOf(const TGCodeJob& job);
 
 // A run of neighbouring cells in one row that the program works otherwise
-// than the picture asks.
+// than the picture asks, in the picture's rows and columns (below 0, or
+// from Width and beyond Height, in the margin).
 struct TDeviation {
   std::int32_t Row = 0;
   std::int32_t FirstColumn = 0;
@@ -62,7 +73,7 @@ TVerifyReport Verify(const TReplayRun& replay, const TVerifyTarget& target);
 TVerifyReport VerifyGCodeFile(const std::string& path, const TVerifyTarget& target, const TReplayOptions& options);
 TVerifyReport VerifyGCode(std::string_view program, const TVerifyTarget& target, const TReplayOptions& options);
 
-// "geprüft: N Bildzeilen, M Segmente, keine Abweichung", or the deviations,
+// "geprüft: N Zeilen, M Segmente, keine Abweichung", or the deviations,
 // one a line, with a plain word where the classic program's own habits
 // explain them.
 std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& target);

@@ -36,6 +36,10 @@ class TForm1 : public QWidget {
   // The picture state of the last load, transforms of the preview included.
   const leiterbahn::TPictureState& PictureState() const { return picture_; }
 
+  // Places the window on a screen whose available area (without panels) is
+  // given; the constructor does it for the window's own screen.
+  void PlaceOnScreen(const QRect& available);
+
  public slots:
   void FormCreate();
   void Button1Click();      // "BMP Laden"
@@ -49,6 +53,7 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class TCommandScope;
@@ -75,8 +80,11 @@ class TForm1 : public QWidget {
   void ShowReadPicture();
   void ShowLoadDisplays();
   void FlashPreview();
+  void ShowTurnedSizes();
 
   // Generation.
+  void RefuseRunAfterFailedLoad() const;
+  void RefuseOutputOverPicture() const;
   leiterbahn::TGCodeJob GatherJob() const;
   void GenerateProgram();
   void EndRun();
@@ -84,6 +92,7 @@ class TForm1 : public QWidget {
   // The preview and what surrounds every command.
   void ShowPreview();
   void ProcessPendingEvents();
+  void SetProgressLines(std::int32_t lines);
   void UpdateCommandStates();
   void ShowError(const std::exception& error);
   template <typename Command>
@@ -96,9 +105,11 @@ class TForm1 : public QWidget {
   bool BitmapLoaded = false;           // a load has been attempted
   bool Initializing = false;           // FormCreate is selecting the radio groups
   bool loadCompleted_ = false;         // the last load ended without error
+  QString lastLoadName_;               // the file the last load attempt read (Edit3 then)
   QString openDialogFileName_;         // the file chosen the last time in OpenDialog1
   int commandDepth_ = 0;               // > 0 while a load or a run may handle pending events
   bool closeRequested_ = false;        // close once the running command has ended
+  bool placedWithFrame_ = false;       // placed again at the first show, when the frame is known
 
   // Preview
   TPictureView* Image1 = nullptr;   // the preview, shrunk to fit 609 x 377

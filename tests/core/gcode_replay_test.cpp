@@ -13,14 +13,6 @@
 namespace leiterbahn {
 namespace {
 
-// The job holds its picture read-only; a test changes a copy and hands it back.
-template <typename Edit>
-void EditPicture(TGCodeJob& job, Edit edit) {
-  TBitmap24 picture = *job.Picture;
-  edit(picture);
-  job.Picture = std::move(picture);
-}
-
 using testing_support::TTempFolder;
 
 std::string Number(double value) {
@@ -115,8 +107,8 @@ TEST_F(ReplayWrittenTest, WorkedExampleFollowsHomingOutlineAndRaster) {
 TEST_F(ReplayWrittenTest, ZFeedWorksAtTheCopperHeightOnly) {
   job_.ToolMode = kToolModeZFeed;
   job_.Outline = job_.PauseAfterOutline = job_.Homing = false;
-  EditPicture(job_, [&](TBitmap24& p) { p.SetPixel(0, 1, TPixel::Black()); });  // column 0 is never read: changes nothing
-  EditPicture(job_, [&](TBitmap24& p) { p.SetPixel(2, 1, TPixel::White()); });  // line 1 is now copper, free
+  testing_support::EditPicture(job_, [](TBitmap24& p) { p.SetPixel(0, 1, TPixel::Black()); });  // column 0 is never read: changes nothing
+  testing_support::EditPicture(job_, [](TBitmap24& p) { p.SetPixel(2, 1, TPixel::White()); });  // line 1 is now copper, free
   TRecorder recorder;
   TReplayOptions options;
   options.ZWorkHeight = 0.05;
@@ -252,6 +244,19 @@ TEST(ReplayTest, OverlongLineIsRefusedWhetherWholeOrInPieces) {
     FAIL();
   } catch (const EReplayError& error) {
     EXPECT_STREQ(error.what(), message);
+  }
+}
+
+TEST(ReplayTest, BinaryFileWithoutLineEndsIsNamedAsSuch) {
+  std::string bmp = "BM";
+  bmp += std::string(2 << 20, '\0');
+  TReplayCounter counter;
+  TReplayStream stream(counter);
+  try {
+    for (std::size_t i = 0; i < bmp.size(); i += 65536) stream.Feed(std::string_view(bmp).substr(i, 65536));
+    FAIL();
+  } catch (const EReplayError& error) {
+    EXPECT_STREQ(error.what(), "Zeile 1: Steuer- oder Sonderzeichen 0x00, keine G-Code-Textdatei");
   }
 }
 

@@ -12,14 +12,6 @@
 namespace leiterbahn {
 namespace {
 
-// The job holds its picture read-only; a test changes a copy and hands it back.
-template <typename Edit>
-void EditPicture(TGCodeJob& job, Edit edit) {
-  TBitmap24 picture = *job.Picture;
-  edit(picture);
-  job.Picture = std::move(picture);
-}
-
 using testing_support::ReadFileBytes;
 using testing_support::TTempFolder;
 
@@ -91,7 +83,7 @@ TEST_F(VerifyTest, GeneratedBoardsPassInBothModesAndUnits) {
 TEST_F(VerifyTest, WorkedExampleShowsWhatTheClassicProgramLeavesOut) {
   const TVerifyReport report = WriteAndVerify(job_);
   EXPECT_EQ(VerifyReportText(report, VerifyTargetOf(job_)),
-            "geprüft: 2 Bildzeilen, 5 Segmente, 2 Abweichungen:\n"
+            "geprüft: 2 Zeilen, 5 Segmente, 2 Abweichungen:\n"
             "  Bildzeile 0 (Y19.50), Spalten 0–1: erwartet Kupfer, bearbeitet nicht, G-Code-Zeile 26\n"
             "  Bildzeile 1 (Y20.00), Spalten 1–2: erwartet Kupfer, bearbeitet nicht, von keiner Bewegung berührt\n"
             "Hinweis: Bildzeile 1 fährt das Programm von dort ab, wo die Maschine vor dem Rasterblock steht (nach "
@@ -102,12 +94,12 @@ TEST_F(VerifyTest, WorkedExampleShowsWhatTheClassicProgramLeavesOut) {
 
 TEST_F(VerifyTest, RowOneIsInPlaceWithoutHomingAndOutline) {
   job_.Outline = job_.Homing = false;
-  EditPicture(job_, [&](TBitmap24& p) { p.Fill(TPixel::White()); });
-  EditPicture(job_, [&](TBitmap24& p) { p.SetPixel(2, 1, TPixel::Black()); });
+  testing_support::EditPicture(job_, [](TBitmap24& p) { p.Fill(TPixel::White()); });
+  testing_support::EditPicture(job_, [](TBitmap24& p) { p.SetPixel(2, 1, TPixel::Black()); });
   const TVerifyReport placed = WriteAndVerify(job_);
-  EXPECT_EQ(VerifyReportText(placed, VerifyTargetOf(job_)), "geprüft: 2 Bildzeilen, 1 Segmente, keine Abweichung\n");
+  EXPECT_EQ(VerifyReportText(placed, VerifyTargetOf(job_)), "geprüft: 2 Zeilen, 1 Segmente, keine Abweichung\n");
 
-  EditPicture(job_, [&](TBitmap24& p) { p.SetPixel(1, 1, TPixel::Black()); });  // line 1's first run starts at X10: column 0 too
+  testing_support::EditPicture(job_, [](TBitmap24& p) { p.SetPixel(1, 1, TPixel::Black()); });  // line 1's first run starts at X10: column 0 too
   const TVerifyReport widened = WriteAndVerify(job_);
   ASSERT_EQ(widened.DeviationCount, 1u);
   EXPECT_EQ(widened.Deviations[0].Row, 1);
@@ -133,6 +125,39 @@ TEST_F(VerifyTest, CopperTheProgramNeverReadsIsReportedTenAtMost) {
   const std::string text = VerifyReportText(report, VerifyTargetOf(job_));
   EXPECT_NE(text.find("  ... und 1 weitere\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Bildzeile 0 und Spalte 0 liest das Programm nie"), std::string::npos);
+}
+
+TEST_F(VerifyTest, RunPastThePicturesEdgeIsADeviation) {
+  job_.Outline = job_.Homing = false;
+  job_.Picture = TBitmap24(3, 2);
+  testing_support::EditPicture(job_, [](TBitmap24& p) { p.Fill(TPixel::White()); });
+  testing_support::EditPicture(job_, [](TBitmap24& p) { p.SetPixel(2, 1, TPixel::Black()); });  // line 1: a copper run up to the right edge, X11.50
+  Generate(job_, nullptr, nullptr);
+  std::string program = ReadFileBytes(job_.OutputFileName);
+  const std::size_t end = program.find("G01 X11.50", program.find("M3\r\n"));
+  program.replace(end, 10, "G01 X12.00");  // one cell further
+  const TVerifyReport report = VerifyGCode(program, VerifyTargetOf(job_), {});
+  ASSERT_EQ(report.DeviationCount, 1u);
+  const std::string text = VerifyReportText(report, VerifyTargetOf(job_));
+  EXPECT_EQ(text.rfind("geprüft: 2 Zeilen, 1 Segmente, 1 Abweichung:\n"
+                       "  Bildzeile 1 (Y20.00), Spalte 3 (außerhalb des Bildes): erwartet frei, bearbeitet ja, "
+                       "G-Code-Zeile 11\n",
+                       0),
+            0u)
+      << text;
+}
+
+TEST_F(VerifyTest, CellsBelowTheProgramsRoundingAreExplained) {
+  job_.Outline = job_.Homing = false;
+  job_.PitchX = job_.PitchY = 2.54 / 600;  // 600 dpi read as mm
+  job_.Picture = RandomBoard(200, 20, 3);
+  job_.Width = 200;
+  job_.Height = 20;
+  const TVerifyReport report = WriteAndVerify(job_);
+  ASSERT_FALSE(report.Passed());
+  EXPECT_NE(VerifyReportText(report, VerifyTargetOf(job_))
+                .find("Hinweis: Eine Zelle (0.00423 mm) ist kleiner als das Doppelte der 0.01 mm"),
+            std::string::npos);
 }
 
 // One line of a written program replaced, verified again.

@@ -37,6 +37,14 @@ inline TGCodeJob WorkedExampleJob(const std::string& outputFileName) {
   return job;
 }
 
+// A job holds its picture read-only; a test changes a copy and hands it back.
+template <typename Edit>
+void EditPicture(TGCodeJob& job, Edit edit) {
+  TBitmap24 picture = *job.Picture;
+  edit(picture);
+  job.Picture = std::move(picture);
+}
+
 // Lines ended with CR LF, as the program writes them.
 inline std::string CrLfLines(const std::vector<std::string>& lines) {
   std::string text;
