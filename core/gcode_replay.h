@@ -63,6 +63,9 @@ class TReplaySink {
   virtual void DefaultAcceleration(double /*acceleration*/, std::uint64_t /*lineNumber*/) {}
 };
 
+// A sink that keeps nothing, for a replay whose counts are all that is wanted.
+class TReplayCounter final : public TReplaySink {};
+
 struct TReplayOptions {
   // A Z-feed program: the tool also works while Z stands at this height
   // (the generator's copper command "G01 Z0.05") and is off elsewhere.
