@@ -1,11 +1,11 @@
 #include "conversion.h"
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "bmp_reader.h"
 #include "bmp_writer.h"
+#include "clock_text.h"
+#include "estimate_command.h"
 #include "flip_rotate.h"
 #include "invert_bitmap.h"
 #include "number_text.h"
@@ -45,13 +45,6 @@ TParameterFields ReadMachineValues(const TCliOptions& options) {
 bool IsRegularFile(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::is_regular_file(path, ignored);
-}
-
-std::string ClockText(double seconds) {
-  const long long total = std::llround(seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
-  return text;
 }
 
 }  // namespace
@@ -98,6 +91,7 @@ TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, TB
 TConversion Convert(const TCliOptions& options) {
   // The window reads its parameter file at start-up, before any load.
   const TParameterFields fields = ReadMachineValues(options);
+  const TEstimateSettings estimateSettings = EstimateSettingsOf(options, fields);
   TPictureState state = LoadPictureOnce(options);
   TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
   for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
@@ -112,8 +106,14 @@ TConversion Convert(const TCliOptions& options) {
 
   TConversion conversion;
   conversion.OutputFileName = job.OutputFileName;
-  if (!options.Quiet && IsRegularFile(job.OutputFileName))
+  if (!options.Quiet && IsRegularFile(job.OutputFileName)) {
     conversion.Summary = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
+    try {
+      conversion.Estimate = EstimateGCodeFile(job.OutputFileName, estimateSettings);
+    } catch (const EReplayError& refusal) {
+      conversion.EstimateRefusal = refusal.what();
+    }
+  }
   return conversion;
 }
 
@@ -123,8 +123,9 @@ std::string SummaryText(const TConversion& conversion) {
   const TGCodeSummary& s = *conversion.Summary;
   text += ": " + std::to_string(s.Lines) + " Zeilen, " + std::to_string(s.Bytes) + " Bytes, Weg mit Laser ein " +
           FormatFixed(s.WorkMm, 2, '.') + " mm, Leerweg " + FormatFixed(s.TravelMm, 2, '.') +
-          " mm, Maschinenzeit " + ClockText(s.Seconds) +
-          " (h:mm:ss) bei den programmierten Vorschüben, ohne Beschleunigung";
+          " mm, Maschinenzeit " + ClockText(s.Seconds) + " (h:mm:ss) bei den programmierten Vorschüben, ";
+  if (conversion.Estimate) text += EstimatePhrase(*conversion.Estimate);
+  else text += "ohne Beschleunigung (keine Schätzung: " + conversion.EstimateRefusal + ")";
   return text;
 }
 
