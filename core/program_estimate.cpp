@@ -56,7 +56,7 @@ TEstimateSink::TEstimateSink(const TEstimateSettings& settings)
 void TEstimateSink::Move(const TReplayMove& move) {
   if (move.Feed > 0) feedOnlySeconds_ += Distance(move.From, move.To) / (move.Feed / kSecondsPerMinute);
   const TMotionPoint target = PointOf(move.To);
-  if (move.Rapid) {
+  if (move.Rapid && (settings_.RapidRate == TRapidRate::MaximumRate || move.Feed <= 0)) {
     withStops_.RapidTo(target);
     withoutStops_.RapidTo(target);
   } else {

@@ -25,12 +25,19 @@
 namespace leiterbahn {
 
 // What the P of G4 counts: milliseconds in the classic program and on
-// Marlin, seconds on grbl.
+// Marlin, seconds on grbl. The controller's profile says which; a program
+// read without one is taken as classic.
 enum class TDwellUnit { Milliseconds, Seconds };
+
+// How fast G0 runs: grbl ignores its F and runs at the axes' maximum rates;
+// Marlin (and so the classic program) runs G0 like G1, at the F in force,
+// and at the maximum rates only while none has been set.
+enum class TRapidRate { ProgrammedFeed, MaximumRate };
 
 struct TEstimateSettings {
   TEstimateValues Values;  // the user's
   TDwellUnit DwellUnit = TDwellUnit::Milliseconds;
+  TRapidRate RapidRate = TRapidRate::ProgrammedFeed;
   std::size_t BufferSlots = kDefaultBufferSlots;
   TReplayOptions Replay;
 };

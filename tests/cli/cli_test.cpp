@@ -465,22 +465,22 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Machine-time estimate ---------------------------------------------------
 
 // G1 X100 at 20 mm/s: 0.4 mm up, 99.2 mm at speed, 0.4 mm down (5.04 s). M5
-// stops there; G0 X200 then runs at 6000 mm/min whatever its F: 10 mm up,
-// 80 mm at speed, 10 mm down (1.2 s). Without the stop the rapid would go on
-// from 20 mm/s and save 0.056 s. At the programmed feeds: 10 s.
+// stops there; G0 X200 F3000 then runs at its F, as on Marlin: 2.5 mm up,
+// 95 mm at speed, 2.5 mm down (2.1 s). Without the stop the rapid would go
+// on from 20 mm/s and save 0.052 s. At the programmed feeds: 7 s.
 TEST(CliEstimate, BreaksDownAnyProgramAndNamesTheAssumedValues) {
   TTempFolder folder;  // no parameter file: the defaults
-  WriteFileBytes(folder.File("p.gcode"), CrLf({"M3 S100", "G1 X100 F1200", "M5", "G0 X200"}));
+  WriteFileBytes(folder.File("p.gcode"), CrLf({"M3 S100", "G1 X100 F1200", "M5", "G0 X200 F3000"}));
   const TProgramRun run = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());
   ASSERT_EQ(run.ExitStatus, 0) << run.Err;
   EXPECT_EQ(run.Out,
             "p.gcode: 4 Zeilen, 2 Bewegungen\n"
-            "Maschinenzeit etwa 0:00:06 (6.2 s) mit Beschleunigung und Stopps\n"
-            "  mit voller Geschwindigkeit  0:00:06 (5.8 s)\n"
-            "  Beschleunigen und Bremsen   0:00:00 (0.5 s)\n"
+            "Maschinenzeit etwa 0:00:07 (7.1 s) mit Beschleunigung und Stopps\n"
+            "  mit voller Geschwindigkeit  0:00:07 (6.9 s)\n"
+            "  Beschleunigen und Bremsen   0:00:00 (0.3 s)\n"
             "  Pausen (G4)                 0:00:00 (0.0 s)\n"
             "  erzwungene Stopps           1, sie kosten 0:00:00 (0.1 s)\n"
-            "bei den programmierten Vorschüben, ohne Beschleunigung: 0:00:10 (10.0 s)\n"
+            "bei den programmierten Vorschüben, ohne Beschleunigung: 0:00:07 (7.0 s)\n"
             "Maschinenwerte: Beschleunigung 500 mm/s², Maximalgeschwindigkeit 6000 mm/min, Knickabweichung "
             "0.01 mm, Planerpuffer 16 Blöcke\n"
             "angenommen: 500 mm/s², Maximalgeschwindigkeit 6000 mm/min, Knickabweichung 0.01 mm\n");

@@ -47,12 +47,17 @@ TEST(ProgramEstimate, DwellCountsMillisecondsOrSecondsByTheFirmware) {
   EXPECT_DOUBLE_EQ(Estimate(program, grbl).Time.DwellSeconds, 5000);
 }
 
-TEST(ProgramEstimate, RapidsRunAtTheMaximumRateWhateverTheirF) {
+TEST(ProgramEstimate, RapidsRunAtTheirFOnMarlinAndAtTheMaximumRateOnGrbl) {
   TEstimateSettings settings;
   settings.Values.MaxRate = {3000, 3000, 3000};
-  const TProgramEstimate e = Estimate({"G0 X100 F600"}, settings);
-  EXPECT_NEAR(e.Time.Seconds, RestToRestSeconds(100, 50, 500), 1e-9);
-  EXPECT_NEAR(e.FeedOnlySeconds, 10, 1e-9);  // the measure at programmed feeds takes the F
+  const std::vector<std::string> program = {"G0 X100", "G0 X0 F600", "G0 X100 F6000"};
+  const TProgramEstimate marlin = Estimate(program, settings);
+  // No F yet: the maximum rate; then the F in force, capped by the maximum rate.
+  EXPECT_NEAR(marlin.Time.Seconds, 2 * RestToRestSeconds(100, 50, 500) + RestToRestSeconds(100, 10, 500), 1e-9);
+  EXPECT_NEAR(marlin.FeedOnlySeconds, 10 + 1, 1e-9);  // the measure at programmed feeds takes the F
+
+  settings.RapidRate = TRapidRate::MaximumRate;
+  EXPECT_NEAR(Estimate(program, settings).Time.Seconds, 3 * RestToRestSeconds(100, 50, 500), 1e-9);
 }
 
 TEST(ProgramEstimate, ProgramAccelerationLinesCountUnlessTheUserGivesOne) {
