@@ -1,6 +1,8 @@
 #include "cli_options.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 
@@ -37,7 +39,7 @@ struct TOption {
   bool TakesValue;
 };
 
-constexpr std::array<TOption, 19> kOptions = {{
+constexpr std::array<TOption, 24> kOptions = {{
     {"output", 'o', true},
     {"params", 'p', true},
     {"unit", 0, true},
@@ -57,6 +59,11 @@ constexpr std::array<TOption, 19> kOptions = {{
     {"max-rate", 0, true},
     {"junction-deviation", 0, true},
     {"estimate", 0, true},
+    {"backplot", 0, true},
+    {"backplot-travel", 0, false},
+    {"verify", 0, false},
+    {"replay", 0, true},
+    {"pitch", 0, true},
 }};
 
 const TOverrideOption* FindOverride(std::string_view name) {
@@ -100,6 +107,19 @@ bool ApplyMachineValue(std::string_view name, const std::string& value, TEstimat
   return true;
 }
 
+// Millimetres with a decimal point or comma, above 0.
+double PitchValue(const std::string& text) {
+  std::string number = text;
+  for (char& c : number)
+    if (c == ',') c = '.';
+  double value = 0;
+  const char* end = number.data() + number.size();
+  const auto result = std::from_chars(number.data(), end, value);
+  if (number.empty() || result.ec != std::errc() || result.ptr != end || !(value > 0) || !std::isfinite(value))
+    throw EUsageError("ungültiger Zellabstand: " + text + " (mm über 0, zum Beispiel 0.1)");
+  return value;
+}
+
 void Apply(std::string_view name, const std::string& value, TCliOptions& options) {
   if (ApplyMachineValue(name, value, options.Machine)) return;
   if (const TOverrideOption* option = FindOverride(name)) {
@@ -133,6 +153,16 @@ void Apply(std::string_view name, const std::string& value, TCliOptions& options
     options.SavePicture = value;
   } else if (name == "estimate") {
     options.Estimate = value;
+  } else if (name == "backplot") {
+    options.Backplot = value;
+  } else if (name == "backplot-travel") {
+    options.BackplotTravel = true;
+  } else if (name == "verify") {
+    options.Verify = true;
+  } else if (name == "replay") {
+    options.Replay = value;
+  } else if (name == "pitch") {
+    options.Pitch = PitchValue(value);
   } else if (name == "info") {
     options.Info = true;
   } else if (name == "quiet") {
@@ -217,6 +247,20 @@ class TArgumentReader {
   bool outputGiven_ = false;  // also for "-o ''", which names no file and fails as such
 };
 
+// --replay reads a program in place of writing one; it needs a picture
+// only to check against.
+void CheckReplayOptions(const TCliOptions& options) {
+  if (options.BackplotTravel && !options.Backplot) throw EUsageError("--backplot-travel gilt nur mit --backplot");
+  if (!options.Replay) {
+    if (options.Pitch) throw EUsageError("--pitch gilt nur mit --replay");
+    return;
+  }
+  if (!options.Verify && !options.Backplot) throw EUsageError("--replay braucht --backplot oder --verify");
+  if (options.Verify && options.Picture.empty()) throw EUsageError("kein Bild angegeben");
+  if (options.Pitch && !options.Picture.empty())
+    throw EUsageError("--pitch gilt nur ohne Bild; mit Bild hat jede Zelle die Größe eines Pixels");
+}
+
 }  // namespace
 
 TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
@@ -228,9 +272,11 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
     if (!operands.empty()) throw EUsageError("--estimate schätzt ein Programm, kein Bild: " + operands[0]);
     return options;
   }
-  if (operands.empty()) throw EUsageError("kein Bild angegeben");
   if (operands.size() > 1) throw EUsageError("mehr als ein Bild angegeben: " + operands[1]);
-  options.Picture = operands[0];
+  if (!operands.empty()) options.Picture = operands[0];
+  CheckReplayOptions(options);
+  if (options.Replay) return options;
+  if (operands.empty()) throw EUsageError("kein Bild angegeben");
   if (!reader.OutputGiven()) options.Output = DefaultOutputName(options.Picture);
   return options;
 }
@@ -241,6 +287,8 @@ std::string DefaultOutputName(const std::string& picture) {
 
 std::string HelpText() {
   return R"(Aufruf: leiterbahn-cli [OPTIONEN] BILD.bmp
+       leiterbahn-cli --replay PROGRAMM.gcode --backplot DATEI.png [--pitch MM]
+       leiterbahn-cli --replay PROGRAMM.gcode --verify [OPTIONEN] BILD.bmp
 
 Wandelt das BMP-Bild einer Leiterplatte in ein G-Code-Programm, so wie das
 Fenster nach "BMP Laden" mit "G-Code speichern". Die Maschinenwerte kommen aus
@@ -298,6 +346,24 @@ Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
                           anzeigt (Pixel, DPI, Breite und Höhe in mm,
                           Y-Zeilenabstand), und ohne G-Code enden; liest keine
                           Parameterdatei und schreibt nichts
+
+  Prüfen und Zeichnen des Programms (nach dem Schreiben oder mit --replay):
+      --verify            das geschriebene Programm wieder einlesen und prüfen,
+                          ob es genau die Zellen bearbeitet, die das Bild als
+                          Kupfer einstuft; bei einer Abweichung Exit-Status 1
+      --backplot DATEI.png
+                          zeichnen, was das Programm bearbeitet: ein Pixel je
+                          Bildpixel, mit dem Rand des Umrisses, bearbeitete
+                          Zellen schwarz (grau nach Leistung, wo S wechselt)
+      --backplot-travel   dazu die Leerfahrten hellblau
+      --replay PROGRAMM.gcode
+                          ein vorhandenes Programm lesen statt eines zu
+                          schreiben; mit --backplot auch ohne Bild, mit --verify
+                          gegen BILD.bmp mit den üblichen Ladeoptionen (--mode z
+                          für ein Z-Vorschub-Programm)
+      --pitch MM          Zellgröße der Zeichnung für --replay ohne Bild
+                          (Vorgabe 0.1)
+
   -q, --quiet             kein Fortschrittsbalken und keine Zusammenfassung
   -h, --help              diese Hilfe zeigen
       --version           die Version zeigen
@@ -307,7 +373,8 @@ unabhängig von den Ländereinstellungen. Die Zusammenfassung nennt die
 Laufzeit bei den programmierten Vorschüben und die Schätzung mit Beschleunigung
 und den Stopps, die die Firmware bei jedem Umschalten des Lasers macht.
 
-Exit-Status: 0 Erfolg, 1 Fehler bei der Umwandlung, 2 falscher Aufruf.
+Exit-Status: 0 Erfolg, 1 Fehler bei der Umwandlung oder Abweichung bei --verify,
+2 falscher Aufruf.
 )";
 }
 

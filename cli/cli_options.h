@@ -48,6 +48,11 @@ struct TCliOptions {
   std::optional<std::string> SavePicture;
   TEstimateValues Machine;                     // --accel, --max-rate, --junction-deviation
   std::optional<std::string> Estimate;         // --estimate: the program to estimate, no picture
+  std::optional<std::string> Backplot;         // PNG of what the program works
+  bool BackplotTravel = false;                 // the back-plot shows the travel moves too
+  bool Verify = false;                         // the program is checked against the picture's cells
+  std::optional<std::string> Replay;           // a program to read instead of writing one
+  std::optional<double> Pitch;                 // mm per back-plot cell for --replay without picture
   bool Info = false;
   bool Quiet = false;
   bool Help = false;
@@ -66,6 +71,9 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments);
 // The picture's path with the extension of its file name replaced by
 // ".gcode"; a dot in a folder name is left alone.
 std::string DefaultOutputName(const std::string& picture);
+
+// The back-plot's cell of a program replayed without a picture.
+inline constexpr double kDefaultReplayPitch = 0.1;
 
 std::string HelpText();
 

@@ -88,32 +88,51 @@ TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, TB
   return job;
 }
 
-TConversion Convert(const TCliOptions& options) {
-  // The window reads its parameter file at start-up, before any load.
+namespace {
+
+struct TLoadedJob {
+  TGCodeJob Job;
+  std::uint16_t ResolutionField = 0;
+  TEstimateSettings EstimateSettings;
+};
+
+TLoadedJob LoadJobOnce(const TCliOptions& options) {
+  // The window reads its parameter file at start-up, before any load. A
+  // machine value of the estimate that cannot be used fails here too.
   const TParameterFields fields = ReadMachineValues(options);
   const TEstimateSettings estimateSettings = EstimateSettingsOf(options, fields);
   TPictureState state = LoadPictureOnce(options);
   TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
   for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
+  return {MakeJob(options, fields, std::move(picture), state.Scale), state.LoadedBitmap.ResolutionField,
+          estimateSettings};
+}
 
-  const TGCodeJob job = MakeJob(options, fields, std::move(picture), state.Scale);
+}  // namespace
+
+TGCodeJob LoadJob(const TCliOptions& options) { return LoadJobOnce(options).Job; }
+
+TConversion Convert(const TCliOptions& options) {
+  const TLoadedJob loaded = LoadJobOnce(options);
+  const TGCodeJob& job = loaded.Job;
   {
     TProgressBar bar(job.Height, !options.Quiet);
     Generate(job, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
   }
   if (options.SavePicture)
-    SaveBitmap24(*options.SavePicture, job.Picture, state.LoadedBitmap.ResolutionField);
+    SaveBitmap24(*options.SavePicture, job.Picture, loaded.ResolutionField);
 
   TConversion conversion;
   conversion.OutputFileName = job.OutputFileName;
   if (!options.Quiet && IsRegularFile(job.OutputFileName)) {
     conversion.Summary = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
     try {
-      conversion.Estimate = EstimateGCodeFile(job.OutputFileName, estimateSettings);
+      conversion.Estimate = EstimateGCodeFile(job.OutputFileName, loaded.EstimateSettings);
     } catch (const EReplayError& refusal) {
       conversion.EstimateRefusal = refusal.what();
     }
   }
+  conversion.Check = CheckWrittenProgram(options, job);
   return conversion;
 }
 

@@ -16,6 +16,7 @@
 #include "gcode_summary.h"
 #include "picture_loader.h"
 #include "program_estimate.h"
+#include "replay_commands.h"
 
 namespace leiterbahn::cli {
 
@@ -29,8 +30,13 @@ std::string InfoText(const TCliOptions& options);
 TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, TBitmap24 picture,
                   const TScaleInfo& scale);
 
+// The job of a conversion without writing it: the parameter file read, the
+// picture loaded and transformed (for --replay with --verify).
+TGCodeJob LoadJob(const TCliOptions& options);
+
 struct TConversion {
   std::string OutputFileName;
+  TCheckResult Check;  // --verify and --backplot on the written program
   // Missing when the output is no regular file that could be read back
   // (a device such as /dev/null).
   std::optional<TGCodeSummary> Summary;

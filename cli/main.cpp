@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,17 @@ int Run(const std::vector<std::string>& arguments) {
       std::fputs(InfoText(options).c_str(), stdout);
       return kExitSuccess;
     }
+    if (options.Replay) {
+      const std::optional<TGCodeJob> job =
+          options.Picture.empty() ? std::nullopt : std::optional<TGCodeJob>(LoadJob(options));
+      const TCheckResult check = ReplayProgram(options, job ? &*job : nullptr);
+      std::fputs(check.Text.c_str(), stdout);
+      return check.Passed ? kExitSuccess : kExitConversionFailed;
+    }
     const TConversion conversion = Convert(options);
     if (!options.Quiet) PrintLine(stdout, SummaryText(conversion));
-    return kExitSuccess;
+    std::fputs(conversion.Check.Text.c_str(), stdout);
+    return conversion.Check.Passed ? kExitSuccess : kExitConversionFailed;
   } catch (const std::bad_alloc&) {
     PrintLine(stderr, ErrorDisplayText("Nicht genügend Arbeitsspeicher"));
   } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #include "gcode_replay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -88,6 +89,14 @@ class TLineParser {
  public:
   TLineParser(std::string_view line, std::uint64_t lineNumber) : line_(line), lineNumber_(lineNumber) {}
 
+  // A binary file shows itself by bytes that no text line holds.
+  void RefuseControlCharacters() const {
+    for (const char c : line_) {
+      const auto code = static_cast<unsigned char>(c);
+      if ((code < 32 && !IsBlank(c)) || code == 127) RefuseCharacter(c);
+    }
+  }
+
   TLineWords Parse() {
     if (IsHomingCycle()) {
       words_.Home = true;
@@ -114,14 +123,6 @@ class TLineParser {
     std::size_t p = 0;
     while (p < line_.size() && IsBlank(line_[p])) ++p;
     return p < line_.size() && line_[p] == '$';
-  }
-
-  // A binary file shows itself by bytes that no text line holds.
-  void RefuseControlCharacters() const {
-    for (const char c : line_) {
-      const auto code = static_cast<unsigned char>(c);
-      if ((code < 32 && !IsBlank(c)) || code == 127) RefuseCharacter(c);
-    }
   }
 
   // False at the end of the line's words.
@@ -236,7 +237,10 @@ struct TReplayStream::TState {
 
   void ReplayLine(std::string_view line) {
     ++counts.Lines;
-    if (line.size() > kMaxLineLength) RefuseLongLine();
+    if (line.size() > kMaxLineLength) {
+      TLineParser(line, counts.Lines).RefuseControlCharacters();
+      RefuseLongLine();
+    }
     const TLineWords words = TLineParser(line, counts.Lines).Parse();
     Apply(words);
   }
@@ -340,10 +344,13 @@ struct TReplayStream::TState {
     Carry(bytes);
   }
 
-  // The start of a line whose end has not come yet.
+  // The start of a line whose end has not come yet. A line too long is
+  // refused, as a binary file when it holds bytes no text holds.
   void Carry(std::string_view bytes) {
     if (carry.size() + bytes.size() > kMaxLineLength + 1) {
       ++counts.Lines;
+      carry.append(bytes.substr(0, kMaxLineLength + 1 - std::min(carry.size(), kMaxLineLength + 1)));
+      TLineParser(carry, counts.Lines).RefuseControlCharacters();
       RefuseLongLine();
     }
     carry.append(bytes);

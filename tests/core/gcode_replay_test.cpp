@@ -247,6 +247,19 @@ TEST(ReplayTest, OverlongLineIsRefusedWhetherWholeOrInPieces) {
   }
 }
 
+TEST(ReplayTest, BinaryFileWithoutLineEndsIsNamedAsSuch) {
+  std::string bmp = "BM";
+  bmp += std::string(2 << 20, '\0');
+  TReplayCounter counter;
+  TReplayStream stream(counter);
+  try {
+    for (std::size_t i = 0; i < bmp.size(); i += 65536) stream.Feed(std::string_view(bmp).substr(i, 65536));
+    FAIL();
+  } catch (const EReplayError& error) {
+    EXPECT_STREQ(error.what(), "Zeile 1: Steuer- oder Sonderzeichen 0x00, keine G-Code-Textdatei");
+  }
+}
+
 TEST(ReplayFileTest, MissingFileAndFolderAreFileErrors) {
   TTempFolder folder;
   TReplayCounter counter;
