@@ -54,7 +54,10 @@ TEstimateSink::TEstimateSink(const TEstimateSettings& settings)
       withoutStops_(withStops_.Limits(), settings.BufferSlots) {}
 
 void TEstimateSink::Move(const TReplayMove& move) {
-  if (move.Feed > 0) feedOnlySeconds_ += Distance(move.From, move.To) / (move.Feed / kSecondsPerMinute);
+  const double millimetres = Distance(move.From, move.To);
+  // Coordinates near the largest doubles: the length overflows.
+  if (!std::isfinite(millimetres)) RefuseLine(move.LineNumber, "die Bewegung ist zu lang für eine Zeitschätzung");
+  if (move.Feed > 0) feedOnlySeconds_ += millimetres / (move.Feed / kSecondsPerMinute);
   const TMotionPoint target = PointOf(move.To);
   if (move.Rapid && (settings_.RapidRate == TRapidRate::MaximumRate || move.Feed <= 0)) {
     withStops_.RapidTo(target);
