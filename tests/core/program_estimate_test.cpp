@@ -100,8 +100,7 @@ TEST(ProgramEstimate, RefusesProgramsItCannotTimeNamingTheLine) {
   EXPECT_EQ(message({"G4 P-5"}), "Zeile 1: G4 mit negativer Wartezeit");
   EXPECT_EQ(message({"G91"}), "Zeile 1: G91 wird nicht unterstützt");
   const std::string huge(308, '9');  // about 10^308: the length overflows
-  EXPECT_EQ(message({"G1 X-" + huge + " F100", "G1 X" + huge}),
-            "Zeile 2: die Bewegung ist zu lang für eine Zeitschätzung");
+  EXPECT_EQ(message({"G1 X1 F100", "G1 X" + huge}), "Zeile 2: die Bewegung ist zu lang für eine Zeitschätzung");
 }
 
 // The generator's own program: the feed-only figure agrees with the
