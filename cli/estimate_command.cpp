@@ -34,8 +34,7 @@ std::string PerAxisText(const std::array<double, 3>& values, const char* unit) {
 }
 
 // The assumed axes' values: "500 mm/s²" for all three, "Z 500 mm/s²" for some.
-std::string AssumedAxesText(const std::array<double, 3>& values, const std::array<bool, 3>& assumed,
-                            const char* unit) {
+std::string AssumedAxesText(const std::array<double, 3>& values, const std::array<bool, 3>& assumed, const char* unit) {
   std::string text;
   std::size_t count = 0;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -81,8 +80,8 @@ std::string EstimatePhrase(const TProgramEstimate& estimate) {
 
 std::string EstimateText(const std::string& program, const TProgramEstimate& e, const TEstimateSettings& settings) {
   const TMotionTime& t = e.Time;
-  std::string text = program + ": " + std::to_string(e.Counts.Lines) + " Zeilen, " + std::to_string(t.Blocks) +
-                     " Bewegungen\n";
+  std::string text =
+      program + ": " + std::to_string(e.Counts.Lines) + " Zeilen, " + std::to_string(t.Blocks) + " Bewegungen\n";
   text += "Maschinenzeit etwa " + DurationText(t.Seconds) + " mit Beschleunigung und Stopps\n";
   text += "  mit voller Geschwindigkeit  " + DurationText(t.CruiseSeconds) + "\n";
   text += "  Beschleunigen und Bremsen   " + DurationText(t.AccelerationSeconds) + "\n";

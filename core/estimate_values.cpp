@@ -17,8 +17,7 @@ std::string_view TrimBlanks(std::string_view text) {
 }
 
 std::string Allowed(std::string_view unit) {
-  return "erlaubt ist eine Zahl größer als 0 und höchstens 1000000 in " + std::string(unit) +
-         ", mit Dezimalpunkt";
+  return "erlaubt ist eine Zahl größer als 0 und höchstens 1000000 in " + std::string(unit) + ", mit Dezimalpunkt";
 }
 
 [[noreturn]] void RefuseText(std::string_view text, std::string_view name, const std::string& allowed) {

@@ -31,8 +31,8 @@ class EMachineValueError : public std::runtime_error {
 using TAxisValues = std::array<std::optional<double>, 3>;
 
 struct TEstimateValues {
-  TAxisValues Acceleration;                // mm/s²
-  TAxisValues MaxRate;                     // mm/min
+  TAxisValues Acceleration;                 // mm/s²
+  TAxisValues MaxRate;                      // mm/min
   std::optional<double> JunctionDeviation;  // mm
 
   friend bool operator==(const TEstimateValues&, const TEstimateValues&) = default;

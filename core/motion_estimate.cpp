@@ -24,7 +24,7 @@ void CheckLimits(const TMotionLimits& limits) {
   if (!allPositive(limits.Acceleration) || !allPositive(limits.MaxRate) ||
       !IsPositiveFinite(limits.JunctionDeviation) ||
       (limits.MoveAcceleration && !IsPositiveFinite(*limits.MoveAcceleration)))
-    throw std::invalid_argument("motion limits must be finite and above 0");
+    throw std::invalid_argument("Maschinenwerte der Zeitschätzung müssen endlich und größer als 0 sein");
 }
 
 double Dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
@@ -44,7 +44,7 @@ double LimitAlong(const std::array<double, 3>& unit, const std::array<double, 3>
 
 TMotionPlanner::TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSlots) : limits_(limits) {
   CheckLimits(limits);
-  if (bufferSlots < 2) throw std::invalid_argument("the planner needs at least 2 buffer slots");
+  if (bufferSlots < 2) throw std::invalid_argument("der Planerpuffer braucht mindestens 2 Plätze");
   ring_.resize(bufferSlots - 1);
 }
 
@@ -54,13 +54,10 @@ void TMotionPlanner::SetLimits(const TMotionLimits& limits) {
 }
 
 void TMotionPlanner::MoveTo(const TMotionPoint& target, double feedMmPerMinute) {
-  AddBlock(target, feedMmPerMinute > 0 ? feedMmPerMinute / kSecondsPerMinute
-                                       : std::numeric_limits<double>::infinity());
+  AddBlock(target, feedMmPerMinute > 0 ? feedMmPerMinute / kSecondsPerMinute : std::numeric_limits<double>::infinity());
 }
 
-void TMotionPlanner::RapidTo(const TMotionPoint& target) {
-  AddBlock(target, std::numeric_limits<double>::infinity());
-}
+void TMotionPlanner::RapidTo(const TMotionPoint& target) { AddBlock(target, std::numeric_limits<double>::infinity()); }
 
 void TMotionPlanner::ForcedStop() {
   if (count_ > 0) ++time_.ForcedStops;  // at rest already, nothing stops
@@ -68,7 +65,8 @@ void TMotionPlanner::ForcedStop() {
 }
 
 void TMotionPlanner::Dwell(double seconds) {
-  if (!(seconds >= 0) || !std::isfinite(seconds)) throw std::invalid_argument("a dwell must be finite and not negative");
+  if (!(seconds >= 0) || !std::isfinite(seconds))
+    throw std::invalid_argument("eine Wartezeit muss endlich und nicht negativ sein");
   ComeToRest();
   time_.DwellSeconds += seconds;
   time_.Seconds += seconds;
@@ -110,9 +108,7 @@ double TMotionPlanner::JunctionSpeedSqr(const TBlock& previous, const TBlock& ne
   return AccelerationAlong(change) * limits_.JunctionDeviation * sinHalfTheta / (1 - sinHalfTheta);
 }
 
-TMotionPlanner::TBlock& TMotionPlanner::BlockAt(std::size_t index) {
-  return ring_[(first_ + index) % ring_.size()];
-}
+TMotionPlanner::TBlock& TMotionPlanner::BlockAt(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }
 
 void TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecond) {
   const std::array<double, 3> delta = {target.X - position_.X, target.Y - position_.Y, target.Z - position_.Z};
@@ -158,8 +154,7 @@ void TMotionPlanner::Replan() {
   for (std::size_t i = 0; i + 1 < count_; ++i) {
     const TBlock& block = BlockAt(i);
     TBlock& next = BlockAt(i + 1);
-    next.EntrySpeedSqr =
-        std::min(next.EntrySpeedSqr, block.EntrySpeedSqr + 2 * block.Acceleration * block.Millimetres);
+    next.EntrySpeedSqr = std::min(next.EntrySpeedSqr, block.EntrySpeedSqr + 2 * block.Acceleration * block.Millimetres);
   }
 }
 

@@ -46,7 +46,7 @@ struct TMotionTime {
   double CruiseSeconds = 0;        // at the blocks' own (nominal) speed
   double AccelerationSeconds = 0;  // speeding up and braking
   double DwellSeconds = 0;
-  std::uint64_t Blocks = 0;        // moves of non-zero length
+  std::uint64_t Blocks = 0;  // moves of non-zero length
   std::uint64_t ForcedStops = 0;
 };
 
@@ -85,11 +85,11 @@ class TMotionPlanner {
  private:
   struct TBlock {
     double Millimetres = 0;
-    std::array<double, 3> Unit{};   // direction of travel
-    double Acceleration = 0;        // mm/s²
-    double NominalSpeedSqr = 0;     // (mm/s)²
-    double MaxEntrySpeedSqr = 0;    // junction and both nominal speeds
-    double EntrySpeedSqr = 0;       // as planned
+    std::array<double, 3> Unit{};  // direction of travel
+    double Acceleration = 0;       // mm/s²
+    double NominalSpeedSqr = 0;    // (mm/s)²
+    double MaxEntrySpeedSqr = 0;   // junction and both nominal speeds
+    double EntrySpeedSqr = 0;      // as planned
   };
 
   void AddBlock(const TMotionPoint& target, double speedMmPerSecond);

@@ -50,10 +50,10 @@ struct TAssumedValues {
 };
 
 struct TProgramEstimate {
-  TMotionTime Time;                  // with acceleration and forced stops
+  TMotionTime Time;  // with acceleration and forced stops
   double WithoutForcedStopsSeconds = 0;
-  double FeedOnlySeconds = 0;        // length over F, plus dwells; G0 at its F
-  TMotionLimits Limits;              // in force at the end
+  double FeedOnlySeconds = 0;  // length over F, plus dwells; G0 at its F
+  TMotionLimits Limits;        // in force at the end
   TAssumedValues Assumed;
   TReplayCounts Counts;
 };
@@ -78,7 +78,7 @@ class TEstimateSink final : public TReplaySink {
   void ApplyLimits();
 
   TEstimateSettings settings_;
-  TEstimateValues program_;  // from M201
+  TEstimateValues program_;                        // from M201
   std::optional<double> programMoveAcceleration_;  // from M204
   TMotionPlanner withStops_;
   TMotionPlanner withoutStops_;

@@ -15,19 +15,15 @@ struct TAxisCase {
 class AxisTexts : public testing::TestWithParam<TAxisCase> {};
 
 TEST_P(AxisTexts, GiveTheirAxes) {
-  EXPECT_EQ(ReadAxisValues(GetParam().Text, "--accel", kAccelerationUnit), GetParam().Expected)
-      << GetParam().Text;
+  EXPECT_EQ(ReadAxisValues(GetParam().Text, "--accel", kAccelerationUnit), GetParam().Expected) << GetParam().Text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AxisTexts,
                          testing::Values(TAxisCase{"500", {500, 500, 500}},
                                          TAxisCase{" 800,600 ", {800, 600, std::nullopt}},
-                                         TAxisCase{"800, 600, 100", {800, 600, 100}},
-                                         TAxisCase{"0.5", {0.5, 0.5, 0.5}},
-                                         TAxisCase{"1e3", {1000, 1000, 1000}},
-                                         TAxisCase{"1000000", {1e6, 1e6, 1e6}},
-                                         TAxisCase{"", {}},
-                                         TAxisCase{"  ", {}}));
+                                         TAxisCase{"800, 600, 100", {800, 600, 100}}, TAxisCase{"0.5", {0.5, 0.5, 0.5}},
+                                         TAxisCase{"1e3", {1000, 1000, 1000}}, TAxisCase{"1000000", {1e6, 1e6, 1e6}},
+                                         TAxisCase{"", {}}, TAxisCase{"  ", {}}));
 
 // Each of these would divide by zero, overflow or mean something else.
 class BadMachineTexts : public testing::TestWithParam<const char*> {};
@@ -39,8 +35,8 @@ TEST_P(BadMachineTexts, AreRefusedNamingWhereTheyCameFrom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadMachineTexts,
-                         testing::Values("0", "-500", "abc", "500 mm", "0,01,5,3", "500,,500", "500,", "inf",
-                                         "nan", "1e7", "+500", "0x10"));
+                         testing::Values("0", "-500", "abc", "500 mm", "0,01,5,3", "500,,500", "500,", "inf", "nan",
+                                         "1e7", "+500", "0x10"));
 
 TEST(MachineValues, ErrorsSayWhatIsAllowed) {
   try {

@@ -52,79 +52,98 @@ double RightAngleSeconds() {
   return 2 * oneLeg;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HandWorked, MotionPlannerCases,
-    testing::Values(
-        // 0.4 mm up to 20 mm/s, 99.2 mm at 20 mm/s, 0.4 mm down: 5.04 s.
-        TCase{"OneLongMove", [](TMotionPlanner& p) { p.MoveTo({100, 0, 0}, 1200); }, 5.04, 0},
-        // Too short for 100 mm/s: up to √(a·d) = √200 mm/s and down again.
-        TCase{"TriangleWhenTheFeedIsOutOfReach", [](TMotionPlanner& p) { p.MoveTo({0.4, 0, 0}, 6000); },
-              2 * std::sqrt(200.0) / 500, 0},
-        TCase{"CollinearMovesJoinAtFullSpeed",
-              [](TMotionPlanner& p) {
-                p.MoveTo({50, 0, 0}, 1200);
-                p.MoveTo({100, 0, 0}, 1200);
-              },
-              5.04, 0},
-        TCase{"RightAngleAtTheJunctionDeviationSpeed",
-              [](TMotionPlanner& p) {
-                p.MoveTo({100, 0, 0}, 1200);
-                p.MoveTo({100, 100, 0}, 1200);
-              },
-              RightAngleSeconds(), 0},
-        TCase{"ReversalStops",
-              [](TMotionPlanner& p) {
-                p.MoveTo({100, 0, 0}, 1200);
-                p.MoveTo({0, 0, 0}, 1200);
-              },
-              2 * 5.04, 0},
-        TCase{"ForcedStopBetweenCollinearMoves",
-              [](TMotionPlanner& p) {
-                p.MoveTo({50, 0, 0}, 1200);
-                p.ForcedStop();
-                p.MoveTo({100, 0, 0}, 1200);
-              },
-              2 * RestToRestSeconds(50, 20, 500), 1},
-        TCase{"ForcedStopAtRestCostsNothingAndIsNotCounted",
-              [](TMotionPlanner& p) {
-                p.ForcedStop();
-                p.MoveTo({100, 0, 0}, 1200);
-                p.ForcedStop();
-                p.ForcedStop();
-              },
-              5.04, 1},
-        TCase{"DwellWaitsAtRest",
-              [](TMotionPlanner& p) {
-                p.MoveTo({50, 0, 0}, 1200);
-                p.Dwell(5);
-                p.MoveTo({100, 0, 0}, 1200);
-              },
-              2 * RestToRestSeconds(50, 20, 500) + 5, 0},
-        // G0 ignores F: 6000 mm/min along X. Diagonally each axis carries
-        // 1/√2 of the motion, so both limits grow by √2.
-        TCase{"RapidAtTheMaximumRate", [](TMotionPlanner& p) { p.RapidTo({100, 0, 0}); },
-              RestToRestSeconds(100, 100, 500), 0},
-        TCase{"DiagonalRapidUsesBothAxes", [](TMotionPlanner& p) { p.RapidTo({100, 100, 0}); },
-              RestToRestSeconds(100 * std::sqrt(2.0), 100 * std::sqrt(2.0), 500 * std::sqrt(2.0)), 0},
-        TCase{"FeedAboveTheMaximumRateIsCapped", [](TMotionPlanner& p) { p.MoveTo({100, 0, 0}, 60000); },
-              RestToRestSeconds(100, 100, 500), 0},
-        TCase{"MoveWithoutFeedRunsAtTheMaximumRate", [](TMotionPlanner& p) { p.MoveTo({100, 0, 0}, 0); },
-              RestToRestSeconds(100, 100, 500), 0},
-        TCase{"MoveWithoutLengthIsDropped",
-              [](TMotionPlanner& p) {
-                p.MoveTo({100, 0, 0}, 1200);
-                p.MoveTo({100, 0, 0}, 1200);
-                p.MoveTo({200, 0, 0}, 1200);
-              },
-              RestToRestSeconds(200, 20, 500), 0},
-        TCase{"RepositionStartsTheNextMoveThere",
-              [](TMotionPlanner& p) {
-                p.MoveTo({100, 0, 0}, 1200);
-                p.Reposition({0, 0, 0});
-                p.MoveTo({50, 0, 0}, 1200);
-              },
-              5.04 + RestToRestSeconds(50, 20, 500), 0}),
-    [](const testing::TestParamInfo<TCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(HandWorked, MotionPlannerCases,
+                         testing::Values(
+                             // 0.4 mm up to 20 mm/s, 99.2 mm at 20 mm/s, 0.4 mm down: 5.04 s.
+                             TCase{"OneLongMove",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                   },
+                                   5.04, 0},
+                             // Too short for 100 mm/s: up to √(a·d) = √200 mm/s and down again.
+                             TCase{"TriangleWhenTheFeedIsOutOfReach",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({0.4, 0, 0}, 6000);
+                                   },
+                                   2 * std::sqrt(200.0) / 500, 0},
+                             TCase{"CollinearMovesJoinAtFullSpeed",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({50, 0, 0}, 1200);
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                   },
+                                   5.04, 0},
+                             TCase{"RightAngleAtTheJunctionDeviationSpeed",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.MoveTo({100, 100, 0}, 1200);
+                                   },
+                                   RightAngleSeconds(), 0},
+                             TCase{"ReversalStops",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.MoveTo({0, 0, 0}, 1200);
+                                   },
+                                   2 * 5.04, 0},
+                             TCase{"ForcedStopBetweenCollinearMoves",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({50, 0, 0}, 1200);
+                                     p.ForcedStop();
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                   },
+                                   2 * RestToRestSeconds(50, 20, 500), 1},
+                             TCase{"ForcedStopAtRestCostsNothingAndIsNotCounted",
+                                   [](TMotionPlanner& p) {
+                                     p.ForcedStop();
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.ForcedStop();
+                                     p.ForcedStop();
+                                   },
+                                   5.04, 1},
+                             TCase{"DwellWaitsAtRest",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({50, 0, 0}, 1200);
+                                     p.Dwell(5);
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                   },
+                                   2 * RestToRestSeconds(50, 20, 500) + 5, 0},
+                             // G0 ignores F: 6000 mm/min along X. Diagonally each axis carries
+                             // 1/√2 of the motion, so both limits grow by √2.
+                             TCase{"RapidAtTheMaximumRate",
+                                   [](TMotionPlanner& p) {
+                                     p.RapidTo({100, 0, 0});
+                                   },
+                                   RestToRestSeconds(100, 100, 500), 0},
+                             TCase{"DiagonalRapidUsesBothAxes",
+                                   [](TMotionPlanner& p) {
+                                     p.RapidTo({100, 100, 0});
+                                   },
+                                   RestToRestSeconds(100 * std::sqrt(2.0), 100 * std::sqrt(2.0), 500 * std::sqrt(2.0)),
+                                   0},
+                             TCase{"FeedAboveTheMaximumRateIsCapped",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 60000);
+                                   },
+                                   RestToRestSeconds(100, 100, 500), 0},
+                             TCase{"MoveWithoutFeedRunsAtTheMaximumRate",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 0);
+                                   },
+                                   RestToRestSeconds(100, 100, 500), 0},
+                             TCase{"MoveWithoutLengthIsDropped",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.MoveTo({200, 0, 0}, 1200);
+                                   },
+                                   RestToRestSeconds(200, 20, 500), 0},
+                             TCase{"RepositionStartsTheNextMoveThere",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.Reposition({0, 0, 0});
+                                     p.MoveTo({50, 0, 0}, 1200);
+                                   },
+                                   5.04 + RestToRestSeconds(50, 20, 500), 0}),
+                         [](const testing::TestParamInfo<TCase>& info) { return info.param.Name; });
 
 TEST(MotionPlanner, SplitsTheTimeIntoCruiseAndRamps) {
   TMotionPlanner planner(kDefaults);
@@ -183,10 +202,8 @@ TEST(MotionPlanner, LookAheadLimitsTheSpeedOfShortMovesToWhatStopsInTheBuffer) {
 
 TEST(MotionPlanner, RefusesLimitsThatWouldDivideByZero) {
   const std::vector<std::function<void(TMotionLimits&)>> spoilers = {
-      [](TMotionLimits& l) { l.Acceleration[0] = 0; },
-      [](TMotionLimits& l) { l.Acceleration[2] = -500; },
-      [](TMotionLimits& l) { l.MaxRate[1] = std::nan(""); },
-      [](TMotionLimits& l) { l.JunctionDeviation = 0; },
+      [](TMotionLimits& l) { l.Acceleration[0] = 0; },         [](TMotionLimits& l) { l.Acceleration[2] = -500; },
+      [](TMotionLimits& l) { l.MaxRate[1] = std::nan(""); },   [](TMotionLimits& l) { l.JunctionDeviation = 0; },
       [](TMotionLimits& l) { l.MoveAcceleration = HUGE_VAL; },
   };
   for (const auto& spoil : spoilers) {
