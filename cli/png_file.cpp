@@ -28,6 +28,10 @@ bool WriteImage(png_structp png, png_infop info, std::FILE* file, const TBitmap2
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (perMetreX != 0 && perMetreY != 0) png_set_pHYs(png, info, perMetreX, perMetreY, PNG_RESOLUTION_METER);
+  // A back-plot is long runs of few colours: without row filters and at a
+  // low level zlib packs it nearly as tightly, many times faster.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
   png_set_bgr(png);  // TBitmap24 keeps blue, green, red
   for (std::int32_t y = 0; y < picture.Height(); ++y) png_write_row(png, picture.Row(y));

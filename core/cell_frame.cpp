@@ -30,25 +30,25 @@ void VisitAlongX(const TCellFrame& frame, double y, double x1, double x2, const 
   visit(row, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
 }
 
-// Any other move: points half a cell apart, each in the cell it lies in.
-void VisitSampled(const TCellFrame& frame, const TReplayPosition& from, const TReplayPosition& to,
-                  const TCellSpanVisitor& visit) {
-  const double dx = to.X - from.X;
-  const double dy = to.Y - from.Y;
-  const double step = std::min(frame.PitchX, frame.PitchY) / 2;
-  const double steps = std::ceil(std::max(std::fabs(dx), std::fabs(dy)) / step);
-  if (!(steps < 1e9)) return;  // a move of a light year or a NaN draws nothing
-  std::int32_t lastRow = -1, lastColumn = -1;
-  for (double k = 0; k <= steps; ++k) {
-    const double t = k / steps;
-    const std::int32_t row = RowOf(frame, from.Y + t * dy);
-    const double column = std::floor((from.X + t * dx - frame.X0) / frame.PitchX);
-    if (row < 0 || !(column >= 0 && column < frame.Columns)) continue;
-    const auto c = static_cast<std::int32_t>(column);
-    if (row == lastRow && c == lastColumn) continue;
-    lastRow = row;
-    lastColumn = c;
-    visit(row, c, c);
+// Any other move: row by row, the cells of the part of the move that lies
+// within the row's band (half a pitch either side of its Y).
+void VisitAcrossRows(const TCellFrame& frame, const TReplayPosition& from, const TReplayPosition& to,
+                     const TCellSpanVisitor& visit) {
+  const double bottom = std::max(std::min(from.Y, to.Y), frame.Y0 - frame.PitchY / 2);
+  const double top = std::min(std::max(from.Y, to.Y), frame.Y0 + (frame.Rows - 0.5) * frame.PitchY);
+  if (!(bottom <= top)) return;
+  const double slope = (to.X - from.X) / (to.Y - from.Y);  // mm of X per mm of Y
+  auto xAt = [&](double y) { return from.X + (y - from.Y) * slope; };
+  const auto firstRow = static_cast<std::int32_t>(std::clamp(std::round((bottom - frame.Y0) / frame.PitchY), 0.0, frame.Rows - 1.0));
+  const auto lastRow = static_cast<std::int32_t>(std::clamp(std::round((top - frame.Y0) / frame.PitchY), 0.0, frame.Rows - 1.0));
+  for (std::int32_t row = firstRow; row <= lastRow; ++row) {
+    const double bandLow = std::max(bottom, frame.Y0 + (row - 0.5) * frame.PitchY);
+    const double bandHigh = std::min(top, frame.Y0 + (row + 0.5) * frame.PitchY);
+    if (bandLow > bandHigh) continue;
+    const double x1 = xAt(bandLow), x2 = xAt(bandHigh);
+    const double first = std::max(0.0, std::floor((std::min(x1, x2) - frame.X0) / frame.PitchX));
+    const double last = std::min(frame.Columns - 1.0, std::floor((std::max(x1, x2) - frame.X0) / frame.PitchX));
+    if (first <= last) visit(row, static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
   }
 }
 
@@ -61,7 +61,7 @@ void VisitMoveCells(const TCellFrame& frame, const TReplayPosition& from, const 
     VisitAlongX(frame, from.Y, from.X, to.X, visit);
     return;
   }
-  VisitSampled(frame, from, to, visit);
+  VisitAcrossRows(frame, from, to, visit);
 }
 
 TCellBits::TCellBits(std::int32_t columns, std::int32_t rows)

@@ -2,8 +2,9 @@
 // Columns x Rows cells, column i over X from X0 + i * PitchX to
 // X0 + (i + 1) * PitchX and row j the raster line at Y0 + j * PitchY (as the
 // generator works one picture line at one Y). A move covers the cells whose
-// middle it passes; a move along X does so on the row nearest its Y, any
-// other move on the rows it crosses. The verification and the back-plot
+// middle it passes on the row nearest its Y when it runs along X; any other
+// move covers, in each row it crosses, the cells its part within half a
+// pitch of the row's Y passes through. The verification and the back-plot
 // both place a program's moves through this one rule.
 //
 //   TCellFrame frame{10.0, 19.5, 0.5, 0.5, 3, 3};

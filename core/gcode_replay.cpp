@@ -1,11 +1,9 @@
 #include "gcode_replay.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "text_file.h"
 
@@ -391,32 +389,9 @@ TReplayCounts ReplayGCode(std::string_view program, TReplaySink& sink, const TRe
   return stream.Finish();
 }
 
-namespace {
-struct TCloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-}  // namespace
-
 TReplayCounts ReplayGCodeFile(const std::string& path, TReplaySink& sink, const TReplayOptions& options) {
-  if (path.empty()) throw EInOutError(kInvalidFilename);
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw EInOutError(kFileAccessDenied);
-  errno = 0;
-  const std::unique_ptr<std::FILE, TCloseFile> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw FileError(errno, TFileAccess::Reading, path);
-
-  constexpr std::size_t kPiece = 1 << 20;
-  const std::unique_ptr<char[]> piece(new char[kPiece]);
   TReplayStream stream(sink, options);
-  for (;;) {
-    errno = 0;
-    const std::size_t got = std::fread(piece.get(), 1, kPiece, file.get());
-    if (got > 0) stream.Feed(std::string_view(piece.get(), got));
-    if (got < kPiece) {
-      if (std::ferror(file.get())) throw FileError(errno, TFileAccess::Reading, path);
-      break;
-    }
-  }
+  ReadFileInPieces(path, [&stream](std::string_view piece) { stream.Feed(piece); });
   return stream.Finish();
 }
 

@@ -188,33 +188,9 @@ TGCodeSummary MeasureGCodeText(std::string_view text, const TToolSwitches& switc
   return meter.Finish();
 }
 
-namespace {
-
-struct TCloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
 TGCodeSummary MeasureGCodeFile(const std::string& path, const TToolSwitches& switches) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw EInOutError(kFileAccessDenied);
-  errno = 0;
-  const std::unique_ptr<std::FILE, TCloseFile> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw FileError(errno, TFileAccess::Reading, path);
-
-  constexpr std::size_t kPiece = 1 << 20;
-  const std::unique_ptr<char[]> piece(new char[kPiece]);
   TGCodeMeter meter(switches);
-  for (;;) {
-    errno = 0;
-    const std::size_t got = std::fread(piece.get(), 1, kPiece, file.get());
-    if (got > 0) meter.Feed(std::string_view(piece.get(), got));
-    if (got < kPiece) {
-      if (std::ferror(file.get())) throw FileError(errno, TFileAccess::Reading, path);
-      break;
-    }
-  }
+  ReadFileInPieces(path, [&meter](std::string_view piece) { meter.Feed(piece); });
   return meter.Finish();
 }
 

@@ -87,6 +87,10 @@ std::string RangeText(std::int32_t first, std::int32_t last) {
 
 std::string Fixed2(double value) { return FormatFixed(value, 2, '.'); }
 
+// The program writes X and Y with two decimals; below twice that a cell's
+// edge may be rounded past its middle.
+constexpr double kRoundingLimit = 0.02;
+
 }  // namespace
 
 TCellFrame VerifyFrameOf(const TGCodeJob& job) {
@@ -130,7 +134,7 @@ TVerifyReport VerifyGCode(std::string_view program, const TVerifyTarget& target,
 
 std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& target) {
   const TCellFrame& frame = target.Frame;
-  const std::string checked = std::to_string(frame.Rows - 1) + " Bildzeilen, " +
+  const std::string checked = std::to_string(frame.Rows - 1) + " Zeilen, " +
                               std::to_string(report.Counts.WorkedMoves) + " Segmente";
   if (report.Passed()) return "geprüft: " + checked + ", keine Abweichung\n";
 
@@ -153,6 +157,10 @@ std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& t
             "(nach G28 im Nullpunkt, mit Umriss an dessen Ecke unten links, sonst bei X" + Fixed2(frame.X0) +
             " Y" + Fixed2(frame.Y0 + frame.PitchY) + "), und ihre Spalte 0 erhält die Art von Spalte 1. "
             "So arbeitet die Datei.\n";
+  if (frame.PitchX < kRoundingLimit || frame.PitchY < kRoundingLimit)
+    text += "Hinweis: Eine Zelle (" + FormatFixed(std::min(frame.PitchX, frame.PitchY), 5, '.') +
+            " mm) ist kleiner als das Doppelte der 0.01 mm, auf die das Programm X und Y rundet; "
+            "Lauf-Enden liegen dann bis zu einer Zelle daneben.\n";
   if (neverRead)
     text += "Hinweis: Bildzeile 0 und Spalte 0 liest das Programm nie; Kupfer dort bleibt unbearbeitet.\n";
   return text;

@@ -66,7 +66,7 @@ TVerifyReport Verify(const TReplayRun& replay, const TVerifyTarget& target);
 TVerifyReport VerifyGCodeFile(const std::string& path, const TVerifyTarget& target, const TReplayOptions& options);
 TVerifyReport VerifyGCode(std::string_view program, const TVerifyTarget& target, const TReplayOptions& options);
 
-// "geprüft: N Bildzeilen, M Segmente, keine Abweichung", or the deviations,
+// "geprüft: N Zeilen, M Segmente, keine Abweichung", or the deviations,
 // one a line, with a plain word where the classic program's own habits
 // explain them.
 std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& target);

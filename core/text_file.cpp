@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace leiterbahn {
@@ -194,6 +195,29 @@ bool TTextFileReader::ReadLine(std::string& line) {
       ++position_;
       if (c == '\n') return true;
       if (c != '\r') line.push_back(c);
+    }
+  }
+}
+
+// ---- Reading in pieces ------------------------------------------------------
+
+void ReadFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& use) {
+  if (path.empty()) throw EInOutError(kInvalidFilename);
+  if (IsFolder(path)) throw EInOutError(kFileAccessDenied);
+  errno = 0;
+  std::FILE* opened = std::fopen(path.c_str(), "rb");
+  if (opened == nullptr) throw FileError(errno, TFileAccess::Reading, path);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
+
+  constexpr std::size_t kPiece = 1 << 20;
+  const std::unique_ptr<char[]> piece(new char[kPiece]);
+  for (;;) {
+    errno = 0;
+    const std::size_t got = std::fread(piece.get(), 1, kPiece, file.get());
+    if (got > 0) use(std::string_view(piece.get(), got));
+    if (got < kPiece) {
+      if (std::ferror(file.get())) throw FileError(errno, TFileAccess::Reading, path);
+      return;
     }
   }
 }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -109,5 +110,11 @@ class TTextFileReader {
   std::size_t position_ = 0;
   bool ended_ = false;  // end of file or Ctrl-Z seen: nothing more is read
 };
+
+// Hands a file's bytes to use in pieces of up to a megabyte, in order, so
+// that a file of any size is read with little memory (the readers of
+// written programs). Throws EInOutError when the file cannot be opened or
+// read; a folder is refused as "File access denied".
+void ReadFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& use);
 
 }  // namespace leiterbahn

@@ -66,7 +66,7 @@ TEST_F(ReplayCliTest, DemoBoardPassesInBothModes) {
     const TProgramRun run = ConvertDemo({"-q", "--mode", mode, "--verify"});
     EXPECT_EQ(run.ExitStatus, 0) << run.Err;
     // The outline's four edges and one segment per copper run, in either mode.
-    EXPECT_EQ(run.Out, "geprüft: 709 Bildzeilen, 2760 Segmente, keine Abweichung\n") << mode;
+    EXPECT_EQ(run.Out, "geprüft: 709 Zeilen, 2760 Segmente, keine Abweichung\n") << mode;
   }
 }
 
@@ -86,7 +86,7 @@ TEST_F(ReplayCliTest, ChangedProgramFailsNamingItsLine) {
   const TProgramRun run = Cli({"-p", kDemo + "/Parameter.ini", "--replay", "changed.gcode", "--verify",
                                kDemo + "/PCB-Demo.bmp"});
   EXPECT_EQ(run.ExitStatus, 1);
-  EXPECT_EQ(run.Out.rfind("geprüft: 709 Bildzeilen, 2760 Segmente, 1 Abweichung:\n  Bildzeile ", 0), 0u) << run.Out;
+  EXPECT_EQ(run.Out.rfind("geprüft: 709 Zeilen, 2760 Segmente, 1 Abweichung:\n  Bildzeile ", 0), 0u) << run.Out;
   EXPECT_NE(run.Out.find("erwartet frei, bearbeitet ja, G-Code-Zeile " + std::to_string(lineNumber) + "\n"),
             std::string::npos)
       << run.Out;

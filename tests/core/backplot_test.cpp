@@ -82,7 +82,7 @@ TEST_F(BackplotTest, TravelIsDrawnUnderTheWork) {
   job_.Outline = false;
   Generate(job_, nullptr, nullptr);
   const std::vector<std::string> expected = {
-      ".+........",  // the header's move from home to X10 Y20
+      "++........",  // the header's move from home to X10 Y20
       ".+........",
       ".++.......",
       "..+.......",
@@ -107,6 +107,14 @@ TEST(BackplotProgramTest, FrameAroundTheWorkAndGreyByPower) {
   EXPECT_EQ(DrawBackplot(run, frame, survey, false).Pixel(3, 2), TPixel::FromRgb(150, 150, 150));
   // With the travel the frame reaches the first move's corner.
   EXPECT_DOUBLE_EQ(BackplotFrameAround(survey, 1, true).X0, -52);
+}
+
+TEST(BackplotProgramTest, LongDiagonalIsCutToTheFrame) {
+  const TReplayRun run = RunOf("G0 X-100000 Y-99999.5\nM3\nG1 X100000 Y100000.5 F100\n");
+  const TCellFrame frame{0, 0.5, 1, 1, 6, 6};  // cell i over X from i to i + 1, row j at Y = j + 0.5
+  // Y = X + 0.5: row j holds the part from X = j - 0.5 to j + 0.5.
+  const std::vector<std::string> expected = {"#.....", "##....", ".##...", "..##..", "...##.", "....##"};
+  EXPECT_EQ(PlotText(DrawBackplot(run, frame, SurveyProgram(run), false)), expected);
 }
 
 TEST(BackplotProgramTest, RefusesAPitchOfZeroAndAPictureTooLarge) {

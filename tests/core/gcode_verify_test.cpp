@@ -83,7 +83,7 @@ TEST_F(VerifyTest, GeneratedBoardsPassInBothModesAndUnits) {
 TEST_F(VerifyTest, WorkedExampleShowsWhatTheClassicProgramLeavesOut) {
   const TVerifyReport report = WriteAndVerify(job_);
   EXPECT_EQ(VerifyReportText(report, VerifyTargetOf(job_)),
-            "geprüft: 2 Bildzeilen, 5 Segmente, 2 Abweichungen:\n"
+            "geprüft: 2 Zeilen, 5 Segmente, 2 Abweichungen:\n"
             "  Bildzeile 0 (Y19.50), Spalten 0–1: erwartet Kupfer, bearbeitet nicht, G-Code-Zeile 26\n"
             "  Bildzeile 1 (Y20.00), Spalten 1–2: erwartet Kupfer, bearbeitet nicht, von keiner Bewegung berührt\n"
             "Hinweis: Bildzeile 1 fährt das Programm von dort ab, wo die Maschine vor dem Rasterblock steht (nach "
@@ -97,7 +97,7 @@ TEST_F(VerifyTest, RowOneIsInPlaceWithoutHomingAndOutline) {
   job_.Picture.Fill(TPixel::White());
   job_.Picture.SetPixel(2, 1, TPixel::Black());
   const TVerifyReport placed = WriteAndVerify(job_);
-  EXPECT_EQ(VerifyReportText(placed, VerifyTargetOf(job_)), "geprüft: 2 Bildzeilen, 1 Segmente, keine Abweichung\n");
+  EXPECT_EQ(VerifyReportText(placed, VerifyTargetOf(job_)), "geprüft: 2 Zeilen, 1 Segmente, keine Abweichung\n");
 
   job_.Picture.SetPixel(1, 1, TPixel::Black());  // line 1's first run starts at X10: column 0 too
   const TVerifyReport widened = WriteAndVerify(job_);
@@ -125,6 +125,19 @@ TEST_F(VerifyTest, CopperTheProgramNeverReadsIsReportedTenAtMost) {
   const std::string text = VerifyReportText(report, VerifyTargetOf(job_));
   EXPECT_NE(text.find("  ... und 1 weitere\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Bildzeile 0 und Spalte 0 liest das Programm nie"), std::string::npos);
+}
+
+TEST_F(VerifyTest, CellsBelowTheProgramsRoundingAreExplained) {
+  job_.Outline = job_.Homing = false;
+  job_.PitchX = job_.PitchY = 2.54 / 600;  // 600 dpi read as mm
+  job_.Picture = RandomBoard(200, 20, 3);
+  job_.Width = 200;
+  job_.Height = 20;
+  const TVerifyReport report = WriteAndVerify(job_);
+  ASSERT_FALSE(report.Passed());
+  EXPECT_NE(VerifyReportText(report, VerifyTargetOf(job_))
+                .find("Hinweis: Eine Zelle (0.00423 mm) ist kleiner als das Doppelte der 0.01 mm"),
+            std::string::npos);
 }
 
 // One line of a written program replaced, verified again.
