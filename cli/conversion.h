@@ -49,8 +49,9 @@ struct TConversion {
 
 // Reads the parameter file and the picture, applies the transforms in order,
 // writes the program (and the picture when asked) and, unless quiet,
-// measures what was written and estimates its machine time. Every failure throws, before anything is
-// written when it happens before the output file is opened.
+// measures what was written and estimates its machine time. Every failure
+// throws, before anything is written when it happens before the output file
+// is opened.
 TConversion Convert(const TCliOptions& options);
 
 // "<name> ausgegeben: <lines> Zeilen, <bytes> Bytes, ..." on one line.
