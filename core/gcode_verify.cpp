@@ -1,5 +1,8 @@
 #include "gcode_verify.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "number_text.h"
 
 namespace leiterbahn {
@@ -11,15 +14,25 @@ bool IsCopper(const std::uint8_t* pixel, std::int32_t threshold) {
 }
 
 // Row y of the cells as the generator reads picture row y: the picture's
-// pixels where it has them, white beyond.
-void ClassifyRow(const TGCodeJob& job, std::int32_t threshold, std::int32_t y, TCellBits& copper) {
+// pixels where it has them, white beyond; placed in target.Copper beside
+// its margin.
+void ClassifyRow(const TGCodeJob& job, std::int32_t threshold, std::int32_t y, TVerifyTarget& target) {
   const TBitmap24& picture = job.Picture;
   const std::int32_t inside = picture.Contains(0, y) ? std::min(picture.Width(), job.Width) : 0;
   const std::uint8_t white[3] = {255, 255, 255};
   const std::uint8_t* row = inside > 0 ? picture.Row(y) : nullptr;
+  const std::int32_t cellRow = y + target.MarginY;
   for (std::int32_t c = 0; c < inside; ++c)
-    if (IsCopper(row + static_cast<std::size_t>(c) * TBitmap24::BytesPerPixel, threshold)) copper.Set(c, y);
-  if (inside < job.Width && IsCopper(white, threshold)) copper.SetSpan(y, inside, job.Width - 1);
+    if (IsCopper(row + static_cast<std::size_t>(c) * TBitmap24::BytesPerPixel, threshold))
+      target.Copper.Set(c + target.MarginX, cellRow);
+  if (inside < job.Width && IsCopper(white, threshold))
+    target.Copper.SetSpan(cellRow, inside + target.MarginX, job.Width - 1 + target.MarginX);
+}
+
+constexpr double kMarginMm = 1;  // half the way to the outline
+
+std::int32_t MarginCells(double pitch) {
+  return pitch > 0 ? static_cast<std::int32_t>(std::min(std::floor(kMarginMm / pitch), 1e6)) : 0;
 }
 
 // Marks the cells the program works.
@@ -87,6 +100,10 @@ std::string RangeText(std::int32_t first, std::int32_t last) {
 
 std::string Fixed2(double value) { return FormatFixed(value, 2, '.'); }
 
+bool Outside(const TDeviation& d, const TCellFrame& picture) {
+  return d.Row < 0 || d.Row >= picture.Rows || d.FirstColumn < 0 || d.LastColumn >= picture.Columns;
+}
+
 // The program writes X and Y with two decimals; below twice that a cell's
 // edge may be rounded past its middle.
 constexpr double kRoundingLimit = 0.02;
@@ -102,11 +119,18 @@ TCellFrame VerifyFrameOf(const TGCodeJob& job) {
 
 TVerifyTarget VerifyTargetOf(const TGCodeJob& job) {
   TVerifyTarget target;
-  target.Frame = VerifyFrameOf(job);
+  target.Picture = VerifyFrameOf(job);
+  target.MarginX = MarginCells(job.PitchX);
+  target.MarginY = MarginCells(job.PitchY);
+  target.Frame = target.Picture;
+  target.Frame.X0 -= target.MarginX * job.PitchX;
+  target.Frame.Y0 -= target.MarginY * job.PitchY;
+  target.Frame.Columns += 2 * target.MarginX;
+  target.Frame.Rows += 2 * target.MarginY;
   target.Copper = TCellBits(target.Frame.Columns, target.Frame.Rows);
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
-  if (target.Frame.Columns > 0)
-    for (std::int32_t y = 0; y < target.Frame.Rows; ++y) ClassifyRow(job, threshold, y, target.Copper);
+  if (target.Picture.Columns > 0)
+    for (std::int32_t y = 0; y < target.Picture.Rows; ++y) ClassifyRow(job, threshold, y, target);
   return target;
 }
 
@@ -121,6 +145,11 @@ TVerifyReport Verify(const TReplayRun& replay, const TVerifyTarget& target) {
     TDeviationLines lines(target.Frame, report.Deviations);
     replay(lines);
   }
+  for (TDeviation& d : report.Deviations) {
+    d.Row -= target.MarginY;
+    d.FirstColumn -= target.MarginX;
+    d.LastColumn -= target.MarginX;
+  }
   return report;
 }
 
@@ -133,7 +162,7 @@ TVerifyReport VerifyGCode(std::string_view program, const TVerifyTarget& target,
 }
 
 std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& target) {
-  const TCellFrame& frame = target.Frame;
+  const TCellFrame& frame = target.Picture;
   const std::string checked = std::to_string(frame.Rows - 1) + " Zeilen, " +
                               std::to_string(report.Counts.WorkedMoves) + " Segmente";
   if (report.Passed()) return "geprüft: " + checked + ", keine Abweichung\n";
@@ -143,7 +172,8 @@ std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& t
   bool rowOne = false, neverRead = false;
   for (const TDeviation& d : report.Deviations) {
     text += "  Bildzeile " + std::to_string(d.Row) + " (Y" + Fixed2(frame.Y0 + d.Row * frame.PitchY) + "), " +
-            RangeText(d.FirstColumn, d.LastColumn) + ": erwartet " + (d.ExpectedCopper ? "Kupfer" : "frei") +
+            RangeText(d.FirstColumn, d.LastColumn) + (Outside(d, frame) ? " (außerhalb des Bildes)" : "") +
+            ": erwartet " + (d.ExpectedCopper ? "Kupfer" : "frei") +
             ", bearbeitet " + (d.ExpectedCopper ? "nicht" : "ja") +
             (d.GCodeLine != 0 ? ", G-Code-Zeile " + std::to_string(d.GCodeLine) : ", von keiner Bewegung berührt") +
             "\n";

@@ -7,7 +7,10 @@
 // Height are checked (row Height lies below the picture and reads white), so
 // what the classic program never works shows too: row 0 and column 0, which
 // it never reads, and row 1, which it works wherever the machine stands
-// before the raster block (home after G28, the outline's corner).
+// before the raster block (home after G28, the outline's corner). Around the
+// picture a margin of 1 mm is checked as well, where nothing is expected:
+// a run that reaches past the picture is a deviation too, while the
+// outline, 2 mm outside, lies beyond the margin.
 //
 //   TVerifyTarget target = VerifyTargetOf(job);
 //   TVerifyReport report = VerifyGCodeFile(job.OutputFileName, target, {});
@@ -25,8 +28,11 @@
 namespace leiterbahn {
 
 struct TVerifyTarget {
-  TCellFrame Frame;    // Columns = Width, Rows = Height + 1, row y at Yo + (y - 1) * PitchY
-  TCellBits Copper;    // the cells the pixel rule classes as copper
+  TCellFrame Picture;        // the picture's cells: VerifyFrameOf(job)
+  std::int32_t MarginX = 0;  // cells of the margin left and right of them
+  std::int32_t MarginY = 0;  // above and below
+  TCellFrame Frame;          // the cells checked: the picture's and the margin
+  TCellBits Copper;          // of Frame: the cells the pixel rule classes as copper
 };
 
 // Where the job's cells lie: Xo and Yo as the generator reads them, its
@@ -38,7 +44,8 @@ TCellFrame VerifyFrameOf(const TGCodeJob& job);
 TVerifyTarget VerifyTargetOf(const TGCodeJob& job);
 
 // A run of neighbouring cells in one row that the program works otherwise
-// than the picture asks.
+// than the picture asks, in the picture's rows and columns (below 0, or
+// from Width and beyond Height, in the margin).
 struct TDeviation {
   std::int32_t Row = 0;
   std::int32_t FirstColumn = 0;

@@ -127,6 +127,26 @@ TEST_F(VerifyTest, CopperTheProgramNeverReadsIsReportedTenAtMost) {
   EXPECT_NE(text.find("Bildzeile 0 und Spalte 0 liest das Programm nie"), std::string::npos);
 }
 
+TEST_F(VerifyTest, RunPastThePicturesEdgeIsADeviation) {
+  job_.Outline = job_.Homing = false;
+  job_.Picture = TBitmap24(3, 2);
+  job_.Picture.Fill(TPixel::White());
+  job_.Picture.SetPixel(2, 1, TPixel::Black());  // line 1: a copper run up to the right edge, X11.50
+  Generate(job_, nullptr, nullptr);
+  std::string program = ReadFileBytes(job_.OutputFileName);
+  const std::size_t end = program.find("G01 X11.50", program.find("M3\r\n"));
+  program.replace(end, 10, "G01 X12.00");  // one cell further
+  const TVerifyReport report = VerifyGCode(program, VerifyTargetOf(job_), {});
+  ASSERT_EQ(report.DeviationCount, 1u);
+  const std::string text = VerifyReportText(report, VerifyTargetOf(job_));
+  EXPECT_EQ(text.rfind("geprüft: 2 Zeilen, 1 Segmente, 1 Abweichung:\n"
+                       "  Bildzeile 1 (Y20.00), Spalte 3 (außerhalb des Bildes): erwartet frei, bearbeitet ja, "
+                       "G-Code-Zeile 11\n",
+                       0),
+            0u)
+      << text;
+}
+
 TEST_F(VerifyTest, CellsBelowTheProgramsRoundingAreExplained) {
   job_.Outline = job_.Homing = false;
   job_.PitchX = job_.PitchY = 2.54 / 600;  // 600 dpi read as mm
