@@ -18,7 +18,7 @@ namespace leiterbahn {
 
 inline constexpr const char* kParameterFileName = "Parameter.ini";
 
-// The eleven values as bytes, exactly as they stand in the file.
+// The values as bytes, exactly as they stand in the file.
 struct TParameterFields {
   std::string LaserSpeed;           // "Lasergeschwindigkeit:"   -> Edit10, mm/s
   std::string RapidSpeed;           // "Eilganggeschwindigkeit:" -> Edit11, mm/s
@@ -31,6 +31,10 @@ struct TParameterFields {
   std::string OffsetZ;              // "Z-Offset:"               -> Edit14
   std::string MaxAcceleration;      // "Max Acceleration:"       -> Edit19, G-code line
   std::string DefaultAcceleration;  // "Default Acceleration:"   -> Edit18, G-code line
+  // The time estimate's machine values; the window has no fields for them.
+  std::string Acceleration;         // "Beschleunigung:"         mm/s², "A", "X,Y" or "X,Y,Z"
+  std::string MaxRate;              // "Maximalgeschwindigkeit:" mm/min, the same forms
+  std::string JunctionDeviation;    // "Knickabweichung:"        mm
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -47,7 +51,7 @@ struct TParameterKey {
 };
 
 // The keys in the order they are tested.
-inline constexpr std::array<TParameterKey, 11> kParameterKeys = {{
+inline constexpr std::array<TParameterKey, 14> kParameterKeys = {{
     {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed, "laser-speed", "Edit10", &TGCodeJob::LaserSpeedText},
     {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed, "rapid-speed", "Edit11", &TGCodeJob::RapidSpeedText},
     {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed, "z-speed", "Edit17", &TGCodeJob::ZSpeedText},
@@ -61,6 +65,10 @@ inline constexpr std::array<TParameterKey, 11> kParameterKeys = {{
      &TGCodeJob::MaxAccelerationText},
     {"Default Acceleration:", &TParameterFields::DefaultAcceleration, "default-accel", "Edit18",
      &TGCodeJob::DefaultAccelerationText},
+    // Machine values for the time estimate only: no window field, no job text.
+    {"Beschleunigung:", &TParameterFields::Acceleration},
+    {"Maximalgeschwindigkeit:", &TParameterFields::MaxRate},
+    {"Knickabweichung:", &TParameterFields::JunctionDeviation},
 }};
 
 // The value of one line: from the second character after its first ":".
