@@ -21,4 +21,4 @@ ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
 
 # A short fuzzing run of each libFuzzer target.
 tests/fuzz/run.sh 30 bmp_reader
-tests/fuzz/run.sh 20 format_fixed integer_value parameter_file gcode_replay
+tests/fuzz/run.sh 20 format_fixed integer_value parameter_file gcode_replay estimate

@@ -20,7 +20,7 @@ struct TOption {
   bool TakesValue;
 };
 
-constexpr std::array<TOption, 22> kOptions = {{
+constexpr std::array<TOption, 26> kOptions = {{
     {"output", 'o', true},
     {"params", 'p', true},
     {"unit", 0, true},
@@ -36,6 +36,10 @@ constexpr std::array<TOption, 22> kOptions = {{
     {"quiet", 'q', false},
     {"help", 'h', false},
     {"version", 0, false},
+    {"accel", 0, true},
+    {"max-rate", 0, true},
+    {"junction-deviation", 0, true},
+    {"estimate", 0, true},
     {"backplot", 0, true},
     {"backplot-travel", 0, false},
     {"verify", 0, false},
@@ -87,6 +91,20 @@ void CheckControllerValue(const TParameterKey& key, const std::string& value) {
   }
 }
 
+// The estimate's machine values, checked as they are read.
+bool ApplyMachineValue(std::string_view name, const std::string& value, TEstimateValues& machine) {
+  const std::string shown = "--" + std::string(name);
+  try {
+    if (name == "accel") machine.Acceleration = ReadAxisValues(value, shown, kAccelerationUnit);
+    else if (name == "max-rate") machine.MaxRate = ReadAxisValues(value, shown, kRateUnit);
+    else if (name == "junction-deviation") machine.JunctionDeviation = ReadMachineValue(value, shown, kDeviationUnit);
+    else return false;
+  } catch (const EMachineValueError& error) {
+    throw EUsageError(error.what());
+  }
+  return true;
+}
+
 // Millimetres with a decimal point or comma, above 0.
 double PitchValue(const std::string& text) {
   std::string number = text;
@@ -101,6 +119,7 @@ double PitchValue(const std::string& text) {
 }
 
 void Apply(std::string_view name, const std::string& value, TCliOptions& options) {
+  if (ApplyMachineValue(name, value, options.Machine)) return;
   if (const TParameterKey* key = FindOverride(name)) {
     CheckControllerValue(*key, value);
     options.Overrides.push_back({key->Field, Latin1FromUtf8(value)});
@@ -112,6 +131,7 @@ void Apply(std::string_view name, const std::string& value, TCliOptions& options
     options.Output = value;
   } else if (name == "params") {
     options.Params = value;
+    options.ParamsGiven = true;
   } else if (name == "unit") {
     if (value == "mm") options.Unit = kUnitMm;
     else if (value == "cm") options.Unit = kUnitCm;
@@ -134,6 +154,8 @@ void Apply(std::string_view name, const std::string& value, TCliOptions& options
     options.Transforms.push_back(TTransform::Rotate);
   } else if (name == "save-picture") {
     options.SavePicture = value;
+  } else if (name == "estimate") {
+    options.Estimate = value;
   } else if (name == "backplot") {
     options.Backplot = value;
   } else if (name == "backplot-travel") {
@@ -249,6 +271,10 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
   TArgumentReader reader(arguments, options);
   const std::vector<std::string> operands = reader.ReadAll();
   if (options.Help || options.Version) return options;
+  if (options.Estimate) {
+    if (!operands.empty()) throw EUsageError("--estimate schätzt ein Programm, kein Bild: " + operands[0]);
+    return options;
+  }
   if (operands.size() > 1) throw EUsageError("mehr als ein Bild angegeben: " + operands[1]);
   if (!operands.empty()) options.Picture = operands[0];
   CheckReplayOptions(options);
@@ -303,6 +329,19 @@ Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
       --max-accel T       Max Acceleration (eine ganze G-Code-Zeile)
       --default-accel T   Default Acceleration (eine ganze G-Code-Zeile)
 
+  Maschinenwerte der Zeitschätzung (ersetzen die Parameterdatei und die
+  M201-/M204-Zeilen des Programms; Zahlen mit Dezimalpunkt):
+      --accel A           Beschleunigung in mm/s², für alle Achsen (500) oder je
+                          Achse als X,Y oder X,Y,Z (800,800,100)
+      --max-rate V        Maximalgeschwindigkeit in mm/min (Eilgang und Grenze
+                          jedes Vorschubs), ebenso
+      --junction-deviation MM
+                          Knickabweichung in mm (grbl $11)
+      --estimate PROGRAMM.gcode
+                          die Maschinenzeit eines beliebigen Programms schätzen
+                          und aufschlüsseln, ohne Bild; liest die Parameterdatei,
+                          wenn sie da ist oder mit -p genannt wird
+
   Steuerung und Rasterweg (jede Option ersetzt den Wert der Parameterdatei):
       --controller classic|grbl|marlin
                           für welche Steuerung das Programm ist ("Steuerung:",
@@ -346,8 +385,9 @@ Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
       --version           die Version zeigen
 
 Zahlen in der Ausgabe (--info und die Zusammenfassung) stehen mit Dezimalpunkt,
-unabhängig von den Ländereinstellungen. Die Laufzeit der Zusammenfassung gilt
-für die programmierten Vorschübe; die Beschleunigung ist nicht berücksichtigt.
+unabhängig von den Ländereinstellungen. Die Zusammenfassung nennt die
+Laufzeit bei den programmierten Vorschüben und die Schätzung mit Beschleunigung
+und den Stopps, die die Firmware bei jedem Umschalten des Lasers macht.
 
 Exit-Status: 0 Erfolg, 1 Fehler bei der Umwandlung oder Abweichung bei --verify,
 2 falscher Aufruf.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "estimate_values.h"
 #include "gcode_generator.h"
 #include "parameter_file.h"
 #include "picture_loader.h"
@@ -36,6 +37,7 @@ struct TCliOptions {
   std::string Picture;
   std::string Output;                          // derived from Picture when not given
   std::string Params = kParameterFileName;
+  bool ParamsGiven = false;                    // -p named the file
   int Unit = kUnitCm;                          // as the window starts
   int ToolMode = kToolModeLaser;               // as the window starts
   bool Outline = true;
@@ -44,6 +46,8 @@ struct TCliOptions {
   std::vector<TTransform> Transforms;          // in the order given
   std::vector<TFieldOverride> Overrides;       // in the order given; a later one wins
   std::optional<std::string> SavePicture;
+  TEstimateValues Machine;                     // --accel, --max-rate, --junction-deviation
+  std::optional<std::string> Estimate;         // --estimate: the program to estimate, no picture
   std::optional<std::string> Backplot;         // PNG of what the program works
   bool BackplotTravel = false;                 // the back-plot shows the travel moves too
   bool Verify = false;                         // the program is checked against the picture's cells

@@ -1,11 +1,11 @@
 #include "conversion.h"
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include "bmp_reader.h"
 #include "bmp_writer.h"
+#include "clock_text.h"
+#include "estimate_command.h"
 #include "flip_rotate.h"
 #include "gcode_job.h"
 #include "invert_bitmap.h"
@@ -48,13 +48,6 @@ bool IsRegularFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, ignored);
 }
 
-std::string ClockText(double seconds) {
-  const long long total = std::llround(seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
-  return text;
-}
-
 }  // namespace
 
 std::string InfoText(const TCliOptions& options) {
@@ -83,17 +76,20 @@ namespace {
 struct TLoadedJob {
   TGCodeJob Job;
   std::uint16_t ResolutionField = 0;
+  TEstimateSettings EstimateSettings;
 };
 
 TLoadedJob LoadJobOnce(const TCliOptions& options) {
-  // The window reads its parameter file at start-up, before any load.
+  // The window reads its parameter file at start-up, before any load. A
+  // machine value of the estimate that cannot be used fails here too.
   const TParameterFields fields = ReadMachineValues(options);
+  const TEstimateSettings estimateSettings = EstimateSettingsOf(options, fields);
   TPictureState state = LoadPictureOnce(options);
   TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
   for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
   TGCodeJob job = MakeJob(options, fields, picture, state.Scale);
   job.Picture = std::move(picture);  // the job keeps the converter's one picture
-  return {std::move(job), state.LoadedBitmap.ResolutionField};
+  return {std::move(job), state.LoadedBitmap.ResolutionField, estimateSettings};
 }
 
 }  // namespace
@@ -112,8 +108,14 @@ TConversion Convert(const TCliOptions& options) {
 
   TConversion conversion;
   conversion.OutputFileName = job.OutputFileName;
-  if (!options.Quiet && IsRegularFile(job.OutputFileName))
+  if (!options.Quiet && IsRegularFile(job.OutputFileName)) {
     conversion.Summary = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
+    try {
+      conversion.Estimate = EstimateGCodeFile(job.OutputFileName, loaded.EstimateSettings);
+    } catch (const EReplayError& refusal) {
+      conversion.EstimateRefusal = refusal.what();
+    }
+  }
   conversion.Check = CheckWrittenProgram(options, job);
   return conversion;
 }
@@ -124,8 +126,9 @@ std::string SummaryText(const TConversion& conversion) {
   const TGCodeSummary& s = *conversion.Summary;
   text += ": " + std::to_string(s.Lines) + " Zeilen, " + std::to_string(s.Bytes) + " Bytes, Weg mit Laser ein " +
           FormatFixed(s.WorkMm, 2, '.') + " mm, Leerweg " + FormatFixed(s.TravelMm, 2, '.') +
-          " mm, Maschinenzeit " + ClockText(s.Seconds) +
-          " (h:mm:ss) bei den programmierten Vorschüben, ohne Beschleunigung";
+          " mm, Maschinenzeit " + ClockText(s.Seconds) + " (h:mm:ss) bei den programmierten Vorschüben, ";
+  if (conversion.Estimate) text += EstimatePhrase(*conversion.Estimate);
+  else text += "ohne Beschleunigung (keine Schätzung: " + conversion.EstimateRefusal + ")";
   return text;
 }
 

@@ -15,6 +15,7 @@
 #include "gcode_generator.h"
 #include "gcode_summary.h"
 #include "picture_loader.h"
+#include "program_estimate.h"
 #include "replay_commands.h"
 
 namespace leiterbahn::cli {
@@ -40,12 +41,18 @@ struct TConversion {
   // Missing when the output is no regular file that could be read back
   // (a device such as /dev/null).
   std::optional<TGCodeSummary> Summary;
+  // With acceleration and stops, made when the summary is; missing with the
+  // reason when the replay refuses the written program (a tool command typed
+  // with G91, for instance).
+  std::optional<TProgramEstimate> Estimate;
+  std::string EstimateRefusal;
 };
 
 // Reads the parameter file and the picture, applies the transforms in order,
 // writes the program (and the picture when asked) and, unless quiet,
-// measures what was written. Every failure throws, before anything is
-// written when it happens before the output file is opened.
+// measures what was written and estimates its machine time. Every failure
+// throws, before anything is written when it happens before the output file
+// is opened.
 TConversion Convert(const TCliOptions& options);
 
 // "<name> ausgegeben: <lines> Zeilen, <bytes> Bytes, ..." on one line.

@@ -10,6 +10,7 @@
 #include "cli_options.h"
 #include "conversion.h"
 #include "error_display.h"
+#include "estimate_command.h"
 #include "huge_page_memory.h"
 
 namespace {
@@ -44,6 +45,10 @@ int Run(const std::vector<std::string>& arguments) {
   }
   // Errors are worded as the window's error display words them.
   try {
+    if (options.Estimate) {
+      std::fputs(EstimateReport(options).c_str(), stdout);
+      return kExitSuccess;
+    }
     if (options.Info) {
       std::fputs(InfoText(options).c_str(), stdout);
       return kExitSuccess;

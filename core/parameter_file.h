@@ -19,7 +19,7 @@ namespace leiterbahn {
 
 inline constexpr const char* kParameterFileName = "Parameter.ini";
 
-// The eleven values as bytes, exactly as they stand in the file.
+// The values as bytes, exactly as they stand in the file.
 struct TParameterFields {
   std::string LaserSpeed;           // "Lasergeschwindigkeit:"   -> Edit10, mm/s
   std::string RapidSpeed;           // "Eilganggeschwindigkeit:" -> Edit11, mm/s
@@ -32,6 +32,10 @@ struct TParameterFields {
   std::string OffsetZ;              // "Z-Offset:"               -> Edit14
   std::string MaxAcceleration;      // "Max Acceleration:"       -> Edit19, G-code line
   std::string DefaultAcceleration;  // "Default Acceleration:"   -> Edit18, G-code line
+  // The time estimate's machine values; the window has no fields for them.
+  std::string Acceleration;         // "Beschleunigung:"         mm/s², "A", "X,Y" or "X,Y,Z"
+  std::string MaxRate;              // "Maximalgeschwindigkeit:" mm/min, the same forms
+  std::string JunctionDeviation;    // "Knickabweichung:"        mm
   // Optional, without a window field: a file without them gives the classic program.
   std::string Controller;           // "Steuerung:"              classic, grbl, marlin
   std::string LaserPower;           // "Laserleistung:"          S of the working moves
@@ -55,7 +59,7 @@ struct TParameterKey {
 };
 
 // The keys in the order they are tested.
-inline constexpr std::array<TParameterKey, 17> kParameterKeys = {{
+inline constexpr std::array<TParameterKey, 20> kParameterKeys = {{
     {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed, "laser-speed", "Edit10", &TGCodeJob::LaserSpeedText},
     {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed, "rapid-speed", "Edit11", &TGCodeJob::RapidSpeedText},
     {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed, "z-speed", "Edit17", &TGCodeJob::ZSpeedText},
@@ -69,6 +73,10 @@ inline constexpr std::array<TParameterKey, 17> kParameterKeys = {{
      &TGCodeJob::MaxAccelerationText},
     {"Default Acceleration:", &TParameterFields::DefaultAcceleration, "default-accel", "Edit18",
      &TGCodeJob::DefaultAccelerationText},
+    // Machine values for the time estimate only: no window field, no job text.
+    {"Beschleunigung:", &TParameterFields::Acceleration},
+    {"Maximalgeschwindigkeit:", &TParameterFields::MaxRate},
+    {"Knickabweichung:", &TParameterFields::JunctionDeviation},
     {kControllerKeyName, &TParameterFields::Controller, "controller", nullptr, &TGCodeJob::ControllerText},
     {kLaserPowerKeyName, &TParameterFields::LaserPower, "laser-power", nullptr, &TGCodeJob::LaserPowerText},
     {kBidirectionalKeyName, &TParameterFields::Bidirectional, nullptr, nullptr, &TGCodeJob::BidirectionalText},

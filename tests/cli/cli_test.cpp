@@ -343,11 +343,12 @@ TEST(CliSummary, NamesTheFileItsLinesBytesPathsAndTime) {
   ASSERT_EQ(run.ExitStatus, 0) << run.Err;
   // Line 1: M3, 0.2 mm on at F60; M5, 0.1 mm; the return 0.3 mm and 0.1 mm in
   // Y at F120. Line 2: 0.3 mm off, its return 0.3 and 0.1. Trailer: 0.2 mm
-  // back at F120. 1.1 s in all.
+  // back at F120. 1.1 s in all. The M5 after the copper run stops the
+  // machine; the M3 before it comes at rest.
   const std::string bytes = std::to_string(ReadFileBytes(folder.File("tiny.gcode")).size());
   EXPECT_EQ(run.Out, "tiny.gcode ausgegeben: 26 Zeilen, " + bytes +
                          " Bytes, Weg mit Laser ein 0.20 mm, Leerweg 1.40 mm, Maschinenzeit 0:00:01 (h:mm:ss)"
-                         " bei den programmierten Vorschüben, ohne Beschleunigung\n");
+                         " bei den programmierten Vorschüben, etwa 0:00:01 mit Beschleunigung und 1 Stopp\n");
   EXPECT_EQ(run.Err, "");  // no progress bar: standard error is no terminal
 }
 
@@ -474,8 +475,130 @@ INSTANTIATE_TEST_SUITE_P(
                      "Laserleistung \"viel\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000.\n",
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Laserleistung: viel\r\n");
-                     }}),
+                     }},
+        TFailureCase{"ZeroAcceleration", {"--accel", "0", "board.bmp"}, 2,
+                     "leiterbahn-cli: --accel \"0\" ist ungültig: erlaubt ist eine Zahl größer als 0 und höchstens "
+                     "1000000 in mm/s², mit Dezimalpunkt, für alle Achsen (500) oder je Achse als X,Y oder X,Y,Z\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"MaxRateNotANumber", {"--max-rate=schnell", "board.bmp"}, 2,
+                     "leiterbahn-cli: --max-rate \"schnell\" ist ungültig: erlaubt ist eine Zahl größer als 0 und "
+                     "höchstens 1000000 in mm/min, mit Dezimalpunkt, für alle Achsen (500) oder je Achse als X,Y oder "
+                     "X,Y,Z\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"NegativeJunctionDeviation", {"--junction-deviation", "-0.01", "board.bmp"}, 2,
+                     "leiterbahn-cli: --junction-deviation \"-0.01\" ist ungültig: erlaubt ist eine Zahl größer als 0 "
+                     "und höchstens 1000000 in mm, mit Dezimalpunkt\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        // A bad key fails before the program is written.
+        TFailureCase{"DecimalCommaInTheParameterFile", {"board.bmp"}, 1,
+                     "Knickabweichung: \"0,01\" ist ungültig: erlaubt ist eine Zahl größer als 0 und höchstens "
+                     "1000000 in mm, mit Dezimalpunkt.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Knickabweichung: 0,01\r\n");
+                     }},
+        TFailureCase{"EstimateWithAPicture", {"--estimate", "a.gcode", "board.bmp"}, 2,
+                     "leiterbahn-cli: --estimate schätzt ein Programm, kein Bild: board.bmp\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"EstimateOfAMissingProgram", {"--estimate", "none.gcode"}, 1, "File not found.\n", nullptr},
+        TFailureCase{"EstimateOfARefusedProgram", {"--estimate", "rel.gcode"}, 1,
+                     "Zeile 2: G91 wird nicht unterstützt.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("rel.gcode"), CrLf({"G1 X1 F100", "G91"})); }}),
     [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.Name); });
+
+// ---- Machine-time estimate ---------------------------------------------------
+
+// G1 X100 at 20 mm/s: 0.4 mm up, 99.2 mm at speed, 0.4 mm down (5.04 s). M5
+// stops there; G0 X200 F3000 then runs at its F, as on Marlin: 2.5 mm up,
+// 95 mm at speed, 2.5 mm down (2.1 s). Without the stop the rapid would go
+// on from 20 mm/s and save 0.052 s. At the programmed feeds: 7 s.
+TEST(CliEstimate, BreaksDownAnyProgramAndNamesTheAssumedValues) {
+  TTempFolder folder;  // no parameter file: the defaults
+  WriteFileBytes(folder.File("p.gcode"), CrLf({"M3 S100", "G1 X100 F1200", "M5", "G0 X200 F3000"}));
+  const TProgramRun run = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "p.gcode: 4 Zeilen, 2 Bewegungen\n"
+            "Maschinenzeit etwa 0:00:07 (7.1 s) mit Beschleunigung und Stopps\n"
+            "  mit voller Geschwindigkeit  0:00:07 (6.9 s)\n"
+            "  Beschleunigen und Bremsen   0:00:00 (0.3 s)\n"
+            "  Pausen (G4)                 0:00:00 (0.0 s)\n"
+            "  erzwungene Stopps           1, sie kosten 0:00:00 (0.1 s)\n"
+            "bei den programmierten Vorschüben, ohne Beschleunigung: 0:00:07 (7.0 s)\n"
+            "Maschinenwerte: Beschleunigung 500 mm/s², Maximalgeschwindigkeit 6000 mm/min, Knickabweichung "
+            "0.01 mm, Planerpuffer 16 Blöcke\n"
+            "angenommen: 500 mm/s², Maximalgeschwindigkeit 6000 mm/min, Knickabweichung 0.01 mm\n");
+  EXPECT_EQ(run.Err, "");
+}
+
+TEST(CliEstimate, OptionsOverTheParameterFileOverTheProgram) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("Parameter.ini"), CrLf({"Beschleunigung: 200", "Knickabweichung: 0.02"}));
+  WriteFileBytes(folder.File("p.gcode"), CrLf({"M201 X300 Y300", "M204 S250", "G1 X10 F600"}));
+  const TProgramRun run =
+      RunProgram(kCli, {"--estimate", "p.gcode", "--accel", "800,600,100", "--max-rate=3000"}, folder.Path());
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_NE(run.Out.find("\nMaschinenwerte: Beschleunigung X 800, Y 600, Z 100 mm/s², Maximalgeschwindigkeit "
+                         "3000 mm/min, Knickabweichung 0.02 mm, Planerpuffer 16 Blöcke\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(run.Out.find("angenommen"), std::string::npos) << run.Out;
+
+  const TProgramRun fromFile = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());
+  EXPECT_NE(fromFile.Out.find("Beschleunigung 200 mm/s², Maximalgeschwindigkeit 6000"), std::string::npos)
+      << fromFile.Out;
+  const TProgramRun namedFile = RunProgram(kCli, {"--estimate", "p.gcode", "-p", "other.ini"}, folder.Path());
+  EXPECT_EQ(namedFile.ExitStatus, 1);
+  EXPECT_EQ(namedFile.Err, "File not found.\n");
+
+  std::filesystem::remove(folder.File("Parameter.ini"));
+  const TProgramRun fromProgram = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());
+  EXPECT_NE(fromProgram.Out.find("Beschleunigung X 300, Y 300, Z 500 mm/s² (M204: höchstens 250 mm/s²)"),
+            std::string::npos)
+      << fromProgram.Out;
+  EXPECT_NE(fromProgram.Out.find("\nangenommen: Z 500 mm/s², Maximalgeschwindigkeit"), std::string::npos)
+      << fromProgram.Out;
+}
+
+// grbl counts G4 P in seconds and runs G0 at the maximum rate, whatever its F.
+TEST(CliEstimate, TheControllerTimesDwellsAndRapidsAsItsFirmware) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("p.gcode"), CrLf({"G1 X10 F600", "G4 P5", "G0 X0 F60"}));
+  const TProgramRun classic = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());
+  EXPECT_NE(classic.Out.find("\n  Pausen (G4)                 0:00:00 (0.0 s)\n"), std::string::npos) << classic.Out;
+  EXPECT_NE(classic.Out.find("Maschinenzeit etwa 0:00:11 (11.0 s)"), std::string::npos) << classic.Out;
+  WriteFileBytes(folder.File("Parameter.ini"), CrLf({"Steuerung: grbl"}));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--estimate", "p.gcode"},
+        std::vector<std::string>{"--estimate", "p.gcode", "-p", "/dev/null", "--controller", "grbl"}}) {
+    const TProgramRun grbl = RunProgram(kCli, arguments, folder.Path());
+    EXPECT_NE(grbl.Out.find("\n  Pausen (G4)                 0:00:05 (5.0 s)\n"), std::string::npos) << grbl.Out;
+    EXPECT_NE(grbl.Out.find("Maschinenzeit etwa 0:00:06 (6.3 s)"), std::string::npos) << grbl.Out;
+  }
+}
+
+// The machine values are the estimate's alone: the program stays the same.
+TEST_F(CliTest, MachineValuesChangeTheEstimateNotTheProgram) {
+  const TProgramRun standard = Run({"board.bmp"});
+  const std::string program = ReadFileBytes(folder_.File("board.gcode"));
+  const TProgramRun slow = Run({"--accel", "20", "--junction-deviation=0.001", "board.bmp"});
+  ASSERT_EQ(slow.ExitStatus, 0) << slow.Err;
+  EXPECT_EQ(ReadFileBytes(folder_.File("board.gcode")), program);
+  const auto estimate = [](const std::string& summary) { return summary.substr(summary.find(", etwa ")); };
+  EXPECT_NE(estimate(standard.Out), estimate(slow.Out));
+  EXPECT_EQ(standard.Out.substr(0, standard.Out.find(", etwa ")), slow.Out.substr(0, slow.Out.find(", etwa ")));
+}
+
+// The program is written as typed; the summary says why it has no estimate.
+TEST_F(CliTest, SummaryWithoutEstimateNamesTheLineTheReplayRefuses) {
+  const TProgramRun run = Run({"--laser-on", "M3 G91", "board.bmp"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_NE(run.Out.find(" bei den programmierten Vorschüben, ohne Beschleunigung (keine Schätzung: Zeile 13: G91 "
+                         "wird nicht unterstützt)\n"),
+            std::string::npos)
+      << run.Out;
+}
 
 // ---- Info, help, version ---------------------------------------------------
 

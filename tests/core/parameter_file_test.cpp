@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"X-Offset: 5\rmm\n", &TParameterFields::OffsetX, "5mm"},
         LineCase{"Max Acceleration: M201 X500 Y500\n", &TParameterFields::MaxAcceleration, "M201 X500 Y500"},
         LineCase{"Default Acceleration: M204 S500", &TParameterFields::DefaultAcceleration, "M204 S500"},
+        LineCase{"Beschleunigung: 800,600\n", &TParameterFields::Acceleration, "800,600"},
+        LineCase{"Maximalgeschwindigkeit: 6000\n", &TParameterFields::MaxRate, "6000"},
+        LineCase{"Knickabweichung: 0.02\n", &TParameterFields::JunctionDeviation, "0.02"},
         // Bytes are kept as they are, Latin-1 or anything else.
         LineCase{"Laser-aus Kommando: M5 ;\xE4\xF6\xFC\n", &TParameterFields::LaserOff, "M5 ;\xE4\xF6\xFC"},
         // The controller and the raster path, optional keys.
