@@ -10,7 +10,7 @@
 #
 #   bench/profiles.sh                          # demo board and the large board
 #   BOARDS=demo bench/profiles.sh
-#   ESTIMATE_CLI=path/to/leiterbahn-cli bench/profiles.sh   # another build's estimate
+#   ESTIMATE_CLI=path/to/leiterbahn-cli bench/profiles.sh   # estimate and verify by another build
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
