@@ -260,9 +260,15 @@ class TRasterWriter {
 
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
   if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
-  const TGCodeValues values = DeriveGCodeValues(job);
-
   TTextFileWriter out(job.OutputFileName);
+  Generate(job, out, progress, finished);
+  out.Close();
+}
+
+void Generate(const TGCodeJob& job, TTextFileWriter& out, const TGCodeProgress& progress,
+              const TGCodeFinished& finished) {
+  if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
+  const TGCodeValues values = DeriveGCodeValues(job);
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
   WriteHeader(out, job, values);
   if (job.Homing) WriteHoming(out, job, values);
@@ -270,7 +276,6 @@ void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCode
   TRasterWriter(out, job, values, threshold).Write(progress);
   WriteTrailer(out, job, values);
   if (finished) finished(job.OutputFileName);
-  out.Close();
 }
 
 }  // namespace leiterbahn

@@ -91,4 +91,12 @@ using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // closed in every case. Either callback may be empty.
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished);
 
+// The same program written into a writer the caller has opened and closes
+// after it returns (its buffer, its observer and its file are the caller's
+// choice). Throws EGCodeError before anything is written when no picture is
+// loaded.
+class TTextFileWriter;
+void Generate(const TGCodeJob& job, TTextFileWriter& out, const TGCodeProgress& progress,
+              const TGCodeFinished& finished);
+
 }  // namespace leiterbahn

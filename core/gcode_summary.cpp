@@ -1,14 +1,12 @@
 #include "gcode_summary.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
-#include "text_file.h"
+#include "file_access.h"
 
 namespace leiterbahn {
 
@@ -188,32 +186,15 @@ TGCodeSummary MeasureGCodeText(std::string_view text, const TToolSwitches& switc
   return meter.Finish();
 }
 
-namespace {
-
-struct TCloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
 TGCodeSummary MeasureGCodeFile(const std::string& path, const TToolSwitches& switches) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw EInOutError(kFileAccessDenied);
-  errno = 0;
-  const std::unique_ptr<std::FILE, TCloseFile> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw FileError(errno, TFileAccess::Reading, path);
-
+  TOpenFile file = TOpenFile::ForReading(path);
   constexpr std::size_t kPiece = 1 << 20;
   const std::unique_ptr<char[]> piece(new char[kPiece]);
   TGCodeMeter meter(switches);
   for (;;) {
-    errno = 0;
-    const std::size_t got = std::fread(piece.get(), 1, kPiece, file.get());
+    const std::size_t got = file.Read(piece.get(), kPiece);
     if (got > 0) meter.Feed(std::string_view(piece.get(), got));
-    if (got < kPiece) {
-      if (std::ferror(file.get())) throw FileError(errno, TFileAccess::Reading, path);
-      break;
-    }
+    if (got < kPiece) break;
   }
   return meter.Finish();
 }
