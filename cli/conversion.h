@@ -9,6 +9,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "cli_options.h"
@@ -30,15 +31,30 @@ TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, TB
 
 struct TConversion {
   std::string OutputFileName;
-  // Missing when the output is no regular file that could be read back
-  // (a device such as /dev/null).
+  bool ToStandardOutput = false;  // the summary then goes to standard error
+  // Measured from the bytes as they were written; missing when quiet.
   std::optional<TGCodeSummary> Summary;
 };
 
+// A run refused before anything is opened for writing.
+class ERefusedRun : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "-" names standard output (and standard input for the picture).
+bool IsStandardOutputName(const std::string& name);
+// "-", or a name of the file that standard output is (/dev/stdout, or the
+// file it was redirected to).
+bool IsStandardOutput(const std::string& output);
+
 // Reads the parameter file and the picture, applies the transforms in order,
 // writes the program (and the picture when asked) and, unless quiet,
-// measures what was written. Every failure throws, before anything is
-// written when it happens before the output file is opened.
+// measures what is written as it is written. Refuses (ERefusedRun) a run in
+// which one file has two roles. The program and the saved picture are
+// written into temporary files in their targets' folders that take the
+// targets' names only once complete; standard output is written directly.
+// Every failure throws, and leaves the targets as they were.
 TConversion Convert(const TCliOptions& options);
 
 // "<name> ausgegeben: <lines> Zeilen, <bytes> Bytes, ..." on one line.

@@ -1,17 +1,40 @@
 // leiterbahn-cli: converts the BMP picture of a circuit board into a G-code
 // program from the command line, writing the same bytes as the window.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "cli_options.h"
 #include "conversion.h"
-#include "error_display.h"
+#include "file_access.h"
 #include "huge_page_memory.h"
+#include "user_texts.h"
 
 namespace {
+
+void RemoveFile(const char* path) { ::unlink(path); }
+
+// An interrupted or killed run removes its temporary files, so the targets
+// keep the files of the last complete run, and then ends as the signal ends
+// a program.
+extern "C" void EndOnSignal(int signal) {
+  leiterbahn::VisitTemporaryFiles(&RemoveFile);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveTemporaryFilesOnSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction action {};
+    action.sa_handler = &EndOnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitConversionFailed = 1;
@@ -48,12 +71,11 @@ int Run(const std::vector<std::string>& arguments) {
       return kExitSuccess;
     }
     const TConversion conversion = Convert(options);
-    if (!options.Quiet) PrintLine(stdout, SummaryText(conversion));
+    // Standard output may be the program itself: the summary never goes into it.
+    if (!options.Quiet) PrintLine(conversion.ToStandardOutput ? stderr : stdout, SummaryText(conversion));
     return kExitSuccess;
-  } catch (const std::bad_alloc&) {
-    PrintLine(stderr, ErrorDisplayText("Nicht genügend Arbeitsspeicher"));
   } catch (const std::exception& error) {
-    PrintLine(stderr, ErrorDisplayText(error.what()));
+    PrintLine(stderr, DisplayText(error));
   }
   return kExitConversionFailed;
 }
@@ -62,6 +84,7 @@ int Run(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   leiterbahn::InstallHugePageMemory();
+  RemoveTemporaryFilesOnSignals();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return Run(arguments);
 }

@@ -259,16 +259,15 @@ class TRasterWriter {
 }  // namespace
 
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
-  if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
-  TTextFileWriter out(job.OutputFileName);
-  Generate(job, out, progress, finished);
-  out.Close();
+  Generate(job, [&job] { return TTextFileWriter(job.OutputFileName); }, progress, finished);
 }
 
-void Generate(const TGCodeJob& job, TTextFileWriter& out, const TGCodeProgress& progress,
+void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
               const TGCodeFinished& finished) {
   if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
   const TGCodeValues values = DeriveGCodeValues(job);
+
+  TTextFileWriter out = open();
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
   WriteHeader(out, job, values);
   if (job.Homing) WriteHoming(out, job, values);
@@ -276,6 +275,7 @@ void Generate(const TGCodeJob& job, TTextFileWriter& out, const TGCodeProgress& 
   TRasterWriter(out, job, values, threshold).Write(progress);
   WriteTrailer(out, job, values);
   if (finished) finished(job.OutputFileName);
+  out.Close();
 }
 
 }  // namespace leiterbahn

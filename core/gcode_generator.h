@@ -16,6 +16,7 @@
 #include <string>
 
 #include "bitmap24.h"
+#include "text_file.h"
 
 namespace leiterbahn {
 
@@ -91,12 +92,11 @@ using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // closed in every case. Either callback may be empty.
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished);
 
-// The same program written into a writer the caller has opened and closes
-// after it returns (its buffer, its observer and its file are the caller's
-// choice). Throws EGCodeError before anything is written when no picture is
-// loaded.
-class TTextFileWriter;
-void Generate(const TGCodeJob& job, TTextFileWriter& out, const TGCodeProgress& progress,
+// The same run with the program's file opened by open() once the run may
+// start (its buffer, its observer and where its bytes go are the caller's
+// choice), and closed after finished().
+using TProgramOpener = std::function<TTextFileWriter()>;
+void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
               const TGCodeFinished& finished);
 
 }  // namespace leiterbahn

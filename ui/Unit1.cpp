@@ -14,6 +14,8 @@
 #include "flip_rotate.h"
 #include "invert_bitmap.h"
 #include "parameter_file.h"
+#include "text_file.h"
+#include "user_texts.h"
 
 using namespace leiterbahn;
 
@@ -484,8 +486,14 @@ TGCodeJob TForm1::GatherJob() const {
 void TForm1::GenerateProgram() {
   const TGCodeJob job = GatherJob();
   if (job.PictureLoaded) ProgressBar1->setMaximum(job.Height);  // a quarter turn changes the line count
+  // The program takes its name only once complete: a failed run leaves the
+  // file of the last run as it was.
+  const TProgramOpener open = [&job] {
+    return TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName, TWriteMode::ReplaceWhenComplete),
+                           TTextWriterOptions{});
+  };
   Generate(
-      job,
+      job, open,
       [this](std::int32_t line) {
         ProgressBar1->setValue(line);
         ProcessPendingEvents();
@@ -568,5 +576,5 @@ void TForm1::UpdateCommandStates() {
 }
 
 void TForm1::ShowError(const std::exception& error) {
-  dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+  dialogs_.ShowError(this, QString::fromStdString(DisplayText(error)));
 }
