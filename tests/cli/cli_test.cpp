@@ -629,7 +629,9 @@ TEST_P(CliSignalTest, RemovesTheTemporaryFileAndLeavesTheLastProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) { return std::string(strsignal(info.param)).substr(0, 4) + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "Hangup");
+                         });
 
 // ---- Info, help, version ---------------------------------------------------
 
