@@ -18,7 +18,7 @@ TTextFileWriter::TTextFileWriter(TOpenFile file, TTextWriterOptions options)
   options_.BufferSize = std::max<std::size_t>(options_.BufferSize, 1);
 }
 
-void TTextFileWriter::Write(std::string_view bytes) {
+void TTextFileWriter::WriteThrough(std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t count = bytes.size();
   while (count > 0) {

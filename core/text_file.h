@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,7 +48,15 @@ class TTextFileWriter {
   // Without Close() (a run that failed part-way) the file is closed without
   // reporting errors, and a temporary file is removed.
 
-  void Write(std::string_view bytes);
+  void Write(std::string_view bytes) {
+    // Most writes are a few bytes that fit: they are only copied.
+    if (bytes.size() < options_.BufferSize - used_) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
+    WriteThrough(bytes);
+  }
   void WriteLine(std::string_view text) {
     Write(text);
     Write("\r\n");
@@ -59,6 +68,7 @@ class TTextFileWriter {
   std::uint64_t BytesWritten() const { return bytesWritten_; }
 
  private:
+  void WriteThrough(std::string_view bytes);
   void FlushFullBuffer();
   void WriteOut(const char* bytes, std::size_t count);
 
