@@ -4,8 +4,8 @@
 // core loads, scales, transforms, generates and measures.
 //
 //   TCliOptions options = ParseCliOptions(arguments);
-//   TGCodeSummary summary = Convert(options);   // throws the core's errors
-//   std::puts(SummaryText(options.Output, summary).c_str());
+//   TConversion conversion = Convert(options);   // throws the core's errors
+//   std::puts(SummaryText(conversion).c_str());   // to stderr when conversion.ToStandardOutput
 #pragma once
 
 #include <optional>

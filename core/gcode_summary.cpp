@@ -35,13 +35,6 @@ void AddCommand(std::vector<std::string>& commands, const std::string& command) 
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The words of one line that the measure uses.
-struct TLineWords {
-  bool HasX = false, HasY = false, HasZ = false, HasF = false, HasP = false, HasS = false;
-  double X = 0, Y = 0, Z = 0, F = 0, P = 0, S = 0;
-  bool Rapid = false, Linear = false, Dwell = false, Home = false, HasM = false;
-};
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A plain decimal ("-12.75": at most 15 digits, no exponent) read the quick
@@ -83,7 +76,9 @@ bool ReadNumber(std::string_view code, std::size_t& i, double& value) {
   return true;
 }
 
-TLineWords ReadWords(std::string_view code) {
+}  // namespace
+
+TGCodeMeter::TLineWords TGCodeMeter::ReadWords(std::string_view code) {
   TLineWords words;
   std::size_t i = 0;
   while (i < code.size()) {
@@ -116,6 +111,8 @@ TLineWords ReadWords(std::string_view code) {
   }
   return words;
 }
+
+namespace {
 
 }  // namespace
 
@@ -176,7 +173,8 @@ void TGCodeMeter::MeasureLine(std::string_view line) {
   const std::string_view code = CodePart(line);
   if (code.empty()) return;
 
-  const TLineWords words = ReadWords(code);
+  const TKnownLine& read = Read(code);
+  const TLineWords& words = read.Words;
   if (words.Rapid) motion_ = TMotion::Rapid;
   if (words.Linear) motion_ = TMotion::Linear;
   if (words.HasF) feed_ = words.F;
@@ -194,11 +192,22 @@ void TGCodeMeter::MeasureLine(std::string_view line) {
     Move(target);
   }
 
-  if (Matches(off_, code)) {
-    toolOn_ = false;
-  } else if (Matches(on_, code)) {
-    toolOn_ = true;
-  }
+  if (read.Switch == TSwitch::Off) toolOn_ = false;
+  if (read.Switch == TSwitch::On) toolOn_ = true;
+}
+
+const TGCodeMeter::TKnownLine& TGCodeMeter::Read(std::string_view code) {
+  for (const TKnownLine& known : known_)
+    if (known.Code == code) return known;
+  TLineWords words = ReadWords(code);
+  const TSwitch tool = Matches(off_, code) ? TSwitch::Off : Matches(on_, code) ? TSwitch::On : TSwitch::None;
+  const bool hasAxes = words.HasX || words.HasY || words.HasZ;
+  TKnownLine& slot = hasAxes ? current_ : known_[nextKnown_];
+  if (!hasAxes) nextKnown_ = (nextKnown_ + 1) % std::size(known_);
+  slot.Code.assign(code);
+  slot.Words = words;
+  slot.Switch = tool;
+  return slot;
 }
 
 void TGCodeMeter::Move(const TAxes& target) {
