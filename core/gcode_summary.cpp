@@ -173,7 +173,7 @@ void TGCodeMeter::MeasureLine(std::string_view line) {
   const std::string_view code = CodePart(line);
   if (code.empty()) return;
 
-  const TKnownLine& read = Read(code);
+  const TReadLine read = Read(code);
   const TLineWords& words = read.Words;
   if (words.Rapid) motion_ = TMotion::Rapid;
   if (words.Linear) motion_ = TMotion::Linear;
@@ -196,18 +196,19 @@ void TGCodeMeter::MeasureLine(std::string_view line) {
   if (read.Switch == TSwitch::On) toolOn_ = true;
 }
 
-const TGCodeMeter::TKnownLine& TGCodeMeter::Read(std::string_view code) {
+TGCodeMeter::TReadLine TGCodeMeter::Read(std::string_view code) {
   for (const TKnownLine& known : known_)
-    if (known.Code == code) return known;
-  TLineWords words = ReadWords(code);
-  const TSwitch tool = Matches(off_, code) ? TSwitch::Off : Matches(on_, code) ? TSwitch::On : TSwitch::None;
-  const bool hasAxes = words.HasX || words.HasY || words.HasZ;
-  TKnownLine& slot = hasAxes ? current_ : known_[nextKnown_];
-  if (!hasAxes) nextKnown_ = (nextKnown_ + 1) % std::size(known_);
-  slot.Code.assign(code);
-  slot.Words = words;
-  slot.Switch = tool;
-  return slot;
+    if (known.Code == code) return known.Read;
+  TReadLine read;
+  read.Words = ReadWords(code);
+  read.Switch = Matches(off_, code) ? TSwitch::Off : Matches(on_, code) ? TSwitch::On : TSwitch::None;
+  if (!read.Words.HasX && !read.Words.HasY && !read.Words.HasZ) {
+    TKnownLine& slot = known_[nextKnown_];
+    nextKnown_ = (nextKnown_ + 1) % std::size(known_);
+    slot.Code.assign(code);
+    slot.Read = read;
+  }
+  return read;
 }
 
 void TGCodeMeter::Move(const TAxes& target) {

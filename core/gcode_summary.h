@@ -71,15 +71,18 @@ class TGCodeMeter {
   enum class TSwitch { None, On, Off };
   // A line without axis words, read once: a program repeats its few
   // commands (M5, M3 S255) millions of times.
-  struct TKnownLine {
-    std::string Code;
+  struct TReadLine {
     TLineWords Words;
     TSwitch Switch = TSwitch::None;
+  };
+  struct TKnownLine {
+    std::string Code;
+    TReadLine Read;
   };
 
   static TLineWords ReadWords(std::string_view code);
   void MeasureLine(std::string_view line);
-  const TKnownLine& Read(std::string_view code);
+  TReadLine Read(std::string_view code);
   void Move(const TAxes& target);
   bool Matches(const std::vector<std::string>& commands, std::string_view line) const;
 
@@ -88,7 +91,6 @@ class TGCodeMeter {
   std::string carry_;             // the start of a line whose end has not come yet
   TKnownLine known_[4];           // the last lines without axis words
   std::size_t nextKnown_ = 0;     // the entry the next such line replaces
-  TKnownLine current_;            // a line with axis words, read for itself
   TGCodeSummary summary_;
   TAxes position_;
   TMotion motion_ = TMotion::None;
