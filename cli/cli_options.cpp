@@ -10,26 +10,6 @@ namespace leiterbahn::cli {
 
 namespace {
 
-// Options that replace one machine value of the parameter file.
-struct TOverrideOption {
-  const char* Name;
-  std::string TParameterFields::*Field;
-};
-
-constexpr std::array<TOverrideOption, 11> kOverrideOptions = {{
-    {"laser-speed", &TParameterFields::LaserSpeed},
-    {"rapid-speed", &TParameterFields::RapidSpeed},
-    {"z-speed", &TParameterFields::ZSpeed},
-    {"threshold", &TParameterFields::Threshold},
-    {"laser-on", &TParameterFields::LaserOn},
-    {"laser-off", &TParameterFields::LaserOff},
-    {"offset-x", &TParameterFields::OffsetX},
-    {"offset-y", &TParameterFields::OffsetY},
-    {"offset-z", &TParameterFields::OffsetZ},
-    {"max-accel", &TParameterFields::MaxAcceleration},
-    {"default-accel", &TParameterFields::DefaultAcceleration},
-}};
-
 // The other options; Short is 0 where there is no short form.
 struct TOption {
   const char* Name;
@@ -55,17 +35,18 @@ constexpr std::array<TOption, 15> kOptions = {{
     {"version", 0, false},
 }};
 
-const TOverrideOption* FindOverride(std::string_view name) {
-  for (const TOverrideOption& option : kOverrideOptions)
-    if (name == option.Name) return &option;
+// The machine value that "--<name> TEXT" replaces, or nullptr.
+const TParameterKey* FindOverride(std::string_view name) {
+  for (const TParameterKey& key : kParameterKeys)
+    if (key.Option != nullptr && name == key.Option) return &key;
   return nullptr;
 }
 
 // The option's long name, or nullptr when there is none by that name.
 const char* FindLong(std::string_view name, bool& takesValue) {
-  if (const TOverrideOption* option = FindOverride(name)) {
+  if (const TParameterKey* key = FindOverride(name)) {
     takesValue = true;
-    return option->Name;
+    return key->Option;
   }
   for (const TOption& option : kOptions) {
     if (name == option.Name) {
@@ -83,8 +64,8 @@ const TOption* FindShort(char letter) {
 }
 
 void Apply(std::string_view name, const std::string& value, TCliOptions& options) {
-  if (const TOverrideOption* option = FindOverride(name)) {
-    options.Overrides.push_back({option->Field, Latin1FromUtf8(value)});
+  if (const TParameterKey* key = FindOverride(name)) {
+    options.Overrides.push_back({key->Field, Latin1FromUtf8(value)});
   } else if (name == "output") {
     options.Output = value;
   } else if (name == "params") {

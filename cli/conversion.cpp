@@ -11,6 +11,7 @@
 #include "bmp_writer.h"
 #include "file_identity.h"
 #include "flip_rotate.h"
+#include "gcode_job.h"
 #include "invert_bitmap.h"
 #include "number_text.h"
 #include "parameter_file.h"
@@ -135,33 +136,15 @@ std::string InfoText(const TCliOptions& options) {
          "Y-Zeilenabstand in mm: " + shown.PitchY + "\n";
 }
 
-TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, TBitmap24 picture,
+TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, const TBitmap24& picture,
                   const TScaleInfo& scale) {
-  TGCodeJob job;
-  job.OffsetXText = fields.OffsetX;
-  job.OffsetYText = fields.OffsetY;
-  job.OffsetZText = fields.OffsetZ;
-  job.LaserSpeedText = fields.LaserSpeed;
-  job.RapidSpeedText = fields.RapidSpeed;
-  job.ZSpeedText = fields.ZSpeed;
-  job.ThresholdText = fields.Threshold;
-  job.LaserOnText = fields.LaserOn;
-  job.LaserOffText = fields.LaserOff;
-  job.MaxAccelerationText = fields.MaxAcceleration;
-  job.DefaultAccelerationText = fields.DefaultAcceleration;
-  job.OutputFileName = options.Output;
-  job.ToolMode = options.ToolMode;
-  job.Outline = options.Outline;
-  job.PauseAfterOutline = options.PauseAfterOutline;
-  job.Homing = options.Homing;
-  // The scan covers the picture as transformed, as the window's does.
-  job.Width = picture.Width();
-  job.Height = picture.Height();
-  job.PitchX = scale.PitchX;
-  job.PitchY = scale.PitchY;
-  job.Picture = std::move(picture);
-  job.PictureLoaded = true;
-  return job;
+  TJobSettings settings;
+  settings.OutputFileName = options.Output;
+  settings.ToolMode = options.ToolMode;
+  settings.Outline = options.Outline;
+  settings.PauseAfterOutline = options.PauseAfterOutline;
+  settings.Homing = options.Homing;
+  return BuildJob(fields, settings, {picture, scale, true});
 }
 
 TConversion Convert(const TCliOptions& options) {
@@ -172,7 +155,7 @@ TConversion Convert(const TCliOptions& options) {
   TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
   for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
 
-  const TGCodeJob job = MakeJob(options, fields, std::move(picture), state.Scale);
+  const TGCodeJob job = MakeJob(options, fields, picture, state.Scale);
   TConversion conversion;
   conversion.OutputFileName = job.OutputFileName;
   conversion.ToStandardOutput = IsStandardOutput(options.Output);
@@ -187,10 +170,11 @@ TConversion Convert(const TCliOptions& options) {
   // the program.
   std::optional<TOpenFile> savedPicture;
   if (options.SavePicture)
-    savedPicture = WriteSavedPicture(*options.SavePicture, job.Picture, state.LoadedBitmap.ResolutionField);
+    savedPicture = WriteSavedPicture(*options.SavePicture, picture, state.LoadedBitmap.ResolutionField);
   {
     TProgressBar bar(job.Height, !options.Quiet);
-    Generate(job, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
+    Generate(
+        job, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
   }
   if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });
   if (!options.Quiet) conversion.Summary = meter.Finish();
@@ -198,8 +182,8 @@ TConversion Convert(const TCliOptions& options) {
 }
 
 std::string SummaryText(const TConversion& conversion) {
-  std::string text = (IsStandardOutputName(conversion.OutputFileName) ? "Standardausgabe" : conversion.OutputFileName) +
-                     " ausgegeben";
+  std::string text =
+      (IsStandardOutputName(conversion.OutputFileName) ? "Standardausgabe" : conversion.OutputFileName) + " ausgegeben";
   if (!conversion.Summary) return text;
   const TGCodeSummary& s = *conversion.Summary;
   text += ": " + std::to_string(s.Lines) + " Zeilen, " + std::to_string(s.Bytes) + " Bytes, Weg mit Laser ein " +

@@ -25,8 +25,9 @@ std::string InfoText(const TCliOptions& options);
 
 // The job the window would run: machine values from the parameter file with
 // the options' overrides, the window's settings from the options, the size
-// of the picture as transformed and the pitches of its load.
-TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, TBitmap24 picture,
+// of the picture as transformed and the pitches of its load. The job refers
+// to picture, which must outlive it.
+TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, const TBitmap24& picture,
                   const TScaleInfo& scale);
 
 struct TConversion {

@@ -51,24 +51,19 @@ EInOutError FileError(int systemError, TFileAccess access, const std::string& pa
       return EInOutError(kFileNotFound);
     case ENOTDIR:
     case ENAMETOOLONG:
-    case EINVAL:
-      return EInOutError(kInvalidFilename);
+    case EINVAL: return EInOutError(kInvalidFilename);
     case EMFILE:
-    case ENFILE:
-      return EInOutError(kTooManyOpenFiles);
+    case ENFILE: return EInOutError(kTooManyOpenFiles);
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR:
-      return EInOutError(kFileAccessDenied);
+    case EISDIR: return EInOutError(kFileAccessDenied);
     case ENOSPC:
-    case EDQUOT:
-      return EInOutError(kIoErrorDiskFull);
+    case EDQUOT: return EInOutError(kIoErrorDiskFull);
     case 0:
       // A write that wrote less without the system naming an error.
       return EInOutError(kDiskFull);
-    default:
-      return EInOutError(systemError, "I/O error " + std::to_string(systemError));
+    default: return EInOutError(systemError, "I/O error " + std::to_string(systemError));
   }
 }
 

@@ -111,10 +111,10 @@ class TOpenFile {
   [[noreturn]] void Fail(int systemError);
 
   std::FILE* file_ = nullptr;
-  std::string path_;       // the name errors are reported for: the target
-  std::string temporary_;  // the file being written, when it is not the target
-  int temporarySlot_ = -1; // where a signal handler finds the temporary file
-  bool owned_ = true;      // false for standard output
+  std::string path_;        // the name errors are reported for: the target
+  std::string temporary_;   // the file being written, when it is not the target
+  int temporarySlot_ = -1;  // where a signal handler finds the temporary file
+  bool owned_ = true;       // false for standard output
 };
 
 // The temporary files being written at this moment, for a signal handler

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -42,7 +42,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // doubles, so the one division rounds as from_chars does. Returns the end,
 // or nullptr for anything else, which from_chars then reads.
 const char* ReadPlainDecimal(const char* first, const char* last, double& value) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char* p = first;
   const bool negative = p < last && *p == '-';
@@ -111,10 +111,6 @@ TGCodeMeter::TLineWords TGCodeMeter::ReadWords(std::string_view code) {
   }
   return words;
 }
-
-namespace {
-
-}  // namespace
 
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
   const TGCodeValues values = DeriveGCodeValues(job);

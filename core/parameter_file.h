@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "gcode_generator.h"
+
 namespace leiterbahn {
 
 inline constexpr const char* kParameterFileName = "Parameter.ini";
@@ -34,24 +36,32 @@ struct TParameterFields {
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
 
+// One machine value: its key in the parameter file, the converter's option
+// that replaces it, the window's field that shows it and the job text it
+// becomes. Adding a machine value means adding a field here and a row below.
 struct TParameterKey {
   const char* Key;
   std::string TParameterFields::*Field;
+  const char* Option = nullptr;                // "--<Option> TEXT"; nullptr: none
+  const char* WindowField = nullptr;           // object name of the window's edit; nullptr: none
+  std::string TGCodeJob::*JobText = nullptr;   // nullptr: the job has no text of its own for it
 };
 
 // The keys in the order they are tested.
 inline constexpr std::array<TParameterKey, 11> kParameterKeys = {{
-    {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed},
-    {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed},
-    {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed},
-    {"RGB-Summenfilter:", &TParameterFields::Threshold},
-    {"Laser-ein Kommando:", &TParameterFields::LaserOn},
-    {"Laser-aus Kommando:", &TParameterFields::LaserOff},
-    {"X-Offset:", &TParameterFields::OffsetX},
-    {"Y-Offset:", &TParameterFields::OffsetY},
-    {"Z-Offset:", &TParameterFields::OffsetZ},
-    {"Max Acceleration:", &TParameterFields::MaxAcceleration},
-    {"Default Acceleration:", &TParameterFields::DefaultAcceleration},
+    {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed, "laser-speed", "Edit10", &TGCodeJob::LaserSpeedText},
+    {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed, "rapid-speed", "Edit11", &TGCodeJob::RapidSpeedText},
+    {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed, "z-speed", "Edit17", &TGCodeJob::ZSpeedText},
+    {"RGB-Summenfilter:", &TParameterFields::Threshold, "threshold", "Edit8", &TGCodeJob::ThresholdText},
+    {"Laser-ein Kommando:", &TParameterFields::LaserOn, "laser-on", "Edit12", &TGCodeJob::LaserOnText},
+    {"Laser-aus Kommando:", &TParameterFields::LaserOff, "laser-off", "Edit13", &TGCodeJob::LaserOffText},
+    {"X-Offset:", &TParameterFields::OffsetX, "offset-x", "Edit15", &TGCodeJob::OffsetXText},
+    {"Y-Offset:", &TParameterFields::OffsetY, "offset-y", "Edit16", &TGCodeJob::OffsetYText},
+    {"Z-Offset:", &TParameterFields::OffsetZ, "offset-z", "Edit14", &TGCodeJob::OffsetZText},
+    {"Max Acceleration:", &TParameterFields::MaxAcceleration, "max-accel", "Edit19",
+     &TGCodeJob::MaxAccelerationText},
+    {"Default Acceleration:", &TParameterFields::DefaultAcceleration, "default-accel", "Edit18",
+     &TGCodeJob::DefaultAccelerationText},
 }};
 
 // The value of one line: from the second character after its first ":".

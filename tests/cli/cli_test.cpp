@@ -283,7 +283,7 @@ TEST_F(CliTest, SavesThePictureAsItIsClassed) {
   const TProgramRun run = Run({"-q", "--rotate", "--invert", "--save-picture", "seen.bmp", "board.bmp"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Err;
   const TLoadedBitmap seen = ReadBmpFile(folder_.File("seen.bmp"));
-  EXPECT_EQ(seen.Picture, WindowJob(Board(), Reference(), kUnitCm, "ri").Picture);
+  EXPECT_EQ(seen.Picture, *WindowJob(Board(), Reference(), kUnitCm, "ri").Picture);
   EXPECT_EQ(seen.ResolutionField, k300Dpi);
   EXPECT_TRUE(std::filesystem::exists(folder_.File("board.gcode")));
 }

@@ -112,8 +112,9 @@ TEST(ReplaceWhenComplete, TheTargetChangesOnlyAtClose) {
   out.Close();
   EXPECT_EQ(ReadFileBytes(path), "new bytes");
   EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"board.gcode"});
-  EXPECT_EQ(std::filesystem::status(path).permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read)
+  EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write |
+                                                             std::filesystem::perms::group_read)
       << "the new file keeps the old file's permissions";
   VisitTemporaryFiles([](const char*) { ADD_FAILURE() << "a temporary file is still listed"; });
 }
@@ -151,8 +152,7 @@ TEST(ReplaceWhenComplete, OpeningErrorsAreTheOnesOfWritingInPlace) {
   for (const TWriteMode mode : {TWriteMode::InPlace, TWriteMode::ReplaceWhenComplete}) {
     ExpectFileError([&] { TOpenFile::ForWriting(folder.File("missing/out.gcode"), mode); }, 3, "Invalid filename");
     ExpectFileError([&] { TOpenFile::ForWriting("", mode); }, 3, "Invalid filename");
-    ExpectFileError([&] { TOpenFile::ForWriting(folder.File(std::string(300, 'n')), mode); }, 3,
-                    "Invalid filename");
+    ExpectFileError([&] { TOpenFile::ForWriting(folder.File(std::string(300, 'n')), mode); }, 3, "Invalid filename");
     std::filesystem::create_directories(folder.File("folder"));
     ExpectFileError([&] { TOpenFile::ForWriting(folder.File("folder"), mode); }, 5, "File access denied");
   }

@@ -26,9 +26,10 @@ inline TGCodeJob WorkedExampleJob(const std::string& outputFileName) {
   job.OutputFileName = outputFileName;
   job.ToolMode = kToolModeLaser;
   job.Outline = job.PauseAfterOutline = job.Homing = true;
-  job.Picture = TBitmap24(3, 2);
-  job.Picture.SetPixel(2, 0, TPixel::White());
-  job.Picture.SetPixel(0, 1, TPixel::White());
+  TBitmap24 picture(3, 2);
+  picture.SetPixel(2, 0, TPixel::White());
+  picture.SetPixel(0, 1, TPixel::White());
+  job.Picture = std::move(picture);
   job.Width = 3;
   job.Height = 2;
   job.PitchX = job.PitchY = 0.5;
