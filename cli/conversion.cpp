@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "background_meter.h"
 #include "bmp_reader.h"
 #include "bmp_writer.h"
 #include "file_identity.h"
@@ -160,9 +161,12 @@ TConversion Convert(const TCliOptions& options) {
   conversion.OutputFileName = job.OutputFileName;
   conversion.ToStandardOutput = IsStandardOutput(options.Output);
 
-  TGCodeMeter meter(ToolSwitchesOf(job));
+  std::optional<TBackgroundMeter> meter;
   TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr};
-  if (!options.Quiet) writing.Observer = [&meter](std::string_view block) { meter.Feed(block); };
+  if (!options.Quiet) {
+    meter.emplace(ToolSwitchesOf(job));
+    writing.Observer = [&meter](std::string_view block) { meter->Feed(block); };
+  }
   // Opened first: its errors are the run's first file errors, as in the window.
   TTextFileWriter out(OpenProgram(options.Output), std::move(writing));
   // Written whole before the program is made, so that a picture that cannot
@@ -177,7 +181,7 @@ TConversion Convert(const TCliOptions& options) {
         job, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
   }
   if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });
-  if (!options.Quiet) conversion.Summary = meter.Finish();
+  if (meter) conversion.Summary = meter->Finish();
   return conversion;
 }
 
