@@ -277,10 +277,16 @@ class TRasterWriter {
 }  // namespace
 
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
+  Generate(
+      job, [&job] { return TTextFileWriter(job.OutputFileName); }, progress, finished);
+}
+
+void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
+              const TGCodeFinished& finished) {
   if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
   const TGCodeValues values = DeriveGCodeValues(job);
 
-  TTextFileWriter out(job.OutputFileName);
+  TTextFileWriter out = open();
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
   WriteHeader(out, job, values);
   if (job.Homing) WriteHoming(out, job, values);
