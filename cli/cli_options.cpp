@@ -299,7 +299,8 @@ der Parameterdatei; ohne Optionen gelten die Einstellungen, mit denen das
 Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
 
   -o, --output DATEI      zu schreibende G-Code-Datei; ohne Angabe der Pfad des
-                          Bildes, die Endung des Dateinamens durch .gcode ersetzt
+                          Bildes, die Endung des Dateinamens durch .gcode ersetzt;
+                          - für die Standardausgabe
   -p, --params DATEI      Parameterdatei; ohne Angabe Parameter.ini im aktuellen
                           Ordner
       --unit mm|cm        Maßeinheit-BMP beim Laden (Vorgabe cm)

@@ -1,17 +1,24 @@
 #include "conversion.h"
 
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "background_meter.h"
 #include "bmp_reader.h"
 #include "bmp_writer.h"
 #include "clock_text.h"
 #include "estimate_command.h"
+#include "file_identity.h"
 #include "flip_rotate.h"
 #include "gcode_job.h"
 #include "invert_bitmap.h"
 #include "number_text.h"
 #include "parameter_file.h"
 #include "progress_bar.h"
+#include "text_file.h"
+#include "user_texts.h"
 
 namespace leiterbahn::cli {
 
@@ -43,12 +50,75 @@ TParameterFields ReadMachineValues(const TCliOptions& options) {
   return fields;
 }
 
-bool IsRegularFile(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(path, ignored);
+// The converter writes its program in large blocks: most of a large
+// conversion's time would otherwise go to the system calls of small writes.
+constexpr std::size_t kProgramBufferBytes = 64 * 1024;
+
+TOpenFile OpenProgram(const std::string& output) {
+  if (IsStandardOutput(output)) return TOpenFile::StandardOutput();
+  return TOpenFile::ForWriting(output, TWriteMode::ReplaceWhenComplete);
+}
+
+// A file error of the saved picture names the picture's file.
+template <typename Action>
+void AsSavedPictureError(const std::string& path, Action action) {
+  try {
+    action();
+  } catch (const EInOutError& error) {
+    throw EInOutError(error.ErrorCode(), PictureNotSavedText(path, error.what()));
+  }
+}
+
+// The picture's bytes in a temporary file beside the target, which takes the
+// target's name when the caller closes it.
+TOpenFile WriteSavedPicture(const std::string& path, const TBitmap24& picture, std::int32_t pixelsPerMetre) {
+  std::optional<TOpenFile> file;
+  AsSavedPictureError(path, [&] {
+    file = TOpenFile::ForWriting(path, TWriteMode::ReplaceWhenComplete);
+    WriteBitmap24(*file, picture, pixelsPerMetre);
+  });
+  return std::move(*file);
+}
+
+// The same file by name, by another spelling or through a link. A file that
+// does not exist yet is compared by its name with the links of its folder
+// followed.
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+  if (IsSameFile(a, b)) return true;
+  std::error_code errorA, errorB;
+  const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
+  const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
+  return !errorA && !errorB && pathA == pathB;
+}
+
+struct TRunFile {
+  const char* Role;
+  std::string Path;
+};
+
+// Refuses, before anything is opened for writing, a run in which one file
+// has two of the roles output, saved picture, picture and parameter file.
+void RefuseOneFileInTwoRoles(const TCliOptions& options) {
+  std::vector<TRunFile> files;
+  if (!IsStandardOutputName(options.Output)) files.push_back({kRoleProgram, options.Output});
+  if (options.SavePicture) files.push_back({kRoleSavedPicture, *options.SavePicture});
+  if (!IsStandardOutputName(options.Picture)) files.push_back({kRolePicture, options.Picture});
+  files.push_back({kRoleParameterFile, options.Params});
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      if (!files[i].Path.empty() && !files[j].Path.empty() && NameTheSameFile(files[i].Path, files[j].Path))
+        throw ERefusedRun(SameFileText(files[i].Role, files[i].Path, files[j].Role, files[j].Path));
+    }
+  }
 }
 
 }  // namespace
+
+bool IsStandardOutputName(const std::string& name) { return name == "-"; }
+
+bool IsStandardOutput(const std::string& output) {
+  return IsStandardOutputName(output) || IsSameFile(output, "/dev/stdout");
+}
 
 std::string InfoText(const TCliOptions& options) {
   const TLoadDisplay shown = MakeLoadDisplay(LoadPictureOnce(options), '.');
@@ -97,31 +167,46 @@ TLoadedJob LoadJobOnce(const TCliOptions& options) {
 TGCodeJob LoadJob(const TCliOptions& options) { return LoadJobOnce(options).Job; }
 
 TConversion Convert(const TCliOptions& options) {
+  RefuseOneFileInTwoRoles(options);
   const TLoadedJob loaded = LoadJobOnce(options);
   const TGCodeJob& job = loaded.Job;
-  {
-    TProgressBar bar(job.Height, !options.Quiet);
-    Generate(job, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
-  }
-  if (options.SavePicture)
-    SaveBitmap24(*options.SavePicture, *job.Picture, loaded.ResolutionField);
-
   TConversion conversion;
   conversion.OutputFileName = job.OutputFileName;
-  if (!options.Quiet && IsRegularFile(job.OutputFileName)) {
-    conversion.Summary = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
-    try {
-      conversion.Estimate = EstimateGCodeFile(job.OutputFileName, loaded.EstimateSettings);
-    } catch (const EReplayError& refusal) {
-      conversion.EstimateRefusal = refusal.what();
-    }
+  conversion.ToStandardOutput = IsStandardOutput(options.Output);
+
+  std::optional<TBackgroundMeter> meter;
+  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr};
+  if (!options.Quiet) {
+    meter.emplace(ToolSwitchesOf(job), loaded.EstimateSettings);
+    writing.Observer = [&meter](std::string_view block) { meter->Feed(block); };
+  }
+  // Opened first: its errors are the run's first file errors, as in the window.
+  TTextFileWriter out(OpenProgram(options.Output), std::move(writing));
+  // Written whole before the program is made, so that a picture that cannot
+  // be saved stops the run before its longest part; it takes its name with
+  // the program.
+  std::optional<TOpenFile> savedPicture;
+  if (options.SavePicture)
+    savedPicture = WriteSavedPicture(*options.SavePicture, *job.Picture, loaded.ResolutionField);
+  {
+    TProgressBar bar(job.Height, !options.Quiet);
+    Generate(
+        job, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
+  }
+  if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });
+  if (meter) {
+    TMeasuredProgram measured = meter->Finish();
+    conversion.Summary = measured.Summary;
+    conversion.Estimate = std::move(measured.Estimate);
+    conversion.EstimateRefusal = std::move(measured.EstimateRefusal);
   }
   conversion.Check = CheckWrittenProgram(options, job);
   return conversion;
 }
 
 std::string SummaryText(const TConversion& conversion) {
-  std::string text = conversion.OutputFileName + " ausgegeben";
+  std::string text =
+      (IsStandardOutputName(conversion.OutputFileName) ? "Standardausgabe" : conversion.OutputFileName) + " ausgegeben";
   if (!conversion.Summary) return text;
   const TGCodeSummary& s = *conversion.Summary;
   text += ": " + std::to_string(s.Lines) + " Zeilen, " + std::to_string(s.Bytes) + " Bytes, Weg mit Laser ein " +

@@ -5,10 +5,11 @@
 //
 //   TCliOptions options = ParseCliOptions(arguments);
 //   TConversion conversion = Convert(options);   // throws the core's errors
-//   std::puts(SummaryText(conversion).c_str());
+//   std::puts(SummaryText(conversion).c_str());   // to stderr when conversion.ToStandardOutput
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "cli_options.h"
@@ -37,9 +38,9 @@ TGCodeJob LoadJob(const TCliOptions& options);
 
 struct TConversion {
   std::string OutputFileName;
-  TCheckResult Check;  // --verify and --backplot on the written program
-  // Missing when the output is no regular file that could be read back
-  // (a device such as /dev/null).
+  TCheckResult Check;             // --verify and --backplot on the written program
+  bool ToStandardOutput = false;  // the summary then goes to standard error
+  // Measured from the bytes as they were written; missing when quiet.
   std::optional<TGCodeSummary> Summary;
   // With acceleration and stops, made when the summary is; missing with the
   // reason when the replay refuses the written program (a tool command typed
@@ -48,11 +49,25 @@ struct TConversion {
   std::string EstimateRefusal;
 };
 
+// A run refused before anything is opened for writing.
+class ERefusedRun : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "-" names standard output (and standard input for the picture).
+bool IsStandardOutputName(const std::string& name);
+// "-", or a name of the file that standard output is (/dev/stdout, or the
+// file it was redirected to).
+bool IsStandardOutput(const std::string& output);
+
 // Reads the parameter file and the picture, applies the transforms in order,
 // writes the program (and the picture when asked) and, unless quiet,
-// measures what was written and estimates its machine time. Every failure
-// throws, before anything is written when it happens before the output file
-// is opened.
+// measures what is written as it is written and estimates its machine time.
+// Refuses (ERefusedRun) a run in which one file has two roles. The program
+// and the saved picture are written into temporary files in their targets'
+// folders that take the targets' names only once complete; standard output
+// is written directly. Every failure throws, and leaves the targets as they were.
 TConversion Convert(const TCliOptions& options);
 
 // "<name> ausgegeben: <lines> Zeilen, <bytes> Bytes, ..." on one line.

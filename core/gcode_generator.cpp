@@ -308,11 +308,17 @@ void WriteMarlinProgram(TTextFileWriter& out, const TGCodeJob& job, const TGCode
 }  // namespace
 
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
+  Generate(
+      job, [&job] { return TTextFileWriter(job.OutputFileName); }, progress, finished);
+}
+
+void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
+              const TGCodeFinished& finished) {
   if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
   const TGCodeValues values = DeriveGCodeValues(job);
   const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
 
-  TTextFileWriter out(job.OutputFileName);
+  TTextFileWriter out = open();
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
   switch (settings.Controller) {
     case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, progress); break;

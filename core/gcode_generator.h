@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bitmap24.h"
+#include "text_file.h"
 
 namespace leiterbahn {
 
@@ -120,5 +121,12 @@ using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // callback may be empty. The controller texts choose the program's form:
 // classic (the default), grbl or Marlin, and the path raster (raster_paths.h).
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished);
+
+// The same run with the program's file opened by open() once the run may
+// start (its buffer, its observer and where its bytes go are the caller's
+// choice), and closed after finished().
+using TProgramOpener = std::function<TTextFileWriter()>;
+void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
+              const TGCodeFinished& finished);
 
 }  // namespace leiterbahn

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <stdexcept>
 #include <string>
 
 #include "controller_profile.h"
@@ -88,10 +89,18 @@ inline constexpr std::array<TParameterKey, 20> kParameterKeys = {{
 // The value of one line: from the second character after its first ":".
 std::string ParameterLineValue(const std::string& line);
 
+// A parameter file over 1 MiB or a value over 4 KiB; the message names the
+// file and the line.
+class EParameterFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Empties the fields, then reads the file line by line and fills them; a
 // later line wins. Throws EInOutError: for a missing file "File not found"
 // with every field empty; for a read error part-way with the fields read so
-// far kept.
+// far kept. Throws EParameterFileError at the line that crosses a limit,
+// with the fields before it kept.
 void ReadParameterFile(TParameterFields& fields, const std::string& path = kParameterFileName);
 
 }  // namespace leiterbahn

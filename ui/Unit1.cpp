@@ -18,6 +18,8 @@
 #include "invert_bitmap.h"
 #include "output_name.h"
 #include "parameter_file.h"
+#include "text_file.h"
+#include "user_texts.h"
 #include "window_placement.h"
 
 using namespace leiterbahn;
@@ -512,8 +514,14 @@ void TForm1::GenerateProgram() {
   RefuseOutputOverPicture();
   const TGCodeJob job = GatherJob();
   if (job.PictureLoaded) SetProgressLines(job.Height);  // a quarter turn changes the line count
+  // The program takes its name only once complete: a failed run leaves the
+  // file of the last run as it was.
+  const TProgramOpener open = [&job] {
+    return TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName, TWriteMode::ReplaceWhenComplete),
+                           TTextWriterOptions{});
+  };
   Generate(
-      job,
+      job, open,
       [this](std::int32_t line) {
         ProgressBar1->setValue(line);
         ProcessPendingEvents();
@@ -624,5 +632,5 @@ void TForm1::UpdateCommandStates() {
 }
 
 void TForm1::ShowError(const std::exception& error) {
-  dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+  dialogs_.ShowError(this, QString::fromStdString(DisplayText(error)));
 }

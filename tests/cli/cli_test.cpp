@@ -3,8 +3,17 @@
 // start-up, "BMP Laden" and its picture buttons.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -102,6 +111,16 @@ std::set<std::string> FilesIn(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
     names.insert(std::filesystem::relative(entry.path(), folder).string());
   return names;
+}
+
+// The bytes of every regular file in the folder (links are not followed).
+std::map<std::string, std::string> ContentsIn(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && !entry.is_symlink())
+      contents[std::filesystem::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path().string());
+  }
+  return contents;
 }
 
 // A folder with Parameter.ini and board.bmp, a made-up board of 240 x 160
@@ -379,6 +398,7 @@ class CliFailureTest : public CliTest, public testing::WithParamInterface<TFailu
 TEST_P(CliFailureTest, ReportsAndWritesNothing) {
   if (GetParam().Prepare != nullptr) GetParam().Prepare(folder_);
   const std::set<std::string> before = FilesIn(folder_.Path());
+  const std::map<std::string, std::string> contentsBefore = ContentsIn(folder_.Path());
   const TProgramRun run = Run(GetParam().Arguments);
   std::string expected = GetParam().Err;
   const std::size_t folderMark = expected.find("%F");
@@ -388,6 +408,7 @@ TEST_P(CliFailureTest, ReportsAndWritesNothing) {
   EXPECT_EQ(run.Err, expected);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(FilesIn(folder_.Path()), before);
+  EXPECT_TRUE(ContentsIn(folder_.Path()) == contentsBefore) << "a file was changed";
 }
 
 const char* const kUsageHint = "Mehr dazu: leiterbahn-cli --help\n";
@@ -436,6 +457,57 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TTempFolder& f) {
                        std::filesystem::remove(f.File("Parameter.ini"));
                        std::filesystem::create_symlink("/proc/self/mem", f.File("Parameter.ini"));
+                     }},
+        // One file in two roles, refused before anything is opened for writing.
+        TFailureCase{"OutputIsThePicture", {"-o", "board.bmp", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     nullptr},
+        TFailureCase{"OutputIsThePictureSpeltOtherwise", {"-o", "./x/../board.bmp", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei ./x/../board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_directory(f.File("x")); }},
+        TFailureCase{"OutputIsALinkToThePicture", {"-o", "link.gcode", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei link.gcode und das Bild board.bmp sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_symlink("board.bmp", f.File("link.gcode")); }},
+        TFailureCase{"PictureIsItsOwnDefaultOutput", {"x.gcode"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei x.gcode und das Bild x.gcode sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { std::filesystem::copy_file(f.File("board.bmp"), f.File("x.gcode")); }},
+        TFailureCase{"SavedPictureIsTheOutput", {"--save-picture", "x.gcode", "-o", "x.gcode", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei x.gcode und das gespeicherte Bild x.gcode sind dieselbe "
+                     "Datei.\n",
+                     nullptr},
+        TFailureCase{"SavedPictureIsALinkToTheOutput", {"--save-picture", "seen.bmp", "-o", "out.gcode", "board.bmp"},
+                     1,
+                     "Nicht ausgeführt: die G-Code-Datei out.gcode und das gespeicherte Bild seen.bmp sind dieselbe "
+                     "Datei.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("out.gcode"), "last run\r\n");
+                       std::filesystem::create_symlink("out.gcode", f.File("seen.bmp"));
+                     }},
+        TFailureCase{"SavedPictureIsThePicture", {"--save-picture", "board.bmp", "board.bmp"}, 1,
+                     "Nicht ausgeführt: das gespeicherte Bild board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     nullptr},
+        TFailureCase{"OutputIsTheParameterFile", {"-o", "Parameter.ini", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei Parameter.ini und die Parameterdatei Parameter.ini sind "
+                     "dieselbe Datei.\n",
+                     nullptr},
+        TFailureCase{"ParameterFileIsALinkToThePicture", {"-p", "p.ini", "board.bmp"}, 1,
+                     "Nicht ausgeführt: das Bild board.bmp und die Parameterdatei p.ini sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_symlink("board.bmp", f.File("p.ini")); }},
+        // A picture that cannot be saved stops the run before the program is written.
+        TFailureCase{"SavedPictureFolderMissing", {"--save-picture", "nowhere/seen.bmp", "board.bmp"}, 1,
+                     "Das Bild kann nicht als nowhere/seen.bmp gespeichert werden: Invalid filename.\n", nullptr},
+        TFailureCase{"SavedPictureIsAFolder", {"--save-picture", "seen.bmp", "board.bmp"}, 1,
+                     "Das Bild kann nicht als seen.bmp gespeichert werden: File access denied.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_directory(f.File("seen.bmp")); }},
+        TFailureCase{"ParameterFileTooLarge", {"board.bmp"}, 1,
+                     "Parameterdatei Parameter.ini, Zeile 2: die Datei ist größer als 1 MiB.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), "X-Offset: 1\r\n" + std::string(1 << 20, ';'));
+                     }},
+        TFailureCase{"ParameterValueTooLong", {"board.bmp"}, 1,
+                     "Parameterdatei Parameter.ini, Zeile 1: der Wert ist länger als 4 KiB.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), "Laser-ein Kommando: " + std::string(5000, 'M'));
                      }},
         TFailureCase{"UnknownOption", {"--frobnicate", "board.bmp"}, 2,
                      "leiterbahn-cli: unbekannte Option: --frobnicate\nMehr dazu: leiterbahn-cli --help\n", nullptr},
@@ -599,6 +671,135 @@ TEST_F(CliTest, SummaryWithoutEstimateNamesTheLineTheReplayRefuses) {
             std::string::npos)
       << run.Out;
 }
+
+// ---- Standard output ---------------------------------------------------------
+
+struct TStandardOutputCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  const char* RedirectedTo;  // standard output into this file of the folder; nullptr: a file of its own
+  const char* SummaryName;
+};
+
+void PrintTo(const TStandardOutputCase& c, std::ostream* os) { *os << c.Name; }
+
+class CliStandardOutputTest : public CliTest, public testing::WithParamInterface<TStandardOutputCase> {};
+
+// The program alone goes to standard output; the summary to standard error.
+TEST_P(CliStandardOutputTest, HoldsTheProgramAndNothingElse) {
+  const TStandardOutputCase& c = GetParam();
+  const std::string redirected = c.RedirectedTo == nullptr ? std::string() : folder_.File(c.RedirectedTo);
+  const TProgramRun run = RunProgram(kCli, c.Arguments, folder_.Path(), redirected);
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  const std::string program = Generated(WindowJob(Board(), Reference()));
+  EXPECT_TRUE(run.Out == program) << "standard output holds " << run.Out.size() << " bytes, not the "
+                                  << program.size() << " of the program";
+  EXPECT_EQ(run.Err.rfind(std::string(c.SummaryName) + " ausgegeben: ", 0), 0u) << run.Err;
+  EXPECT_NE(run.Err.find(" " + std::to_string(program.size()) + " Bytes"), std::string::npos) << run.Err;
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("-")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliStandardOutputTest,
+    testing::Values(TStandardOutputCase{"Dash", {"-o", "-", "board.bmp"}, nullptr, "Standardausgabe"},
+                    TStandardOutputCase{"DevStdout", {"-o", "/dev/stdout", "board.bmp"}, nullptr, "/dev/stdout"},
+                    TStandardOutputCase{"DevStdoutIntoAFile", {"-o", "/dev/stdout", "board.bmp"}, "f.gcode",
+                                        "/dev/stdout"},
+                    TStandardOutputCase{"TheSameFileByName", {"-o", "f.gcode", "board.bmp"}, "f.gcode", "f.gcode"}),
+    [](const testing::TestParamInfo<TStandardOutputCase>& info) { return std::string(info.param.Name); });
+
+// The figures come from the bytes as they are written, so a device has them too.
+TEST_F(CliTest, TheSummaryMeasuresWhatWasWrittenAlsoToADevice) {
+  const TProgramRun toFile = Run({"-o", "f.gcode", "board.bmp"});
+  const TProgramRun toDevice = Run({"-o", "/dev/null", "board.bmp"});
+  ASSERT_EQ(toFile.ExitStatus, 0);
+  ASSERT_EQ(toDevice.ExitStatus, 0);
+  const std::string figures = toFile.Out.substr(toFile.Out.find(": "));
+  EXPECT_EQ(toDevice.Out, "/dev/null ausgegeben" + figures);
+}
+
+// ---- Failed and interrupted runs keep the last program ---------------------------
+
+// A small file system of its own, which only root can mount (as the CI runs).
+class TSmallDisk {
+ public:
+  TSmallDisk(const std::string& path, const char* size) : path_(path) {
+    std::filesystem::create_directory(path);
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+  ~TSmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  TSmallDisk(const TSmallDisk&) = delete;
+  TSmallDisk& operator=(const TSmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(CliTest, AFullDiskLeavesTheLastProgramByteForByte) {
+  TSmallDisk disk(folder_.File("disk"), "12k");
+  if (!disk.Mounted()) GTEST_SKIP() << "no small file system to be had (needs root)";
+  const std::string last = "the last complete program\r\n";
+  WriteFileBytes(folder_.File("disk/board.gcode"), last);
+  const TProgramRun run = Run({"-o", "disk/board.gcode", "board.bmp"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Err, "I/O error 112.\n");
+  EXPECT_EQ(ReadFileBytes(folder_.File("disk/board.gcode")), last);
+  EXPECT_EQ(FilesIn(folder_.File("disk")), std::set<std::string>{"board.gcode"});
+}
+
+// Starts the converter in the folder with its output thrown away.
+pid_t StartCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
+      _exit(127);
+    execv(kCli.c_str(), argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+bool HasTemporaryFile(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".~", 0) == 0) return true;
+  return false;
+}
+
+class CliSignalTest : public CliTest, public testing::WithParamInterface<int> {};
+
+// The run is held while its program is open: the picture it saves goes into
+// a pipe that nobody reads yet.
+TEST_P(CliSignalTest, RemovesTheTemporaryFileAndLeavesTheLastProgram) {
+  const std::string last = "the last complete program\r\n";
+  WriteFileBytes(folder_.File("board.gcode"), last);
+  ASSERT_EQ(::mkfifo(folder_.File("seen.bmp").c_str(), 0600), 0);
+  const std::set<std::string> before = FilesIn(folder_.Path());
+  const pid_t child = StartCli(folder_.Path(), {"--save-picture", "seen.bmp", "board.bmp"});
+  ASSERT_GT(child, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!HasTemporaryFile(folder_.Path()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(HasTemporaryFile(folder_.Path())) << "the run never opened its program";
+  ::kill(child, GetParam());
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "ends as the signal ends a program";
+  EXPECT_EQ(ReadFileBytes(folder_.File("board.gcode")), last);
+  EXPECT_EQ(FilesIn(folder_.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "Hangup");
+                         });
 
 // ---- Info, help, version ---------------------------------------------------
 

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -39,8 +41,11 @@
 #include "invert_bitmap.h"
 #include "scripted_dialogs.h"
 #include "window_placement.h"
+#include "../support/failing_file_calls.h"
 
 using namespace leiterbahn;
+using leiterbahn::testing_support::TFailingFileCalls;
+using leiterbahn::testing_support::TFileCall;
 
 namespace {
 
@@ -906,6 +911,38 @@ class TWindowTest : public QObject {
     Click("Button2");
     QCOMPARE(dialogs_.Informations, QStringList{File("gut.gcode") + " ausgegeben"});
     QVERIFY(ReadBytes(File("gut.gcode")).find("M18 ;Schrittmotoren aus") != std::string::npos);
+  }
+
+  // A disk that fills part-way through the run: the last program stays as it
+  // was and no temporary file is left beside it.
+  void aRunThatFailsPartWayLeavesTheLastProgram() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(300, 40), 11811));
+    const QString output = File("aus.gcode");
+    const std::string last = "das letzte Programm\r\n";
+    WriteBytes(output, last);
+    Edit("Edit9")->setText(output);
+    {
+      TFailingFileCalls fullDisk(TFileCall::Write, ENOSPC, 1000);
+      Click("Button2");
+    }
+    QCOMPARE(dialogs_.Errors, QStringList{"I/O error 112."});
+    QCOMPARE(dialogs_.Informations, QStringList());
+    QCOMPARE(ReadBytes(output), last);
+    QStringList files = QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    QCOMPARE(files, (QStringList{"Parameter.ini", "Platine.bmp", "aus.gcode"}));
+    QVERIFY(form_->isVisible());
+  }
+
+  void outOfMemoryReadsAsInTheConverter() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    SetPixelMemory({[](std::size_t) -> void* { return nullptr; }, [](void* pixels, std::size_t) { std::free(pixels); }});
+    Click("Button7");
+    SetPixelMemory({[](std::size_t bytes) { return std::calloc(bytes, 1); },
+                    [](void* pixels, std::size_t) { std::free(pixels); }});
+    QCOMPARE(dialogs_.Errors, QStringList{"Nicht genügend Arbeitsspeicher."});
   }
 
   void outputNamesTooLongForTheSystem_data() {
