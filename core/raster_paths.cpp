@@ -46,10 +46,12 @@ class TPathRasterWriter {
         classes_(threshold),
         xo_(v.Xo),
         yo_(v.Yo),
-        columns_(v.Xo, job.PitchX, job.Width, " X", ""),
-        copperSuffix_(form.InlinePower ? " S" + form.Power + " F" + v.FeedLaser + "\r\n" : " F" + v.FeedLaser + "\r\n"),
         freeSuffix_(form.InlinePower ? " S0 F" + v.FeedLaser + "\r\n" : " F" + v.FeedLaser + "\r\n"),
         rapidSuffix_(form.InlinePower ? " S0 F" + v.FeedRapid + "\r\n" : " F" + v.FeedRapid + "\r\n"),
+        copperLines_(v.Xo, job.PitchX, job.Width, "G01 X",
+                     form.InlinePower ? " S" + form.Power + " F" + v.FeedLaser + "\r\n" : freeSuffix_),
+        freeLines_(v.Xo, job.PitchX, job.Width, "G01 X", freeSuffix_),
+        rapidLines_(v.Xo, job.PitchX, job.Width, "G00 X", rapidSuffix_),
         copperCommand_(v.CopperCommand + "\r\n"),
         freeCommand_(v.FreeCommand + "\r\n") {}
 
@@ -170,7 +172,7 @@ class TPathRasterWriter {
   void StartLine(std::int32_t edge, std::int32_t y) {
     LaserOffForRapid();
     out_.Write("G00");
-    WriteEdgeOrOverscan(edge, Outward(-1));
+    WriteX(EdgeMm(edge) + Outward(-1));
     char yText[kFormatFixedMaxLength];
     out_.Write(" Y");
     out_.Write(std::string_view(yText, FormatFixedTo(yText, yo_ + (y - 1) * job_.PitchY, 2, '.')));
@@ -183,18 +185,14 @@ class TPathRasterWriter {
   void CrossGap(std::int32_t from, std::int32_t to) {
     if (Overscan()) FreeToMm(EdgeMm(from) + Outward(+1));
     LaserOffForRapid();
-    out_.Write("G00");
-    WriteEdgeOrOverscan(to, Outward(-1));
-    out_.Write(rapidSuffix_);
-    if (Overscan()) FreeTo(to);
-  }
-
-  void WriteEdgeOrOverscan(std::int32_t edge, double overscanMm) {
     if (!Overscan()) {
-      columns_.Write(out_, edge);
+      rapidLines_.Write(out_, to);
       return;
     }
-    WriteX(EdgeMm(edge) + overscanMm);
+    out_.Write("G00");
+    WriteX(EdgeMm(to) + Outward(-1));
+    out_.Write(rapidSuffix_);
+    FreeTo(to);
   }
 
   void WriteX(double x) {
@@ -205,16 +203,12 @@ class TPathRasterWriter {
 
   void CopperTo(std::int32_t edge) {
     Switch(TLaserState::On);
-    out_.Write("G01");
-    columns_.Write(out_, edge);
-    out_.Write(copperSuffix_);
+    copperLines_.Write(out_, edge);
   }
 
   void FreeTo(std::int32_t edge) {
     Switch(TLaserState::Off);
-    out_.Write("G01");
-    columns_.Write(out_, edge);
-    out_.Write(freeSuffix_);
+    freeLines_.Write(out_, edge);
   }
 
   void FreeToMm(double x) {
@@ -242,10 +236,12 @@ class TPathRasterWriter {
   const TPixelClassifier classes_;
   const std::int32_t xo_;
   const std::int32_t yo_;
-  const TColumnTexts columns_;  // " X<Xo + x * PitchX>"
-  const std::string copperSuffix_;
   const std::string freeSuffix_;
   const std::string rapidSuffix_;
+  // The moves to each column edge, made once: "G01 X<Xo + x * PitchX> S.. F..".
+  const TColumnTexts copperLines_;
+  const TColumnTexts freeLines_;
+  const TColumnTexts rapidLines_;
   const std::string copperCommand_;
   const std::string freeCommand_;
   std::vector<TCellRange> runs_;    // reused from line to line
