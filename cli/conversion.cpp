@@ -26,11 +26,11 @@ TPictureState LoadPictureOnce(const TCliOptions& options) {
   return state;
 }
 
-// The same core calls as the window's buttons.
+// The window's buttons; the flip in place, so that a large picture is not held twice.
 void ApplyTransform(TTransform transform, TBitmap24& picture) {
   switch (transform) {
     case TTransform::Invert: InvertBitmap(picture); break;
-    case TTransform::Flip: picture = FlipReverse(true, false, picture); break;
+    case TTransform::Flip: FlipReverseInPlace(true, false, picture); break;
     case TTransform::Rotate: picture = Rotate90(90, picture); break;
   }
 }
