@@ -20,7 +20,8 @@ namespace {
 // picture only, and the scale needs no more than its size and resolution.
 TPictureState LoadPictureOnce(const TCliOptions& options) {
   TPictureState state;
-  state.LoadedBitmap = ReadBmpFile(options.Picture);
+  state.LoadedBitmap = options.Picture == kStandardInputName ? ReadBmpStream(stdin, options.Picture)
+                                                             : ReadBmpFile(options.Picture);
   state.PictureRead = true;
   ComputeScale(state.LoadedBitmap, options.Unit, state.Scale);
   return state;

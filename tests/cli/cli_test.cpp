@@ -429,8 +429,45 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr},
         TFailureCase{"TwoPictures", {"board.bmp", "b.bmp"}, 2,
                      "leiterbahn-cli: mehr als ein Bild angegeben: b.bmp\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr}),
+                     nullptr},
+        TFailureCase{"StandardInputWithoutOutput", {"-"}, 2,
+                     "leiterbahn-cli: für ein Bild von der Standardeingabe fehlt der Ausgabename (-o DATEI)\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"DeviceWithoutOutput", {"/dev/zero"}, 2,
+                     "leiterbahn-cli: für /dev/zero fehlt der Ausgabename (-o DATEI): es ist keine gewöhnliche Datei\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        // 62 bytes that declare one row of 65 536 pixels: also turned upright it is refused.
+        TFailureCase{"TooWideAlsoTurned", {"--rotate", "wide.bmp"}, 1,
+                     "Das Bild ist zu groß: 65536 × 1 Pixel (höchstens 65535 Pixel breit und hoch)\n",
+                     [](const TTempFolder& f) {
+                       std::string bytes = ReadFileBytes(f.File("board.bmp")).substr(0, 62);
+                       bytes[18] = 0;  // width 65536
+                       bytes[19] = 0;
+                       bytes[20] = 1;
+                       bytes[21] = 0;
+                       bytes[22] = 1;  // height 1
+                       bytes[23] = 0;
+                       WriteFileBytes(f.File("wide.bmp"), bytes);
+                     }}),
     [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.Name); });
+
+// ---- Pictures from pipes ---------------------------------------------------
+
+// The board (115 254 bytes) through a pipe, as "-" and by the pipe's name:
+// read forward, it converts as from its file.
+TEST_F(CliTest, ReadsThePictureFromAPipe) {
+  for (const std::string picture : {"-", "/dev/stdin"}) {
+    const TProgramRun run = RunProgram("/bin/sh", {"-c", "cat board.bmp | " + kCli + " -q -o piped.gcode " + picture},
+                                       folder_.Path());
+    ASSERT_EQ(run.ExitStatus, 0) << picture << ": " << run.Err;
+    EXPECT_EQ(ReadFileBytes(folder_.File("piped.gcode")), Generated(WindowJob(Board(), Reference()))) << picture;
+  }
+  const TProgramRun info = RunProgram("/bin/sh", {"-c", "cat board.bmp | " + kCli + " --info -"}, folder_.Path());
+  EXPECT_EQ(info.ExitStatus, 0) << info.Err;
+  EXPECT_EQ(info.Out.rfind("Pixelzahl Breite: 240\nPixelzahl Höhe: 160\n", 0), 0u) << info.Out;
+}
 
 // ---- Info, help, version ---------------------------------------------------
 
