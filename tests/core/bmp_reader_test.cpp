@@ -181,16 +181,8 @@ const std::vector<DecodeCase> kDecodeCases = {
         // Runs and literals beyond the row's end are cut off; a delta out of the picture ends it.
         DecodeCase{"rle8_clipped", Rle(8, 3, 2, {K, W, R}, {9, 1, 0, 0, 0, 4, 2, 2, 2, 2, 0, 2, 0, 9, 7, 1}),
                    {{R, R, R}, {W, W, W}}},
-        // 160 066 bytes: 40 000 deltas that move nowhere, then a run. Read
-        // from a file it must decode as from memory, however far the run stands.
-        DecodeCase{"rle8_behind_many_empty_deltas",
-                   Rle(8, 4, 1, {K, G}, [] {
-                     TBytes data;
-                     for (int i = 0; i < 40000; ++i) data.insert(data.end(), {0, 2, 0, 0});
-                     data.insert(data.end(), {4, 1, 0, 1});
-                     return data;
-                   }()),
-                   {{G, G, G, G}}},
+        // From a file it must decode as from memory, however far the run stands.
+        DecodeCase{"rle8_behind_many_empty_deltas", testing_support::Rle8BehindManyEmptyDeltas(), {{G, G, G, G}}},
         // Pixel data that ends early: the missing rows (the top ones for bottom-up files) are black.
         DecodeCase{"truncated_data", Direct(40, 24, 1, 3, {255, 255, 255, 0, 0, 0, 255, 0, 7}), {{K}, {R}, {W}}}};
 
@@ -416,7 +408,7 @@ TEST(BmpReader, ReadsPipesForwardAsFromMemory) {
   large.SetPixel(299, 0, TPixel::White());
   std::vector<std::pair<std::string, TBytes>> files = testing_support::SampleBmpFiles();
   files.emplace_back("large", EncodeBitmap24(large, 2835));
-  files.emplace_back(kDecodeCases[kDecodeCases.size() - 2].name, BuildBmp(kDecodeCases[kDecodeCases.size() - 2].file));
+  files.emplace_back("rle8_behind_many_empty_deltas", BuildBmp(testing_support::Rle8BehindManyEmptyDeltas()));
   const std::string fifo = folder.File("picture.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const auto& [name, file] : files) {
