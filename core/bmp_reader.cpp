@@ -188,7 +188,10 @@ void ReadMasks(THeaderBytes& head, TBmpLayout& layout) {
   } else if (layout.BitCount == 32) {
     layout.Masks = {0xFF0000, 0xFF00, 0xFF};  // the fourth byte is dropped
   }
-  // The pixel data never overlaps the headers, masks or colour table.
+}
+
+// The pixel data never overlaps the headers, masks or colour table.
+void CheckDataOffset(const TBmpLayout& layout) {
   if (layout.DataOffset < layout.TableStart) FailMalformed();
 }
 
@@ -229,6 +232,7 @@ TBmpLayout ReadHeaders(THeaderBytes& head, std::int64_t maxPixels) {
   ReadInfoHeader(head, layout);
   CheckDecodable(layout);
   ReadMasks(head, layout);
+  CheckDataOffset(layout);
   ReadColourTable(head, layout);
   layout.RowStride =
       ((static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(layout.BitCount) + 31) / 32) * 4;

@@ -52,7 +52,6 @@ class TFileBytes final : public TByteSource {
   TFileBytes(const TFileBytes&) = delete;
   TFileBytes& operator=(const TFileBytes&) = delete;
 
-  std::FILE* Stream() const { return stream_; }
   std::span<const std::uint8_t> Take(std::size_t count) override;
 
  private:
