@@ -25,7 +25,7 @@ namespace leiterbahn {
 // What can go wrong, each with its own text (the exception's message):
 enum class TBmpError {
   CannotOpen,   // "Datei %s kann nicht geöffnet werden. %s" (path, the system's reason)
-  Truncated,    // "Stream-Lesefehler": the file ends inside its headers or colour table
+  Truncated,    // "Stream-Lesefehler": the file ends inside its headers or colour table, or cannot be read
   Invalid,      // "Bitmap ist ungültig": bad signature, planes != 1, or nothing we can decode
   TooLarge,     // more than kMaxBmpPixels pixels, or a side over kMaxBmpSide; the text names the size
   OutOfMemory,  // the pixels could not be allocated; the text names the size
