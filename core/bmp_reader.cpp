@@ -275,6 +275,7 @@ class TRowDecoder {
       blue_ = std::move(*blue);
       plain32_ = layout.BitCount == 32 && layout.Masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
     }
+    if (layout.BitCount == 1) MakeEightPixelTable();
   }
 
   void Decode(const std::uint8_t* from, std::uint8_t* to) const {
@@ -319,14 +320,22 @@ class TRowDecoder {
         break;
       default: {
         std::int32_t x = 0;
-        for (; x + 8 <= width; x += 8, to += 24) {
-          const unsigned byte = from[x / 8];
-          for (int bit = 0; bit < 8; ++bit) StorePixel(to + 3 * bit, palette[(byte >> (7 - bit)) & 1]);
-        }
+        for (; x + 8 <= width; x += 8, to += kEightPixelBytes)
+          std::memcpy(to, eightPixels_[from[x / 8]].data(), kEightPixelBytes);
         for (; x < width; ++x, to += 3) StorePixel(to, palette[(from[x / 8] >> (7 - x % 8)) & 1]);
         break;
       }
     }
+  }
+
+  // At one bit a byte holds eight pixels: each of its 256 values is looked up
+  // as the 24 bytes it fills.
+  static constexpr std::size_t kEightPixelBytes = 24;
+  void MakeEightPixelTable() {
+    eightPixels_.resize(256);
+    for (unsigned byte = 0; byte < 256; ++byte)
+      for (int bit = 0; bit < 8; ++bit)
+        StorePixel(eightPixels_[byte].data() + 3 * bit, layout_.Palette[(byte >> (7 - bit)) & 1]);
   }
 
   void StoreMasked(std::uint8_t* to, std::uint32_t pixel) const {
@@ -338,6 +347,7 @@ class TRowDecoder {
   const TBmpLayout& layout_;
   TChannel red_, green_, blue_;
   bool plain32_ = false;
+  std::vector<std::array<std::uint8_t, kEightPixelBytes>> eightPixels_;
 };
 
 // Rows are taken a few megabytes at a time, so that a large file is never
