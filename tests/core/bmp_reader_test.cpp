@@ -337,8 +337,9 @@ TEST(BmpReader, ReadsFilesAndNamesTheFullPathWhenItCannot) {
   std::filesystem::current_path(previous);
 }
 
-// Files of 64 KiB and more are read in pieces (rows streamed, run-length
-// data read as far as it can reach); they decode as the same bytes in memory.
+// Files are read forward in pieces, small ones and those beyond 64 KiB alike,
+// also run-length data whose pixels stand far behind their headers; they
+// decode as the same bytes in memory.
 TEST(BmpReader, ReadsEveryKindFromAFileAsFromMemory) {
   testing_support::TTempFolder folder;
   std::vector<std::pair<std::string, TBytes>> files = testing_support::SampleBmpFiles();
