@@ -387,6 +387,15 @@ class TByteCursor {
     return true;
   }
 
+  // Two bytes, false unless both are there.
+  bool NextPair(std::uint8_t& first, std::uint8_t& second) {
+    if (at_ + 2 > piece_.size()) return Next(first) && Next(second);
+    first = piece_[at_];
+    second = piece_[at_ + 1];
+    at_ += 2;
+    return true;
+  }
+
  private:
   static constexpr std::size_t kPiece = 1u << 20;
 
@@ -420,7 +429,7 @@ class TRleDecoder {
     while (y_ < layout_.Height) {
       std::uint8_t count = 0;
       std::uint8_t value = 0;
-      if (!bytes_.Next(count) || !bytes_.Next(value)) return;
+      if (!bytes_.NextPair(count, value)) return;
       if (count > 0) {
         Run(count, value);
         continue;
@@ -455,18 +464,24 @@ class TRleDecoder {
     const std::int64_t shown = std::min<std::int64_t>(count, std::max<std::int64_t>(0, layout_.Width - x_));
     if (shown > 0) {
       std::uint8_t* to = TargetRow(picture_, layout_, static_cast<std::int32_t>(y_)) + static_cast<std::size_t>(x_) * 3;
-      // RLE4 runs alternate the byte's two nibbles.
-      const TPixel even = layout_.Palette[fourBit_ ? value >> 4 : value];
-      const TPixel odd = layout_.Palette[fourBit_ ? value & 0x0F : value];
-      for (std::int64_t i = 0; i < shown; ++i, to += 3) StorePixel(to, i % 2 == 0 ? even : odd);
+      if (fourBit_) {
+        // RLE4 runs alternate the byte's two nibbles.
+        const TPixel even = layout_.Palette[value >> 4];
+        const TPixel odd = layout_.Palette[value & 0x0F];
+        for (std::int64_t i = 0; i < shown; ++i, to += 3) StorePixel(to, i % 2 == 0 ? even : odd);
+      } else {
+        const TPixel pixel = layout_.Palette[value];
+        for (std::int64_t i = 0; i < shown; ++i, to += 3) StorePixel(to, pixel);
+      }
     }
     x_ += count;
   }
 
+
   bool Delta() {
     std::uint8_t dx = 0;
     std::uint8_t dy = 0;
-    if (!bytes_.Next(dx) || !bytes_.Next(dy)) return false;
+    if (!bytes_.NextPair(dx, dy)) return false;
     x_ += dx;
     y_ += dy;
     return true;
