@@ -588,7 +588,10 @@ TLoadedBitmap ReadBmpFile(const std::string& path) {
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) FailToOpen(path, errno);
-  TFileBytes source(file);
+  // A pipe or a device has no size; it is read in growing pieces instead.
+  const std::uintmax_t size =
+      std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
+  TFileBytes source(file, true, error ? 0 : size);
   return ReadNamed(source, path);
 }
 

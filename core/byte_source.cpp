@@ -45,15 +45,17 @@ void TFileBytes::MakeRoom(std::size_t bytes, std::size_t wanted) {
 }
 
 std::span<const std::uint8_t> TFileBytes::Take(std::size_t count) {
+  const auto expected = static_cast<std::size_t>(std::min<std::uintmax_t>(expected_, count));
   std::size_t filled = 0;
   while (filled < count) {
-    const std::size_t piece = std::min(count - filled, std::max(kFirstRead, filled));
+    const std::size_t piece = std::min(count - filled, std::max({kFirstRead, filled, expected}));
     MakeRoom(filled, filled + piece);
     const std::size_t got = std::fread(buffer_.get() + filled, 1, piece, stream_);
     filled += got;
     if (std::ferror(stream_)) throw EByteSourceError("Stream-Lesefehler");
     if (got < piece) break;
   }
+  expected_ -= std::min<std::uintmax_t>(expected_, filled);
   return {buffer_.get(), filled};
 }
 

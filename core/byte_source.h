@@ -45,9 +45,13 @@ class TMemoryBytes final : public TByteSource {
 
 // Bytes read from a stream opened for reading: a file, a pipe or standard
 // input. With owned set the stream is closed when the source goes.
+// expectedBytes is what the stream should hold (a regular file's size), 0
+// when that is not known; it only lets the reads be larger from the start, so
+// that a large file is read in one piece per Take.
 class TFileBytes final : public TByteSource {
  public:
-  explicit TFileBytes(std::FILE* stream, bool owned = true) : stream_(stream), owned_(owned) {}
+  explicit TFileBytes(std::FILE* stream, bool owned = true, std::uintmax_t expectedBytes = 0)
+      : stream_(stream), owned_(owned), expected_(expectedBytes) {}
   ~TFileBytes() override;
   TFileBytes(const TFileBytes&) = delete;
   TFileBytes& operator=(const TFileBytes&) = delete;
@@ -59,6 +63,7 @@ class TFileBytes final : public TByteSource {
 
   std::FILE* stream_;
   bool owned_;
+  std::uintmax_t expected_;  // of the bytes not read yet
   std::unique_ptr<std::uint8_t[]> buffer_;  // not cleared: only read bytes are handed out
   std::size_t capacity_ = 0;
 };
