@@ -7,7 +7,9 @@ cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
 ensure_packages
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# The programs only: tests and benchmarks are test.sh's (in build-test/).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEITERBAHN_WERROR=OFF \
+  -DLEITERBAHN_BUILD_TESTS=OFF -DLEITERBAHN_BUILD_BENCH=OFF
 cmake --build build --parallel "$(nproc 2>/dev/null || echo 2)"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -7,9 +7,10 @@ source scripts/ensure-packages.sh
 ensure_packages clang libclang-rt-dev
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEITERBAHN_WERROR=ON
-cmake --build build --parallel "$jobs"
-ctest --test-dir build --output-on-failure --parallel "$jobs"
+# A build folder of its own, so that its settings never reach run.sh's build.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEITERBAHN_WERROR=ON
+cmake --build build-test --parallel "$jobs"
+ctest --test-dir build-test --output-on-failure --parallel "$jobs"
 
 # The core, the converter and their tests again under the address and
 # undefined-behaviour sanitizers; any report fails the run.
@@ -20,4 +21,4 @@ ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
 
 # A short fuzzing run of each libFuzzer target.
 tests/fuzz/run.sh 30 bmp_reader
-tests/fuzz/run.sh 20 format_fixed integer_value parameter_file
+tests/fuzz/run.sh 20 format_fixed integer_value parameter_file gcode_replay estimate

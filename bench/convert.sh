@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# End-to-end benchmark of leiterbahn-cli: draws a 4724 x 7559 board at
-# 1200 dpi (100 x 160 mm), converts it several times with the demo's
-# Parameter.ini and prints the median wall time and peak memory next to the
-# floor measured in the same run: copying the picture's bytes plus writing
-# the output's bytes with 128-byte writes (the program's own write size).
+# End-to-end benchmark of leiterbahn-cli on two boards of 4724 x 7559 pixels
+# at 1200 dpi (100 x 160 mm): a realistic board (draw_pcb_board) and a dense
+# one, a checkerboard of single pixels, whose program is as long as a
+# picture of that size can make it. Each is converted several times with the
+# demo's Parameter.ini; the script prints the median wall time and peak
+# memory next to the floor measured in the same run: reading the picture
+# plus writing the output's bytes into a new file in 64 KiB blocks.
 #
-#   bench/convert.sh            # 5 runs
+#   bench/convert.sh            # 5 runs of each
 #   RUNS=9 bench/convert.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,7 @@ runs=${RUNS:-5}
 width=4724
 height=7559
 dpi=1200
+pixels_per_metre=47244
 
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -28,62 +31,96 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/leiterbahn-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp demo/Parameter.ini "$work/"
 cd "$work"
-"$draw" board.bmp "$width" "$height" "$dpi" 1
+
+# Four bytes of a little-endian number, as printf escapes.
+le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+
+# A 24-bit BMP of black and white single pixels in a checkerboard.
+draw_checkerboard() {
+  local file=$1 w=$2 h=$3 ppm=$4
+  local stride=$(((w * 3 + 3) / 4 * 4))
+  local size=$((stride * h))
+  local x row_a=() pad=""
+  for ((x = 0; x < w; x++)); do
+    if ((x % 2 == 0)); then row_a+=('\x00\x00\x00'); else row_a+=('\xff\xff\xff'); fi
+  done
+  for ((x = w * 3; x < stride; x++)); do pad+='\x00'; done
+  local row_b=("${row_a[@]:1}" "${row_a[0]}")
+  printf "$(printf '%s' "${row_a[@]}")$pad" >row_a
+  printf "$(printf '%s' "${row_b[@]}")$pad" >row_b
+  cat row_a row_b >rows
+  while (($(stat -c %s rows) < size)); do cat rows rows >rows2 && mv rows2 rows; done
+  {
+    printf "BM$(le32 $((54 + size)))\\x00\\x00\\x00\\x00$(le32 54)"
+    printf "$(le32 40)$(le32 "$w")$(le32 "$h")\\x01\\x00\\x18\\x00$(le32 0)$(le32 "$size")"
+    printf "$(le32 "$ppm")$(le32 "$ppm")$(le32 0)$(le32 0)"
+    head -c "$size" rows
+  } >"$file"
+  rm -f row_a row_b rows
+}
 
 now() { date +%s%N; }
-seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# One conversion, its standard output into the file $1: prints
+# One conversion of $1.bmp, its standard output into the file $2: prints
 # "<nanoseconds> <peak kB>".
 convert_once() {
-  local out=$1 start end
-  shift
+  local board=$1 out=$2 start end
+  shift 2
   start=$(now)
-  /usr/bin/time -v -o time.txt "$cli" "$@" board.bmp >"$out"
+  /usr/bin/time -v -o time.txt "$cli" "$@" "$board.bmp" >"$out"
   end=$(now)
   echo "$((end - start)) $(awk -F': ' '/Maximum resident set size/ { print $2 }' time.txt)"
 }
 
-# The floor: the picture's bytes copied, the output's bytes written 128 at a time.
+# The floor: the picture read, the output's bytes written into a new file
+# 64 KiB at a time.
 floor_once() {
-  local start end
+  local board=$1 blocks=$2 start end
   start=$(now)
-  dd if=board.bmp of=copy.bmp bs=64K status=none
-  dd if=board.gcode of=floor.gcode ibs=64K obs=128 status=none
+  dd if="$board.bmp" of=/dev/null bs=64K status=none
+  rm -f floor.gcode
+  dd if=/dev/zero of=floor.gcode bs=64K count="$blocks" status=none
   end=$(now)
   echo "$((end - start))"
 }
 
-convert_once summary.txt >/dev/null  # warm-up: page cache, first allocation
-: >full.txt
-: >quiet.txt
-: >floor.txt
-for _ in $(seq "$runs"); do
-  convert_once summary.txt >>full.txt
-  convert_once /dev/null -q >>quiet.txt
-  floor_once >>floor.txt
-done
+bench_board() {
+  local board=$1 label=$2
+  convert_once "$board" summary.txt >/dev/null  # warm-up: page cache, first allocation
+  local output_bytes blocks
+  output_bytes=$(stat -c %s "$board.gcode")
+  blocks=$(((output_bytes + 65535) / 65536))
+  : >full.txt
+  : >quiet.txt
+  : >floor.txt
+  for _ in $(seq "$runs"); do
+    convert_once "$board" summary.txt >>full.txt
+    convert_once "$board" /dev/null -q >>quiet.txt
+    floor_once "$board" "$blocks" >>floor.txt
+  done
+  rm -f floor.gcode
 
-picture_bytes=$((width * height * 3))
-file_bytes=$(stat -c %s board.bmp)
-output_bytes=$(stat -c %s board.gcode)
-full_ns=$(cut -d' ' -f1 full.txt | median)
-full_kb=$(cut -d' ' -f2 full.txt | median)
-quiet_ns=$(cut -d' ' -f1 quiet.txt | median)
-quiet_kb=$(cut -d' ' -f2 quiet.txt | median)
-floor_ns=$(median <floor.txt)
+  local picture_bytes=$((width * height * 3))
+  echo "${label}: ${width} x ${height} pixels at ${dpi} dpi; BMP file $(stat -c %s "$board.bmp") bytes, 24-bit picture ${picture_bytes} bytes"
+  echo "  Output: ${output_bytes} bytes"
+  echo "  Summary: $(cat summary.txt)"
+  echo "  Median of ${runs} runs:"
+  awk -v full="$(cut -d' ' -f1 full.txt | median)" -v quiet="$(cut -d' ' -f1 quiet.txt | median)" \
+      -v floor="$(median <floor.txt)" -v fkb="$(cut -d' ' -f2 full.txt | median)" \
+      -v qkb="$(cut -d' ' -f2 quiet.txt | median)" -v pic="$picture_bytes" 'BEGIN {
+    printf "    leiterbahn-cli          %7.3f s  %5.2f x floor  peak %7.1f MiB  %4.2f x picture\n",
+           full / 1e9, full / floor, fkb / 1024, fkb * 1024 / pic
+    printf "    leiterbahn-cli -q       %7.3f s  %5.2f x floor  peak %7.1f MiB  %4.2f x picture\n",
+           quiet / 1e9, quiet / floor, qkb / 1024, qkb * 1024 / pic
+    printf "    floor (read + 64 KiB)   %7.3f s\n", floor / 1e9
+  }'
+  rm -f "$board.gcode"
+}
 
-echo "Board: ${width} x ${height} pixels at ${dpi} dpi; BMP file ${file_bytes} bytes, 24-bit picture ${picture_bytes} bytes"
-echo "Output: ${output_bytes} bytes"
-echo "Summary: $(cat summary.txt)"
-echo "Median of ${runs} runs:"
-awk -v full="$full_ns" -v quiet="$quiet_ns" -v floor="$floor_ns" -v fkb="$full_kb" -v qkb="$quiet_kb" \
-    -v pic="$picture_bytes" 'BEGIN {
-  printf "  leiterbahn-cli          %7.3f s  %5.2f x floor  peak %7.1f MiB  %4.2f x picture\n",
-         full / 1e9, full / floor, fkb / 1024, fkb * 1024 / pic
-  printf "  leiterbahn-cli -q       %7.3f s  %5.2f x floor  peak %7.1f MiB  %4.2f x picture\n",
-         quiet / 1e9, quiet / floor, qkb / 1024, qkb * 1024 / pic
-  printf "  floor (copy + 128 B)    %7.3f s\n", floor / 1e9
-  printf "Targets: within 1.5 x the floor, peak under 2.5 x the picture (%.1f MiB)\n", 2.5 * pic / 1048576
-}'
+"$draw" board.bmp "$width" "$height" "$dpi" 1
+bench_board board "Realistic board"
+rm -f board.bmp
+draw_checkerboard dense.bmp "$width" "$height" "$pixels_per_metre"
+bench_board dense "Dense board (one-pixel checkerboard)"
+echo "Targets: within 2 x the floor, peak under 2.5 x the picture ($(awk -v p=$((width * height * 3)) 'BEGIN { printf "%.1f", 2.5 * p / 1048576 }') MiB)"

@@ -1,6 +1,8 @@
 #include "cli_options.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <string_view>
 
@@ -10,26 +12,6 @@ namespace leiterbahn::cli {
 
 namespace {
 
-// Options that replace one machine value of the parameter file.
-struct TOverrideOption {
-  const char* Name;
-  std::string TParameterFields::*Field;
-};
-
-constexpr std::array<TOverrideOption, 11> kOverrideOptions = {{
-    {"laser-speed", &TParameterFields::LaserSpeed},
-    {"rapid-speed", &TParameterFields::RapidSpeed},
-    {"z-speed", &TParameterFields::ZSpeed},
-    {"threshold", &TParameterFields::Threshold},
-    {"laser-on", &TParameterFields::LaserOn},
-    {"laser-off", &TParameterFields::LaserOff},
-    {"offset-x", &TParameterFields::OffsetX},
-    {"offset-y", &TParameterFields::OffsetY},
-    {"offset-z", &TParameterFields::OffsetZ},
-    {"max-accel", &TParameterFields::MaxAcceleration},
-    {"default-accel", &TParameterFields::DefaultAcceleration},
-}};
-
 // The other options; Short is 0 where there is no short form.
 struct TOption {
   const char* Name;
@@ -37,7 +19,7 @@ struct TOption {
   bool TakesValue;
 };
 
-constexpr std::array<TOption, 15> kOptions = {{
+constexpr std::array<TOption, 24> kOptions = {{
     {"output", 'o', true},
     {"params", 'p', true},
     {"unit", 0, true},
@@ -53,19 +35,29 @@ constexpr std::array<TOption, 15> kOptions = {{
     {"quiet", 'q', false},
     {"help", 'h', false},
     {"version", 0, false},
+    {"accel", 0, true},
+    {"max-rate", 0, true},
+    {"junction-deviation", 0, true},
+    {"estimate", 0, true},
+    {"backplot", 0, true},
+    {"backplot-travel", 0, false},
+    {"verify", 0, false},
+    {"replay", 0, true},
+    {"pitch", 0, true},
 }};
 
-const TOverrideOption* FindOverride(std::string_view name) {
-  for (const TOverrideOption& option : kOverrideOptions)
-    if (name == option.Name) return &option;
+// The machine value that "--<name> TEXT" replaces, or nullptr.
+const TParameterKey* FindOverride(std::string_view name) {
+  for (const TParameterKey& key : kParameterKeys)
+    if (key.Option != nullptr && name == key.Option) return &key;
   return nullptr;
 }
 
 // The option's long name, or nullptr when there is none by that name.
 const char* FindLong(std::string_view name, bool& takesValue) {
-  if (const TOverrideOption* option = FindOverride(name)) {
+  if (const TParameterKey* key = FindOverride(name)) {
     takesValue = true;
-    return option->Name;
+    return key->Option;
   }
   for (const TOption& option : kOptions) {
     if (name == option.Name) {
@@ -82,13 +74,42 @@ const TOption* FindShort(char letter) {
   return nullptr;
 }
 
+// The estimate's machine values, checked as they are read.
+bool ApplyMachineValue(std::string_view name, const std::string& value, TEstimateValues& machine) {
+  const std::string shown = "--" + std::string(name);
+  try {
+    if (name == "accel") machine.Acceleration = ReadAxisValues(value, shown, kAccelerationUnit);
+    else if (name == "max-rate") machine.MaxRate = ReadAxisValues(value, shown, kRateUnit);
+    else if (name == "junction-deviation") machine.JunctionDeviation = ReadMachineValue(value, shown, kDeviationUnit);
+    else return false;
+  } catch (const EMachineValueError& error) {
+    throw EUsageError(error.what());
+  }
+  return true;
+}
+
+// Millimetres with a decimal point or comma, above 0.
+double PitchValue(const std::string& text) {
+  std::string number = text;
+  for (char& c : number)
+    if (c == ',') c = '.';
+  double value = 0;
+  const char* end = number.data() + number.size();
+  const auto result = std::from_chars(number.data(), end, value);
+  if (number.empty() || result.ec != std::errc() || result.ptr != end || !(value > 0) || !std::isfinite(value))
+    throw EUsageError("ungültiger Zellabstand: " + text + " (mm über 0, zum Beispiel 0.1)");
+  return value;
+}
+
 void Apply(std::string_view name, const std::string& value, TCliOptions& options) {
-  if (const TOverrideOption* option = FindOverride(name)) {
-    options.Overrides.push_back({option->Field, Latin1FromUtf8(value)});
+  if (ApplyMachineValue(name, value, options.Machine)) return;
+  if (const TParameterKey* key = FindOverride(name)) {
+    options.Overrides.push_back({key->Field, Latin1FromUtf8(value)});
   } else if (name == "output") {
     options.Output = value;
   } else if (name == "params") {
     options.Params = value;
+    options.ParamsGiven = true;
   } else if (name == "unit") {
     if (value == "mm") options.Unit = kUnitMm;
     else if (value == "cm") options.Unit = kUnitCm;
@@ -111,6 +132,18 @@ void Apply(std::string_view name, const std::string& value, TCliOptions& options
     options.Transforms.push_back(TTransform::Rotate);
   } else if (name == "save-picture") {
     options.SavePicture = value;
+  } else if (name == "estimate") {
+    options.Estimate = value;
+  } else if (name == "backplot") {
+    options.Backplot = value;
+  } else if (name == "backplot-travel") {
+    options.BackplotTravel = true;
+  } else if (name == "verify") {
+    options.Verify = true;
+  } else if (name == "replay") {
+    options.Replay = value;
+  } else if (name == "pitch") {
+    options.Pitch = PitchValue(value);
   } else if (name == "info") {
     options.Info = true;
   } else if (name == "quiet") {
@@ -210,6 +243,20 @@ std::string MissingOutputText(const std::string& picture) {
   return "für " + picture + " fehlt der Ausgabename (-o DATEI): es ist keine gewöhnliche Datei";
 }
 
+// --replay reads a program in place of writing one; it needs a picture
+// only to check against.
+void CheckReplayOptions(const TCliOptions& options) {
+  if (options.BackplotTravel && !options.Backplot) throw EUsageError("--backplot-travel gilt nur mit --backplot");
+  if (!options.Replay) {
+    if (options.Pitch) throw EUsageError("--pitch gilt nur mit --replay");
+    return;
+  }
+  if (!options.Verify && !options.Backplot) throw EUsageError("--replay braucht --backplot oder --verify");
+  if (options.Verify && options.Picture.empty()) throw EUsageError("kein Bild angegeben");
+  if (options.Pitch && !options.Picture.empty())
+    throw EUsageError("--pitch gilt nur ohne Bild; mit Bild hat jede Zelle die Größe eines Pixels");
+}
+
 }  // namespace
 
 TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
@@ -217,9 +264,15 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
   TArgumentReader reader(arguments, options);
   const std::vector<std::string> operands = reader.ReadAll();
   if (options.Help || options.Version) return options;
-  if (operands.empty()) throw EUsageError("kein Bild angegeben");
+  if (options.Estimate) {
+    if (!operands.empty()) throw EUsageError("--estimate schätzt ein Programm, kein Bild: " + operands[0]);
+    return options;
+  }
   if (operands.size() > 1) throw EUsageError("mehr als ein Bild angegeben: " + operands[1]);
-  options.Picture = operands[0];
+  if (!operands.empty()) options.Picture = operands[0];
+  CheckReplayOptions(options);
+  if (options.Replay) return options;
+  if (operands.empty()) throw EUsageError("kein Bild angegeben");
   if (reader.OutputGiven()) return options;
   if (!IsStreamPicture(options.Picture)) {
     options.Output = DefaultOutputName(options.Picture);
@@ -235,6 +288,8 @@ std::string DefaultOutputName(const std::string& picture) {
 
 std::string HelpText() {
   return R"(Aufruf: leiterbahn-cli [OPTIONEN] BILD.bmp
+       leiterbahn-cli --replay PROGRAMM.gcode --backplot DATEI.png [--pitch MM]
+       leiterbahn-cli --replay PROGRAMM.gcode --verify [OPTIONEN] BILD.bmp
 
 Wandelt das BMP-Bild einer Leiterplatte in ein G-Code-Programm, so wie das
 Fenster nach "BMP Laden" mit "G-Code speichern". Die Maschinenwerte kommen aus
@@ -243,7 +298,8 @@ Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
 
   -o, --output DATEI      zu schreibende G-Code-Datei; ohne Angabe der Pfad des
                           Bildes, die Endung des Dateinamens durch .gcode ersetzt
-                          (nötig, wenn das Bild keine gewöhnliche Datei ist)
+                          (nötig, wenn das Bild keine gewöhnliche Datei ist);
+                          - für die Standardausgabe
   -p, --params DATEI      Parameterdatei; ohne Angabe Parameter.ini im aktuellen
                           Ordner
       --unit mm|cm        Maßeinheit-BMP beim Laden (Vorgabe cm)
@@ -273,6 +329,19 @@ Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
       --max-accel T       Max Acceleration (eine ganze G-Code-Zeile)
       --default-accel T   Default Acceleration (eine ganze G-Code-Zeile)
 
+  Maschinenwerte der Zeitschätzung (ersetzen die Parameterdatei und die
+  M201-/M204-Zeilen des Programms; Zahlen mit Dezimalpunkt):
+      --accel A           Beschleunigung in mm/s², für alle Achsen (500) oder je
+                          Achse als X,Y oder X,Y,Z (800,800,100)
+      --max-rate V        Maximalgeschwindigkeit in mm/min (Eilgang und Grenze
+                          jedes Vorschubs), ebenso
+      --junction-deviation MM
+                          Knickabweichung in mm (grbl $11)
+      --estimate PROGRAMM.gcode
+                          die Maschinenzeit eines beliebigen Programms schätzen
+                          und aufschlüsseln, ohne Bild; liest die Parameterdatei,
+                          wenn sie da ist oder mit -p genannt wird
+
       --save-picture DATEI.bmp
                           zusätzlich das Bild so, wie es bewertet wird (nach den
                           Umformungen), als 24-Bit-BMP speichern
@@ -280,6 +349,24 @@ Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
                           anzeigt (Pixel, DPI, Breite und Höhe in mm,
                           Y-Zeilenabstand), und ohne G-Code enden; liest keine
                           Parameterdatei und schreibt nichts
+
+  Prüfen und Zeichnen des Programms (nach dem Schreiben oder mit --replay):
+      --verify            das geschriebene Programm wieder einlesen und prüfen,
+                          ob es genau die Zellen bearbeitet, die das Bild als
+                          Kupfer einstuft; bei einer Abweichung Exit-Status 1
+      --backplot DATEI.png
+                          zeichnen, was das Programm bearbeitet: ein Pixel je
+                          Bildpixel, mit dem Rand des Umrisses, bearbeitete
+                          Zellen schwarz (grau nach Leistung, wo S wechselt)
+      --backplot-travel   dazu die Leerfahrten hellblau
+      --replay PROGRAMM.gcode
+                          ein vorhandenes Programm lesen statt eines zu
+                          schreiben; mit --backplot auch ohne Bild, mit --verify
+                          gegen BILD.bmp mit den üblichen Ladeoptionen (--mode z
+                          für ein Z-Vorschub-Programm)
+      --pitch MM          Zellgröße der Zeichnung für --replay ohne Bild
+                          (Vorgabe 0.1)
+
   -q, --quiet             kein Fortschrittsbalken und keine Zusammenfassung
   -h, --help              diese Hilfe zeigen
       --version           die Version zeigen
@@ -287,10 +374,12 @@ Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
 Als BILD liest - das Bild von der Standardeingabe, etwa aus einer Pipe.
 
 Zahlen in der Ausgabe (--info und die Zusammenfassung) stehen mit Dezimalpunkt,
-unabhängig von den Ländereinstellungen. Die Laufzeit der Zusammenfassung gilt
-für die programmierten Vorschübe; die Beschleunigung ist nicht berücksichtigt.
+unabhängig von den Ländereinstellungen. Die Zusammenfassung nennt die
+Laufzeit bei den programmierten Vorschüben und die Schätzung mit Beschleunigung
+und den Stopps, die die Firmware bei jedem Umschalten des Lasers macht.
 
-Exit-Status: 0 Erfolg, 1 Fehler bei der Umwandlung, 2 falscher Aufruf.
+Exit-Status: 0 Erfolg, 1 Fehler bei der Umwandlung oder Abweichung bei --verify,
+2 falscher Aufruf.
 )";
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "estimate_values.h"
 #include "gcode_generator.h"
 #include "parameter_file.h"
 #include "picture_loader.h"
@@ -39,6 +40,7 @@ struct TCliOptions {
   std::string Picture;                         // kStandardInputName: read from standard input
   std::string Output;                          // derived from a regular file's name when not given
   std::string Params = kParameterFileName;
+  bool ParamsGiven = false;                    // -p named the file
   int Unit = kUnitCm;                          // as the window starts
   int ToolMode = kToolModeLaser;               // as the window starts
   bool Outline = true;
@@ -47,6 +49,13 @@ struct TCliOptions {
   std::vector<TTransform> Transforms;          // in the order given
   std::vector<TFieldOverride> Overrides;       // in the order given; a later one wins
   std::optional<std::string> SavePicture;
+  TEstimateValues Machine;                     // --accel, --max-rate, --junction-deviation
+  std::optional<std::string> Estimate;         // --estimate: the program to estimate, no picture
+  std::optional<std::string> Backplot;         // PNG of what the program works
+  bool BackplotTravel = false;                 // the back-plot shows the travel moves too
+  bool Verify = false;                         // the program is checked against the picture's cells
+  std::optional<std::string> Replay;           // a program to read instead of writing one
+  std::optional<double> Pitch;                 // mm per back-plot cell for --replay without picture
   bool Info = false;
   bool Quiet = false;
   bool Help = false;
@@ -67,6 +76,9 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments);
 // The picture's path with the extension of its file name replaced by
 // ".gcode"; a dot in a folder name is left alone.
 std::string DefaultOutputName(const std::string& picture);
+
+// The back-plot's cell of a program replayed without a picture.
+inline constexpr double kDefaultReplayPitch = 0.1;
 
 std::string HelpText();
 

@@ -1,16 +1,24 @@
 #include "conversion.h"
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "background_meter.h"
 #include "bmp_reader.h"
 #include "bmp_writer.h"
+#include "clock_text.h"
+#include "estimate_command.h"
+#include "file_identity.h"
 #include "flip_rotate.h"
+#include "gcode_job.h"
 #include "invert_bitmap.h"
 #include "number_text.h"
 #include "parameter_file.h"
 #include "progress_bar.h"
+#include "text_file.h"
+#include "user_texts.h"
 
 namespace leiterbahn::cli {
 
@@ -43,19 +51,75 @@ TParameterFields ReadMachineValues(const TCliOptions& options) {
   return fields;
 }
 
-bool IsRegularFile(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(path, ignored);
+// The converter writes its program in large blocks: most of a large
+// conversion's time would otherwise go to the system calls of small writes.
+constexpr std::size_t kProgramBufferBytes = 64 * 1024;
+
+TOpenFile OpenProgram(const std::string& output) {
+  if (IsStandardOutput(output)) return TOpenFile::StandardOutput();
+  return TOpenFile::ForWriting(output, TWriteMode::ReplaceWhenComplete);
 }
 
-std::string ClockText(double seconds) {
-  const long long total = std::llround(seconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
-  return text;
+// A file error of the saved picture names the picture's file.
+template <typename Action>
+void AsSavedPictureError(const std::string& path, Action action) {
+  try {
+    action();
+  } catch (const EInOutError& error) {
+    throw EInOutError(error.ErrorCode(), PictureNotSavedText(path, error.what()));
+  }
+}
+
+// The picture's bytes in a temporary file beside the target, which takes the
+// target's name when the caller closes it.
+TOpenFile WriteSavedPicture(const std::string& path, const TBitmap24& picture, std::int32_t pixelsPerMetre) {
+  std::optional<TOpenFile> file;
+  AsSavedPictureError(path, [&] {
+    file = TOpenFile::ForWriting(path, TWriteMode::ReplaceWhenComplete);
+    WriteBitmap24(*file, picture, pixelsPerMetre);
+  });
+  return std::move(*file);
+}
+
+// The same file by name, by another spelling or through a link. A file that
+// does not exist yet is compared by its name with the links of its folder
+// followed.
+bool NameTheSameFile(const std::string& a, const std::string& b) {
+  if (IsSameFile(a, b)) return true;
+  std::error_code errorA, errorB;
+  const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
+  const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
+  return !errorA && !errorB && pathA == pathB;
+}
+
+struct TRunFile {
+  const char* Role;
+  std::string Path;
+};
+
+// Refuses, before anything is opened for writing, a run in which one file
+// has two of the roles output, saved picture, picture and parameter file.
+void RefuseOneFileInTwoRoles(const TCliOptions& options) {
+  std::vector<TRunFile> files;
+  if (!IsStandardOutputName(options.Output)) files.push_back({kRoleProgram, options.Output});
+  if (options.SavePicture) files.push_back({kRoleSavedPicture, *options.SavePicture});
+  if (!IsStandardOutputName(options.Picture)) files.push_back({kRolePicture, options.Picture});
+  files.push_back({kRoleParameterFile, options.Params});
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      if (!files[i].Path.empty() && !files[j].Path.empty() && NameTheSameFile(files[i].Path, files[j].Path))
+        throw ERefusedRun(SameFileText(files[i].Role, files[i].Path, files[j].Role, files[j].Path));
+    }
+  }
 }
 
 }  // namespace
+
+bool IsStandardOutputName(const std::string& name) { return name == "-"; }
+
+bool IsStandardOutput(const std::string& output) {
+  return IsStandardOutputName(output) || IsSameFile(output, "/dev/stdout");
+}
 
 std::string InfoText(const TCliOptions& options) {
   const TLoadDisplay shown = MakeLoadDisplay(LoadPictureOnce(options), '.');
@@ -67,65 +131,90 @@ std::string InfoText(const TCliOptions& options) {
          "Y-Zeilenabstand in mm: " + shown.PitchY + "\n";
 }
 
-TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, TBitmap24 picture,
+TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, const TBitmap24& picture,
                   const TScaleInfo& scale) {
-  TGCodeJob job;
-  job.OffsetXText = fields.OffsetX;
-  job.OffsetYText = fields.OffsetY;
-  job.OffsetZText = fields.OffsetZ;
-  job.LaserSpeedText = fields.LaserSpeed;
-  job.RapidSpeedText = fields.RapidSpeed;
-  job.ZSpeedText = fields.ZSpeed;
-  job.ThresholdText = fields.Threshold;
-  job.LaserOnText = fields.LaserOn;
-  job.LaserOffText = fields.LaserOff;
-  job.MaxAccelerationText = fields.MaxAcceleration;
-  job.DefaultAccelerationText = fields.DefaultAcceleration;
-  job.OutputFileName = options.Output;
-  job.ToolMode = options.ToolMode;
-  job.Outline = options.Outline;
-  job.PauseAfterOutline = options.PauseAfterOutline;
-  job.Homing = options.Homing;
-  // The scan covers the picture as transformed, as the window's does.
-  job.Width = picture.Width();
-  job.Height = picture.Height();
-  job.PitchX = scale.PitchX;
-  job.PitchY = scale.PitchY;
-  job.Picture = std::move(picture);
-  job.PictureLoaded = true;
-  return job;
+  TJobSettings settings;
+  settings.OutputFileName = options.Output;
+  settings.ToolMode = options.ToolMode;
+  settings.Outline = options.Outline;
+  settings.PauseAfterOutline = options.PauseAfterOutline;
+  settings.Homing = options.Homing;
+  return BuildJob(fields, settings, {picture, scale, true});
 }
 
-TConversion Convert(const TCliOptions& options) {
-  // The window reads its parameter file at start-up, before any load.
+namespace {
+
+struct TLoadedJob {
+  TGCodeJob Job;
+  std::uint16_t ResolutionField = 0;
+  TEstimateSettings EstimateSettings;
+};
+
+TLoadedJob LoadJobOnce(const TCliOptions& options) {
+  // The window reads its parameter file at start-up, before any load. A
+  // machine value of the estimate that cannot be used fails here too.
   const TParameterFields fields = ReadMachineValues(options);
+  const TEstimateSettings estimateSettings = EstimateSettingsOf(options, fields);
   TPictureState state = LoadPictureOnce(options);
   TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
   for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
+  TGCodeJob job = MakeJob(options, fields, picture, state.Scale);
+  job.Picture = std::move(picture);  // the job keeps the converter's one picture
+  return {std::move(job), state.LoadedBitmap.ResolutionField, estimateSettings};
+}
 
-  const TGCodeJob job = MakeJob(options, fields, std::move(picture), state.Scale);
-  {
-    TProgressBar bar(job.Height, !options.Quiet);
-    Generate(job, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
-  }
-  if (options.SavePicture)
-    SaveBitmap24(*options.SavePicture, job.Picture, state.LoadedBitmap.ResolutionField);
+}  // namespace
 
+TGCodeJob LoadJob(const TCliOptions& options) { return LoadJobOnce(options).Job; }
+
+TConversion Convert(const TCliOptions& options) {
+  RefuseOneFileInTwoRoles(options);
+  const TLoadedJob loaded = LoadJobOnce(options);
+  const TGCodeJob& job = loaded.Job;
   TConversion conversion;
   conversion.OutputFileName = job.OutputFileName;
-  if (!options.Quiet && IsRegularFile(job.OutputFileName))
-    conversion.Summary = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
+  conversion.ToStandardOutput = IsStandardOutput(options.Output);
+
+  std::optional<TBackgroundMeter> meter;
+  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr};
+  if (!options.Quiet) {
+    meter.emplace(ToolSwitchesOf(job), loaded.EstimateSettings);
+    writing.Observer = [&meter](std::string_view block) { meter->Feed(block); };
+  }
+  // Opened first: its errors are the run's first file errors, as in the window.
+  TTextFileWriter out(OpenProgram(options.Output), std::move(writing));
+  // Written whole before the program is made, so that a picture that cannot
+  // be saved stops the run before its longest part; it takes its name with
+  // the program.
+  std::optional<TOpenFile> savedPicture;
+  if (options.SavePicture)
+    savedPicture = WriteSavedPicture(*options.SavePicture, *job.Picture, loaded.ResolutionField);
+  {
+    TProgressBar bar(job.Height, !options.Quiet);
+    Generate(
+        job, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
+  }
+  if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });
+  if (meter) {
+    TMeasuredProgram measured = meter->Finish();
+    conversion.Summary = measured.Summary;
+    conversion.Estimate = std::move(measured.Estimate);
+    conversion.EstimateRefusal = std::move(measured.EstimateRefusal);
+  }
+  conversion.Check = CheckWrittenProgram(options, job);
   return conversion;
 }
 
 std::string SummaryText(const TConversion& conversion) {
-  std::string text = conversion.OutputFileName + " ausgegeben";
+  std::string text =
+      (IsStandardOutputName(conversion.OutputFileName) ? "Standardausgabe" : conversion.OutputFileName) + " ausgegeben";
   if (!conversion.Summary) return text;
   const TGCodeSummary& s = *conversion.Summary;
   text += ": " + std::to_string(s.Lines) + " Zeilen, " + std::to_string(s.Bytes) + " Bytes, Weg mit Laser ein " +
           FormatFixed(s.WorkMm, 2, '.') + " mm, Leerweg " + FormatFixed(s.TravelMm, 2, '.') +
-          " mm, Maschinenzeit " + ClockText(s.Seconds) +
-          " (h:mm:ss) bei den programmierten Vorschüben, ohne Beschleunigung";
+          " mm, Maschinenzeit " + ClockText(s.Seconds) + " (h:mm:ss) bei den programmierten Vorschüben, ";
+  if (conversion.Estimate) text += EstimatePhrase(*conversion.Estimate);
+  else text += "ohne Beschleunigung (keine Schätzung: " + conversion.EstimateRefusal + ")";
   return text;
 }
 

@@ -4,17 +4,20 @@
 // core loads, scales, transforms, generates and measures.
 //
 //   TCliOptions options = ParseCliOptions(arguments);
-//   TGCodeSummary summary = Convert(options);   // throws the core's errors
-//   std::puts(SummaryText(options.Output, summary).c_str());
+//   TConversion conversion = Convert(options);   // throws the core's errors
+//   std::puts(SummaryText(conversion).c_str());   // to stderr when conversion.ToStandardOutput
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "cli_options.h"
 #include "gcode_generator.h"
 #include "gcode_summary.h"
 #include "picture_loader.h"
+#include "program_estimate.h"
+#include "replay_commands.h"
 
 namespace leiterbahn::cli {
 
@@ -24,21 +27,47 @@ std::string InfoText(const TCliOptions& options);
 
 // The job the window would run: machine values from the parameter file with
 // the options' overrides, the window's settings from the options, the size
-// of the picture as transformed and the pitches of its load.
-TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, TBitmap24 picture,
+// of the picture as transformed and the pitches of its load. The job refers
+// to picture, which must outlive it.
+TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, const TBitmap24& picture,
                   const TScaleInfo& scale);
+
+// The job of a conversion without writing it: the parameter file read, the
+// picture loaded and transformed (for --replay with --verify).
+TGCodeJob LoadJob(const TCliOptions& options);
 
 struct TConversion {
   std::string OutputFileName;
-  // Missing when the output is no regular file that could be read back
-  // (a device such as /dev/null).
+  TCheckResult Check;             // --verify and --backplot on the written program
+  bool ToStandardOutput = false;  // the summary then goes to standard error
+  // Measured from the bytes as they were written; missing when quiet.
   std::optional<TGCodeSummary> Summary;
+  // With acceleration and stops, made when the summary is; missing with the
+  // reason when the replay refuses the written program (a tool command typed
+  // with G91, for instance).
+  std::optional<TProgramEstimate> Estimate;
+  std::string EstimateRefusal;
 };
+
+// A run refused before anything is opened for writing.
+class ERefusedRun : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "-" names standard output (and standard input for the picture).
+bool IsStandardOutputName(const std::string& name);
+// "-", or a name of the file that standard output is (/dev/stdout, or the
+// file it was redirected to).
+bool IsStandardOutput(const std::string& output);
 
 // Reads the parameter file and the picture, applies the transforms in order,
 // writes the program (and the picture when asked) and, unless quiet,
-// measures what was written. Every failure throws, before anything is
-// written when it happens before the output file is opened.
+// measures what is written as it is written and estimates its machine time.
+// Refuses (ERefusedRun) a run in which one file has two roles. The program
+// and the saved picture are written into temporary files in their targets'
+// folders that take the targets' names only once complete; standard output
+// is written directly. Every failure throws, and leaves the targets as they were.
 TConversion Convert(const TCliOptions& options);
 
 // "<name> ausgegeben: <lines> Zeilen, <bytes> Bytes, ..." on one line.

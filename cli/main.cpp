@@ -1,17 +1,43 @@
 // leiterbahn-cli: converts the BMP picture of a circuit board into a G-code
 // program from the command line, writing the same bytes as the window.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli_options.h"
 #include "conversion.h"
-#include "error_display.h"
+#include "estimate_command.h"
+#include "file_access.h"
 #include "huge_page_memory.h"
+#include "user_texts.h"
 
 namespace {
+
+void RemoveFile(const char* path) { ::unlink(path); }
+
+// An interrupted or killed run removes its temporary files, so the targets
+// keep the files of the last complete run, and then ends as the signal ends
+// a program.
+extern "C" void EndOnSignal(int signal) {
+  leiterbahn::VisitTemporaryFiles(&RemoveFile);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void RemoveTemporaryFilesOnSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction action {};
+    action.sa_handler = &EndOnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitConversionFailed = 1;
@@ -43,17 +69,29 @@ int Run(const std::vector<std::string>& arguments) {
   }
   // Errors are worded as the window's error display words them.
   try {
+    if (options.Estimate) {
+      std::fputs(EstimateReport(options).c_str(), stdout);
+      return kExitSuccess;
+    }
     if (options.Info) {
       std::fputs(InfoText(options).c_str(), stdout);
       return kExitSuccess;
     }
+    if (options.Replay) {
+      const std::optional<TGCodeJob> job =
+          options.Picture.empty() ? std::nullopt : std::optional<TGCodeJob>(LoadJob(options));
+      const TCheckResult check = ReplayProgram(options, job ? &*job : nullptr);
+      std::fputs(check.Text.c_str(), stdout);
+      return check.Passed ? kExitSuccess : kExitConversionFailed;
+    }
     const TConversion conversion = Convert(options);
-    if (!options.Quiet) PrintLine(stdout, SummaryText(conversion));
-    return kExitSuccess;
-  } catch (const std::bad_alloc&) {
-    PrintLine(stderr, ErrorDisplayText("Nicht genügend Arbeitsspeicher"));
+    // Standard output may be the program itself: the reports never go into it.
+    std::FILE* report = conversion.ToStandardOutput ? stderr : stdout;
+    if (!options.Quiet) PrintLine(report, SummaryText(conversion));
+    std::fputs(conversion.Check.Text.c_str(), report);
+    return conversion.Check.Passed ? kExitSuccess : kExitConversionFailed;
   } catch (const std::exception& error) {
-    PrintLine(stderr, ErrorDisplayText(error.what()));
+    PrintLine(stderr, DisplayText(error));
   }
   return kExitConversionFailed;
 }
@@ -62,6 +100,7 @@ int Run(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
   leiterbahn::InstallHugePageMemory();
+  RemoveTemporaryFilesOnSignals();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return Run(arguments);
 }

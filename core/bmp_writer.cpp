@@ -1,11 +1,7 @@
 #include "bmp_writer.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <array>
 #include <cstring>
-
-#include "text_file.h"
 
 namespace leiterbahn {
 
@@ -56,25 +52,20 @@ std::vector<std::uint8_t> EncodeBitmap24(const TBitmap24& picture, std::int32_t 
   return bytes;
 }
 
-void SaveBitmap24(const std::string& path, const TBitmap24& picture, std::int32_t pixelsPerMetre) {
-  if (path.empty()) throw EInOutError(kInvalidFilename);
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw FileError(errno, TFileAccess::Writing, path);
+void WriteBitmap24(TOpenFile& file, const TBitmap24& picture, std::int32_t pixelsPerMetre) {
   const auto headers = Headers(picture, pixelsPerMetre);
-  const std::uint8_t padding[3] = {0, 0, 0};
-  const std::size_t padBytes = PaddedRowBytes(picture) - picture.RowBytes();
-  errno = 0;
-  bool good = std::fwrite(headers.data(), 1, headers.size(), file) == headers.size();
-  for (std::int32_t y = picture.Height() - 1; good && y >= 0; --y) {
-    good = std::fwrite(picture.Row(y), 1, picture.RowBytes(), file) == picture.RowBytes() &&
-           std::fwrite(padding, 1, padBytes, file) == padBytes;
+  file.Write(headers.data(), headers.size());
+  std::vector<std::uint8_t> row(PaddedRowBytes(picture), 0);  // the padding stays zero
+  for (std::int32_t y = picture.Height() - 1; y >= 0; --y) {
+    std::memcpy(row.data(), picture.Row(y), picture.RowBytes());
+    file.Write(row.data(), row.size());
   }
-  const int writeError = errno;
-  errno = 0;
-  const bool closed = std::fclose(file) == 0;
-  if (!good) throw FileError(writeError, TFileAccess::Writing, path);
-  if (!closed) throw FileError(errno, TFileAccess::Writing, path);
+}
+
+void SaveBitmap24(const std::string& path, const TBitmap24& picture, std::int32_t pixelsPerMetre) {
+  TOpenFile file = TOpenFile::ForWriting(path);
+  WriteBitmap24(file, picture, pixelsPerMetre);
+  file.Close();
 }
 
 }  // namespace leiterbahn

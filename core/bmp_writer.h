@@ -3,6 +3,7 @@
 // given resolution in pixels per metre on both axes.
 //
 //   SaveBitmap24("board.bmp", picture, 11811);   // 300 dpi
+//   WriteBitmap24(openFile, picture, 11811);     // into a file opened by the caller
 //   std::vector<std::uint8_t> bytes = EncodeBitmap24(picture, 0);
 #pragma once
 
@@ -11,10 +12,14 @@
 #include <vector>
 
 #include "bitmap24.h"
+#include "file_access.h"
 
 namespace leiterbahn {
 
 std::vector<std::uint8_t> EncodeBitmap24(const TBitmap24& picture, std::int32_t pixelsPerMetre);
+
+// Writes the file's bytes into a file opened for writing; the caller closes it.
+void WriteBitmap24(TOpenFile& file, const TBitmap24& picture, std::int32_t pixelsPerMetre);
 
 // Throws EInOutError when the file cannot be created or written.
 void SaveBitmap24(const std::string& path, const TBitmap24& picture, std::int32_t pixelsPerMetre);

@@ -12,6 +12,24 @@ namespace leiterbahn {
 
 namespace {
 
+const TBitmap24& EmptyPicture() {
+  static const TBitmap24 empty;
+  return empty;
+}
+
+}  // namespace
+
+TJobPicture::TJobPicture() : TJobPicture(Borrow(EmptyPicture())) {}
+
+TJobPicture::TJobPicture(TBitmap24 owned) : picture_(std::make_shared<const TBitmap24>(std::move(owned))) {}
+
+// Shares no ownership: the caller keeps the picture alive for the run.
+TJobPicture TJobPicture::Borrow(const TBitmap24& picture) {
+  return TJobPicture(std::shared_ptr<const TBitmap24>(std::shared_ptr<const TBitmap24>(), &picture));
+}
+
+namespace {
+
 std::string Fixed2(double value) { return FormatFixed(value, 2, '.'); }
 
 std::string FeedText(const std::string& speedText) {
@@ -178,7 +196,7 @@ class TRasterWriter {
   // Picture line y, read at columns 1 ... Width. The picture may be smaller
   // or larger than Width x Height; positions outside it read white.
   void WriteLine(std::int32_t y) {
-    const TBitmap24& picture = job_.Picture;
+    const TBitmap24& picture = *job_.Picture;
     const bool rowInside = y < picture.Height();
     const std::uint8_t* row = rowInside ? picture.Row(y) : nullptr;
     const std::int32_t readable = rowInside ? picture.Width() : 0;  // columns x < readable hold pixels
@@ -259,10 +277,16 @@ class TRasterWriter {
 }  // namespace
 
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
+  Generate(
+      job, [&job] { return TTextFileWriter(job.OutputFileName); }, progress, finished);
+}
+
+void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
+              const TGCodeFinished& finished) {
   if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
   const TGCodeValues values = DeriveGCodeValues(job);
 
-  TTextFileWriter out(job.OutputFileName);
+  TTextFileWriter out = open();
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
   WriteHeader(out, job, values);
   if (job.Homing) WriteHoming(out, job, values);

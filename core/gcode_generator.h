@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "bitmap24.h"
+#include "text_file.h"
 
 namespace leiterbahn {
 
@@ -24,6 +26,24 @@ enum : int {
   kToolModeNone = -1,
   kToolModeZFeed = 0,  // "Ausgabe als Z-Vorschub"
   kToolModeLaser = 1,  // "Ausgabe als M3 / M5 LaserIO"
+};
+
+// The picture a run scans. A job refers to a picture its caller keeps alive
+// for the run (the window's preview, the converter's picture), so a run
+// copies no pixels; a job made from a picture of its own (tests, small
+// tools) owns it. Never empty: without a picture it refers to one of 0 x 0.
+class TJobPicture {
+ public:
+  TJobPicture();
+  TJobPicture(TBitmap24 owned);  // implicit, so that a job can be given a picture as a value
+  static TJobPicture Borrow(const TBitmap24& picture);
+
+  const TBitmap24& operator*() const { return *picture_; }
+  const TBitmap24* operator->() const { return picture_.get(); }
+
+ private:
+  explicit TJobPicture(std::shared_ptr<const TBitmap24> picture) : picture_(std::move(picture)) {}
+  std::shared_ptr<const TBitmap24> picture_;
 };
 
 // The inputs of one run. Texts are bytes, written to the file exactly as given.
@@ -48,7 +68,7 @@ struct TGCodeJob {
   std::int32_t Height = 0;              // pixel lines the scan covers
   double PitchX = 0;                    // mm per pixel along X
   double PitchY = 0;                    // mm per pixel along Y
-  TBitmap24 Picture;                    // the pixels that are classed; outside reads white
+  TJobPicture Picture;                  // the pixels that are classed; outside reads white
   bool PictureLoaded = false;           // false: the run is refused, nothing is written
 };
 
@@ -90,5 +110,12 @@ using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // and EInOutError when the file cannot be created or written; the file is
 // closed in every case. Either callback may be empty.
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished);
+
+// The same run with the program's file opened by open() once the run may
+// start (its buffer, its observer and where its bytes go are the caller's
+// choice), and closed after finished().
+using TProgramOpener = std::function<TTextFileWriter()>;
+void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
+              const TGCodeFinished& finished);
 
 }  // namespace leiterbahn

@@ -8,12 +8,17 @@
 // Read: G0/G00, G1/G01 with X Y Z F S, modal (axis words without a G code
 // repeat the last motion mode), G4 P, G21, G90, G28 and $H (homing: the
 // position becomes 0, 0, 0), M3/M4 (tool on), M5 (off), S on any line (S0 is
-// off; an M3/M4 before any S counts as on), M201 X Y and M204 S/P. Passed
-// over: other M codes, comments after ";" and in "( )", empty lines. Words
-// need no blanks between them ("G1X10S500") and may be lower case. What
-// would make the replay wrong (G91, G20, G2/G3, a number that does not
-// parse) throws EReplayError naming the line: "Zeile 17: G91 wird nicht
-// unterstützt".
+// off; an M3/M4 before any S counts as on), M201 X Y and M204 S/P. A line's
+// words act in grbl's order, whatever order they are written in: feed,
+// power, tool, dwell, homing, motion. A laser works on G1 only (grbl's laser
+// mode never fires on G0). Passed over: other M codes, N, T and E words,
+// "$" settings, "%", modes that move nothing (G17, G40, G49, G54, G61, G64,
+// G80, G90.1, G91.1, G94), comments after ";" and in "( )", empty lines.
+// Words need no blanks between them ("G1X10S500") and may be lower case.
+// What would make the replay wrong (G91, G20, G2/G3 and arc words, G92 and
+// other G codes, axes A to C and U to W, G28 with axis words, a word without
+// its number, control bytes of a binary file, a line over 1 MiB) throws
+// EReplayError naming the line: "Zeile 17: G91 wird nicht unterstützt".
 //
 //   TReplayCounter counter;                       // a sink that only counts
 //   TReplayCounts counts = ReplayGCodeFile("board.gcode", counter);
@@ -62,6 +67,9 @@ class TReplaySink {
   // M204 S.. or P..: the acceleration of the working moves, mm/s².
   virtual void DefaultAcceleration(double /*acceleration*/, std::uint64_t /*lineNumber*/) {}
 };
+
+// A sink that keeps nothing, for a replay whose counts are all that is wanted.
+class TReplayCounter final : public TReplaySink {};
 
 struct TReplayOptions {
   // A Z-feed program: the tool also works while Z stands at this height

@@ -1,14 +1,13 @@
 #include "gcode_summary.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
-#include "text_file.h"
+#include "file_access.h"
 
 namespace leiterbahn {
 
@@ -36,25 +35,50 @@ void AddCommand(std::vector<std::string>& commands, const std::string& command) 
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The words of one line that the measure uses.
-struct TLineWords {
-  bool HasX = false, HasY = false, HasZ = false, HasF = false, HasP = false, HasS = false;
-  double X = 0, Y = 0, Z = 0, F = 0, P = 0, S = 0;
-  bool Rapid = false, Linear = false, Dwell = false, Home = false, HasM = false;
-};
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A plain decimal ("-12.75": at most 15 digits, no exponent) read the quick
+// way: its digits as an integer divided by a power of ten. Both are exact
+// doubles, so the one division rounds as from_chars does. Returns the end,
+// or nullptr for anything else, which from_chars then reads.
+const char* ReadPlainDecimal(const char* first, const char* last, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = first;
+  const bool negative = p < last && *p == '-';
+  if (negative) ++p;
+  std::uint64_t digits = 0;
+  int count = 0, fraction = 0;
+  for (; p < last && IsDigit(*p); ++p, ++count) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  if (p < last && *p == '.') {
+    for (++p; p < last && IsDigit(*p); ++p, ++count, ++fraction)
+      digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  if (count == 0 || count > 15 || (p < last && (*p == 'e' || *p == 'E'))) return nullptr;
+  const double magnitude = static_cast<double>(digits) / kPowersOfTen[fraction];
+  value = negative ? -magnitude : magnitude;
+  return p;
+}
 
 // Reads the number after a word letter; blanks before it and a "+" are allowed.
 bool ReadNumber(std::string_view code, std::size_t& i, double& value) {
   while (i < code.size() && IsBlank(code[i])) ++i;
   if (i < code.size() && code[i] == '+') ++i;
   const char* first = code.data() + i;
-  const auto [end, error] = std::from_chars(first, code.data() + code.size(), value);
-  if (error != std::errc()) return false;
+  const char* last = code.data() + code.size();
+  const char* end = ReadPlainDecimal(first, last, value);
+  if (end == nullptr) {
+    const auto [stop, error] = std::from_chars(first, last, value);
+    if (error != std::errc()) return false;
+    end = stop;
+  }
   i += static_cast<std::size_t>(end - first);
   return true;
 }
 
-TLineWords ReadWords(std::string_view code) {
+}  // namespace
+
+TGCodeMeter::TLineWords TGCodeMeter::ReadWords(std::string_view code) {
   TLineWords words;
   std::size_t i = 0;
   while (i < code.size()) {
@@ -87,8 +111,6 @@ TLineWords ReadWords(std::string_view code) {
   }
   return words;
 }
-
-}  // namespace
 
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
   const TGCodeValues values = DeriveGCodeValues(job);
@@ -147,7 +169,8 @@ void TGCodeMeter::MeasureLine(std::string_view line) {
   const std::string_view code = CodePart(line);
   if (code.empty()) return;
 
-  const TLineWords words = ReadWords(code);
+  const TReadLine read = Read(code);
+  const TLineWords& words = read.Words;
   if (words.Rapid) motion_ = TMotion::Rapid;
   if (words.Linear) motion_ = TMotion::Linear;
   if (words.HasF) feed_ = words.F;
@@ -165,11 +188,23 @@ void TGCodeMeter::MeasureLine(std::string_view line) {
     Move(target);
   }
 
-  if (Matches(off_, code)) {
-    toolOn_ = false;
-  } else if (Matches(on_, code)) {
-    toolOn_ = true;
+  if (read.Switch == TSwitch::Off) toolOn_ = false;
+  if (read.Switch == TSwitch::On) toolOn_ = true;
+}
+
+TGCodeMeter::TReadLine TGCodeMeter::Read(std::string_view code) {
+  for (const TKnownLine& known : known_)
+    if (known.Code == code) return known.Read;
+  TReadLine read;
+  read.Words = ReadWords(code);
+  read.Switch = Matches(off_, code) ? TSwitch::Off : Matches(on_, code) ? TSwitch::On : TSwitch::None;
+  if (!read.Words.HasX && !read.Words.HasY && !read.Words.HasZ) {
+    TKnownLine& slot = known_[nextKnown_];
+    nextKnown_ = (nextKnown_ + 1) % std::size(known_);
+    slot.Code.assign(code);
+    slot.Read = read;
   }
+  return read;
 }
 
 void TGCodeMeter::Move(const TAxes& target) {
@@ -188,33 +223,9 @@ TGCodeSummary MeasureGCodeText(std::string_view text, const TToolSwitches& switc
   return meter.Finish();
 }
 
-namespace {
-
-struct TCloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
 TGCodeSummary MeasureGCodeFile(const std::string& path, const TToolSwitches& switches) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw EInOutError(kFileAccessDenied);
-  errno = 0;
-  const std::unique_ptr<std::FILE, TCloseFile> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw FileError(errno, TFileAccess::Reading, path);
-
-  constexpr std::size_t kPiece = 1 << 20;
-  const std::unique_ptr<char[]> piece(new char[kPiece]);
   TGCodeMeter meter(switches);
-  for (;;) {
-    errno = 0;
-    const std::size_t got = std::fread(piece.get(), 1, kPiece, file.get());
-    if (got > 0) meter.Feed(std::string_view(piece.get(), got));
-    if (got < kPiece) {
-      if (std::ferror(file.get())) throw FileError(errno, TFileAccess::Reading, path);
-      break;
-    }
-  }
+  ReadFileInPieces(path, [&meter](std::string_view piece) { meter.Feed(piece); });
   return meter.Finish();
 }
 

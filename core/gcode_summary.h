@@ -62,13 +62,35 @@ class TGCodeMeter {
   };
   enum class TMotion { None, Rapid, Linear };
 
+  // The words of one line that the measure uses.
+  struct TLineWords {
+    bool HasX = false, HasY = false, HasZ = false, HasF = false, HasP = false, HasS = false;
+    double X = 0, Y = 0, Z = 0, F = 0, P = 0, S = 0;
+    bool Rapid = false, Linear = false, Dwell = false, Home = false, HasM = false;
+  };
+  enum class TSwitch { None, On, Off };
+  // A line without axis words, read once: a program repeats its few
+  // commands (M5, M3 S255) millions of times.
+  struct TReadLine {
+    TLineWords Words;
+    TSwitch Switch = TSwitch::None;
+  };
+  struct TKnownLine {
+    std::string Code;
+    TReadLine Read;
+  };
+
+  static TLineWords ReadWords(std::string_view code);
   void MeasureLine(std::string_view line);
+  TReadLine Read(std::string_view code);
   void Move(const TAxes& target);
   bool Matches(const std::vector<std::string>& commands, std::string_view line) const;
 
   std::vector<std::string> on_;   // trimmed, comments cut, empty ones left out
   std::vector<std::string> off_;
   std::string carry_;             // the start of a line whose end has not come yet
+  TKnownLine known_[4];           // the last lines without axis words
+  std::size_t nextKnown_ = 0;     // the entry the next such line replaces
   TGCodeSummary summary_;
   TAxes position_;
   TMotion motion_ = TMotion::None;

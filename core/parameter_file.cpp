@@ -1,8 +1,21 @@
 #include "parameter_file.h"
 
+#include <cstdint>
+
 #include "text_file.h"
+#include "user_texts.h"
 
 namespace leiterbahn {
+
+namespace {
+
+// A parameter file is a page of text; these bounds keep a wrong file (a link
+// to /dev/zero, a line of a hundred megabytes) from costing memory and from
+// putting megabytes of one value into every line of a program.
+constexpr std::uint64_t kMaxParameterFileBytes = 1024 * 1024;
+constexpr std::uint64_t kMaxParameterValueBytes = 4 * 1024;
+
+}  // namespace
 
 std::string ParameterLineValue(const std::string& line) {
   const std::size_t colon = line.find(':');
@@ -13,13 +26,21 @@ std::string ParameterLineValue(const std::string& line) {
 
 void ReadParameterFile(TParameterFields& fields, const std::string& path) {
   fields = TParameterFields{};
-  TTextFileReader in(path);
+  TTextFileReader in(path, kMaxParameterFileBytes);
   std::string line;
+  std::uint64_t lineNumber = 0;
   while (in.ReadLine(line)) {
+    ++lineNumber;
     for (const TParameterKey& key : kParameterKeys) {
-      if (line.find(key.Key) != std::string::npos) fields.*key.Field = ParameterLineValue(line);
+      if (line.find(key.Key) == std::string::npos) continue;
+      std::string value = ParameterLineValue(line);
+      if (value.size() > kMaxParameterValueBytes)
+        throw EParameterFileError(ParameterValueTooLongText(path, lineNumber, kMaxParameterValueBytes));
+      fields.*key.Field = std::move(value);
     }
   }
+  if (in.OverLimit())
+    throw EParameterFileError(ParameterFileTooLargeText(path, lineNumber + 1, kMaxParameterFileBytes));
 }
 
 }  // namespace leiterbahn

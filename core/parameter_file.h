@@ -10,13 +10,16 @@
 #pragma once
 
 #include <array>
+#include <stdexcept>
 #include <string>
+
+#include "gcode_generator.h"
 
 namespace leiterbahn {
 
 inline constexpr const char* kParameterFileName = "Parameter.ini";
 
-// The eleven values as bytes, exactly as they stand in the file.
+// The values as bytes, exactly as they stand in the file.
 struct TParameterFields {
   std::string LaserSpeed;           // "Lasergeschwindigkeit:"   -> Edit10, mm/s
   std::string RapidSpeed;           // "Eilganggeschwindigkeit:" -> Edit11, mm/s
@@ -29,37 +32,61 @@ struct TParameterFields {
   std::string OffsetZ;              // "Z-Offset:"               -> Edit14
   std::string MaxAcceleration;      // "Max Acceleration:"       -> Edit19, G-code line
   std::string DefaultAcceleration;  // "Default Acceleration:"   -> Edit18, G-code line
+  // The time estimate's machine values; the window has no fields for them.
+  std::string Acceleration;         // "Beschleunigung:"         mm/s², "A", "X,Y" or "X,Y,Z"
+  std::string MaxRate;              // "Maximalgeschwindigkeit:" mm/min, the same forms
+  std::string JunctionDeviation;    // "Knickabweichung:"        mm
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
 
+// One machine value: its key in the parameter file, the converter's option
+// that replaces it, the window's field that shows it and the job text it
+// becomes. Adding a machine value means adding a field here and a row below.
 struct TParameterKey {
   const char* Key;
   std::string TParameterFields::*Field;
+  const char* Option = nullptr;                // "--<Option> TEXT"; nullptr: none
+  const char* WindowField = nullptr;           // object name of the window's edit; nullptr: none
+  std::string TGCodeJob::*JobText = nullptr;   // nullptr: the job has no text of its own for it
 };
 
 // The keys in the order they are tested.
-inline constexpr std::array<TParameterKey, 11> kParameterKeys = {{
-    {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed},
-    {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed},
-    {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed},
-    {"RGB-Summenfilter:", &TParameterFields::Threshold},
-    {"Laser-ein Kommando:", &TParameterFields::LaserOn},
-    {"Laser-aus Kommando:", &TParameterFields::LaserOff},
-    {"X-Offset:", &TParameterFields::OffsetX},
-    {"Y-Offset:", &TParameterFields::OffsetY},
-    {"Z-Offset:", &TParameterFields::OffsetZ},
-    {"Max Acceleration:", &TParameterFields::MaxAcceleration},
-    {"Default Acceleration:", &TParameterFields::DefaultAcceleration},
+inline constexpr std::array<TParameterKey, 14> kParameterKeys = {{
+    {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed, "laser-speed", "Edit10", &TGCodeJob::LaserSpeedText},
+    {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed, "rapid-speed", "Edit11", &TGCodeJob::RapidSpeedText},
+    {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed, "z-speed", "Edit17", &TGCodeJob::ZSpeedText},
+    {"RGB-Summenfilter:", &TParameterFields::Threshold, "threshold", "Edit8", &TGCodeJob::ThresholdText},
+    {"Laser-ein Kommando:", &TParameterFields::LaserOn, "laser-on", "Edit12", &TGCodeJob::LaserOnText},
+    {"Laser-aus Kommando:", &TParameterFields::LaserOff, "laser-off", "Edit13", &TGCodeJob::LaserOffText},
+    {"X-Offset:", &TParameterFields::OffsetX, "offset-x", "Edit15", &TGCodeJob::OffsetXText},
+    {"Y-Offset:", &TParameterFields::OffsetY, "offset-y", "Edit16", &TGCodeJob::OffsetYText},
+    {"Z-Offset:", &TParameterFields::OffsetZ, "offset-z", "Edit14", &TGCodeJob::OffsetZText},
+    {"Max Acceleration:", &TParameterFields::MaxAcceleration, "max-accel", "Edit19",
+     &TGCodeJob::MaxAccelerationText},
+    {"Default Acceleration:", &TParameterFields::DefaultAcceleration, "default-accel", "Edit18",
+     &TGCodeJob::DefaultAccelerationText},
+    // Machine values for the time estimate only: no window field, no job text.
+    {"Beschleunigung:", &TParameterFields::Acceleration},
+    {"Maximalgeschwindigkeit:", &TParameterFields::MaxRate},
+    {"Knickabweichung:", &TParameterFields::JunctionDeviation},
 }};
 
 // The value of one line: from the second character after its first ":".
 std::string ParameterLineValue(const std::string& line);
 
+// A parameter file over 1 MiB or a value over 4 KiB; the message names the
+// file and the line.
+class EParameterFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Empties the fields, then reads the file line by line and fills them; a
 // later line wins. Throws EInOutError: for a missing file "File not found"
 // with every field empty; for a read error part-way with the fields read so
-// far kept.
+// far kept. Throws EParameterFileError at the line that crosses a limit,
+// with the fields before it kept.
 void ReadParameterFile(TParameterFields& fields, const std::string& path = kParameterFileName);
 
 }  // namespace leiterbahn

@@ -1,13 +1,19 @@
-// Text files and their errors. Output is created (an existing file is
-// replaced), every line ends with CR LF, and bytes go out through a 128-byte
-// buffer: one write each time 128 bytes have gathered, the rest at Close(),
-// so a failing write is reported at the write that fills the buffer or at
-// Close(). Input lines end at LF or CR LF, a lone CR is dropped and a Ctrl-Z
-// ends the data. Every failure is an EInOutError with its numeric code.
+// Text files. Output is created (an existing file is replaced), every line
+// ends with CR LF, and bytes go out through a buffer, by default of 128
+// bytes: one write each time the buffer is full, the rest at Close(), so a
+// failing write is reported at the write that fills the buffer or at
+// Close(). A writer may also hand every block it writes to an observer, and
+// may write through a temporary file that replaces the target only when
+// complete (TWriteMode in file_access.h). Input lines end at LF or CR LF, a
+// lone CR is dropped and a Ctrl-Z ends the data. Every failure is an
+// EInOutError with its numeric code.
 //
 //   TTextFileWriter out("board.gcode");
 //   out.WriteLine("G21");
 //   out.Close();                           // may throw EInOutError
+//
+//   TTextFileWriter fast(TOpenFile::ForWriting("board.gcode", TWriteMode::ReplaceWhenComplete),
+//                        {.BufferSize = 64 * 1024, .Observer = [&](std::string_view b) { meter.Feed(b); }});
 //
 //   TTextFileReader in("Parameter.ini");   // throws EInOutError(2, "File not found")
 //   std::string line;
@@ -16,43 +22,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <stdexcept>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "file_access.h"
+
 namespace leiterbahn {
 
-// File error codes with texts of their own; every other code reads "I/O error %d".
-enum : int {
-  kFileNotFound = 2,
-  kInvalidFilename = 3,
-  kTooManyOpenFiles = 4,
-  kFileAccessDenied = 5,
-  kReadBeyondEndOfFile = 100,
-  kDiskFull = 101,
-  kInvalidNumericInput = 106,
-  kIoErrorDiskFull = 112,  // the system's own code for a full disk
+struct TTextWriterOptions {
+  std::size_t BufferSize = 128;
+  // Sees each block as it goes to the file, before the write is checked.
+  std::function<void(std::string_view block)> Observer;
 };
-
-class EInOutError : public std::runtime_error {
- public:
-  // The message is the code's text: "File not found", "I/O error 32", ...
-  explicit EInOutError(int code);
-  EInOutError(int code, const std::string& message);
-  int ErrorCode() const { return code_; }
-
- private:
-  int code_;
-};
-
-std::string InOutErrorText(int code);
-
-// What a failing system call (its errno) means for a file. A system error
-// that has no code of its own keeps its number and reads "I/O error %d", also
-// where the number equals one of the codes above (EIO is 5).
-enum class TFileAccess { Reading, Writing };
-EInOutError FileError(int systemError, TFileAccess access, const std::string& path);
 
 class TTextFileWriter {
  public:
@@ -60,13 +44,19 @@ class TTextFileWriter {
 
   // Creates the file, replacing one that exists.
   explicit TTextFileWriter(const std::string& path);
-  // Closes without reporting errors if Close() was not called (a run that
-  // failed part-way), so the file never stays open.
-  ~TTextFileWriter();
-  TTextFileWriter(const TTextFileWriter&) = delete;
-  TTextFileWriter& operator=(const TTextFileWriter&) = delete;
+  TTextFileWriter(TOpenFile file, TTextWriterOptions options);
+  // Without Close() (a run that failed part-way) the file is closed without
+  // reporting errors, and a temporary file is removed.
 
-  void Write(std::string_view bytes);
+  void Write(std::string_view bytes) {
+    // Most writes are a few bytes that fit: they are only copied.
+    if (bytes.size() < options_.BufferSize - used_) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
+    WriteThrough(bytes);
+  }
   void WriteLine(std::string_view text) {
     Write(text);
     Write("\r\n");
@@ -78,36 +68,44 @@ class TTextFileWriter {
   std::uint64_t BytesWritten() const { return bytesWritten_; }
 
  private:
+  void WriteThrough(std::string_view bytes);
   void FlushFullBuffer();
   void WriteOut(const char* bytes, std::size_t count);
-  void CloseQuietly();
 
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  char buffer_[kBufferSize];
+  TOpenFile file_;
+  TTextWriterOptions options_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t bytesWritten_ = 0;
 };
 
 class TTextFileReader {
  public:
-  explicit TTextFileReader(const std::string& path);
-  ~TTextFileReader();
-  TTextFileReader(const TTextFileReader&) = delete;
-  TTextFileReader& operator=(const TTextFileReader&) = delete;
+  // At most maxBytes of the file are read; a file that holds more ends
+  // there, its last partial line left out, and OverLimit() says so.
+  explicit TTextFileReader(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
 
   // The next line without its end; false at the end of the data.
   bool ReadLine(std::string& line);
+  bool OverLimit() const { return overLimit_; }
 
  private:
   bool Refill();
   bool AtEndOfData();
 
-  std::string path_;
-  std::FILE* file_ = nullptr;
+  TOpenFile file_;
   std::string chunk_;
   std::size_t position_ = 0;
   bool ended_ = false;  // end of file or Ctrl-Z seen: nothing more is read
+  std::uint64_t maxBytes_;
+  std::uint64_t taken_ = 0;  // bytes read from the file so far
+  bool overLimit_ = false;
 };
+
+// Hands a file's bytes to use in pieces of up to a megabyte, in order, so
+// that a file of any size is read with little memory (the readers of
+// written programs). Throws EInOutError when the file cannot be opened or
+// read; a folder is refused as "File access denied".
+void ReadFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& use);
 
 }  // namespace leiterbahn

@@ -7,13 +7,20 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <utility>
 
 #include "drawn_pictures.h"
+#include "file_identity.h"
 #include "flip_rotate.h"
+#include "gcode_job.h"
 #include "invert_bitmap.h"
+#include "output_name.h"
 #include "parameter_file.h"
+#include "text_file.h"
+#include "user_texts.h"
+#include "window_placement.h"
 
 using namespace leiterbahn;
 
@@ -30,6 +37,13 @@ const char* const kDefaultProgram = "PCB-Demo.gcode";
 // .BMP files alike (file names are case-sensitive here).
 const char* const kBmpFilter = "BMP Files (*.bmp) (*.[bB][mM][pP])";
 constexpr unsigned long kFlashMilliseconds = 100;
+
+// Refusals of "G-Code speichern"; %1 and %2 are file names.
+const char* const kLastLoadFailedMessage =
+    "Das letzte Laden von %1 ist fehlgeschlagen. Bitte das Bild erneut laden, bevor G-Code gespeichert wird";
+const char* const kOutputIsPictureMessage =
+    "Die G-Code-Ausgabedatei %1 ist das geladene Bild %2 und würde es überschreiben. "
+    "Bitte eine andere Ausgabedatei angeben";
 
 QFont WindowFont(int pixelSize, bool bold) {
   QFont font;
@@ -62,10 +76,9 @@ const QFont& BoldHeadingFont() {
 // outside Latin-1 becomes "?".
 std::string Latin1Bytes(const QLineEdit* edit) { return edit->text().toLatin1().toStdString(); }
 
-// The characters of name before its first ".", folders included, + ".gcode".
-QString OutputNameFor(const QString& name) {
-  const qsizetype dot = name.indexOf(u'.');
-  return (dot < 0 ? QString() : name.left(dot)) + QStringLiteral(".gcode");
+// The output name of a chosen picture, worked out on the file system's bytes.
+QString OutputNameBeside(const QString& pictureName) {
+  return QFile::decodeName(QByteArray::fromStdString(OutputNameFor(QFile::encodeName(pictureName).toStdString())));
 }
 
 // The display texts of a load with the user's decimal separator. A separator
@@ -129,8 +142,8 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(d
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kProgramTitle));
   setWindowIcon(QIcon(QPixmap::fromImage(DrawProgramIcon())));
-  setGeometry(QRect(kDesignedPosition, kClientSize));
   setFixedSize(kClientSize);
+  PlaceOnScreen(screen()->availableGeometry());
   QPalette background = palette();
   background.setColor(QPalette::Window, kBackground);
   setPalette(background);
@@ -142,6 +155,17 @@ TForm1::TForm1(TDialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(d
   UpdateCommandStates();
   Button1->setFocus();
   FormCreate();
+}
+
+// The designed place where the window fits into the available area, moved
+// inside it otherwise. The frame counts where the platform already knows it
+// (before the first show it mostly does not).
+void TForm1::PlaceOnScreen(const QRect& available) {
+  const QRect frame = frameGeometry();
+  const QRect client = geometry();
+  const QMargins frameMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                              frame.bottom() - client.bottom());
+  setGeometry(PlaceInside(QRect(kDesignedPosition, kClientSize), frameMargins, available));
 }
 
 // ---- Building the window ---------------------------------------------------
@@ -325,26 +349,28 @@ void TForm1::FormCreate() {
 }
 
 // The file's values are bytes; decoded as Latin-1 they go back out unchanged.
+// Values without a field of their own are kept as read and go into every job.
 void TForm1::ReadMachineFields() {
-  const std::pair<std::string TParameterFields::*, QLineEdit*> targets[] = {
-      {&TParameterFields::LaserSpeed, Edit10},       {&TParameterFields::RapidSpeed, Edit11},
-      {&TParameterFields::ZSpeed, Edit17},           {&TParameterFields::Threshold, Edit8},
-      {&TParameterFields::LaserOn, Edit12},          {&TParameterFields::LaserOff, Edit13},
-      {&TParameterFields::OffsetX, Edit15},          {&TParameterFields::OffsetY, Edit16},
-      {&TParameterFields::OffsetZ, Edit14},          {&TParameterFields::MaxAcceleration, Edit19},
-      {&TParameterFields::DefaultAcceleration, Edit18},
-  };
-  TParameterFields fields;
-  auto show = [&] {
-    for (const auto& [field, edit] : targets) edit->setText(QString::fromLatin1((fields.*field).c_str(), (fields.*field).size()));
+  auto show = [this] {
+    for (const TParameterKey& key : kParameterKeys) {
+      if (QLineEdit* edit = MachineField(key)) {
+        const std::string& text = machineValues_.*key.Field;
+        edit->setText(QString::fromLatin1(text.c_str(), static_cast<qsizetype>(text.size())));
+      }
+    }
   };
   try {
-    ReadParameterFile(fields);
+    ReadParameterFile(machineValues_);
   } catch (...) {
     show();  // empty, or what was read before a read error
     throw;
   }
   show();
+}
+
+QLineEdit* TForm1::MachineField(const TParameterKey& key) const {
+  if (key.WindowField == nullptr) return nullptr;
+  return findChild<QLineEdit*>(QString::fromLatin1(key.WindowField), Qt::FindDirectChildrenOnly);
 }
 
 void TForm1::SetStartValues() {
@@ -373,12 +399,13 @@ void TForm1::Button1Click() {
   TCommandScope scope(*this);
   BitmapLoaded = true;  // before anything can fail: a later unit change reloads
   loadCompleted_ = false;
+  lastLoadName_ = Edit3->text();
   Guarded([this] { LoadPictureFromEdit3(); });
 }
 
 void TForm1::LoadPictureFromEdit3() {
   try {
-    LoadPicture(QFile::encodeName(Edit3->text()).toStdString(), RadioGroup1->ItemIndex(), picture_);
+    LoadPicture(QFile::encodeName(lastLoadName_).toStdString(), RadioGroup1->ItemIndex(), picture_);
   } catch (...) {
     // A file that was read but has no size (0 bytes) still replaces the
     // preview before its pitches fail.
@@ -397,7 +424,7 @@ void TForm1::LoadPictureFromEdit3() {
 void TForm1::ShowReadPicture() {
   ShowPreview();
   Edit4->setText(LocalLoadDisplay(picture_).Dpi);
-  ProgressBar1->setMaximum(picture_.LoadedBitmap.Picture.Height());
+  SetProgressLines(picture_.LoadedBitmap.Picture.Height());
 }
 
 void TForm1::ShowLoadDisplays() {
@@ -430,7 +457,7 @@ void TForm1::Button3Click() {
     TCommandScope scope(*this);
     Edit3->setText(openDialogFileName_);
     const bool named = !Edit3->text().isEmpty();
-    Edit9->setText(named ? OutputNameFor(openDialogFileName_) : QString::fromLatin1(kDefaultProgram));
+    Edit9->setText(named ? OutputNameBeside(openDialogFileName_) : QString::fromLatin1(kDefaultProgram));
     if (named) {
       Button1Click();
     } else {
@@ -451,41 +478,50 @@ void TForm1::Button2Click() {
 }
 
 // The job covers the preview as it is shown, transforms included, and only
-// after a load that completed; the run works on its own copy of the pixels.
+// after a load that completed. It refers to the preview, which the blocked
+// commands leave alone while the run goes on.
 TGCodeJob TForm1::GatherJob() const {
-  TGCodeJob job;
-  job.OffsetXText = Latin1Bytes(Edit15);
-  job.OffsetYText = Latin1Bytes(Edit16);
-  job.OffsetZText = Latin1Bytes(Edit14);
-  job.LaserSpeedText = Latin1Bytes(Edit10);
-  job.RapidSpeedText = Latin1Bytes(Edit11);
-  job.ZSpeedText = Latin1Bytes(Edit17);
-  job.ThresholdText = Latin1Bytes(Edit8);
-  job.LaserOnText = Latin1Bytes(Edit12);
-  job.LaserOffText = Latin1Bytes(Edit13);
-  job.MaxAccelerationText = Latin1Bytes(Edit19);
-  job.DefaultAccelerationText = Latin1Bytes(Edit18);
-  job.OutputFileName = QFile::encodeName(Edit9->text()).toStdString();
-  job.ToolMode = RadioGroup2->ItemIndex();  // -1 without selection, as kToolModeNone
-  job.Outline = CheckBox1->isChecked();
-  job.PauseAfterOutline = CheckBox2->isChecked();
-  job.Homing = CheckBox3->isChecked();
-  job.PictureLoaded = loadCompleted_;
-  if (job.PictureLoaded) {
-    job.Picture = picture_.Preview;
-    job.Width = job.Picture.Width();
-    job.Height = job.Picture.Height();
-  }
-  job.PitchX = picture_.Scale.PitchX;
-  job.PitchY = picture_.Scale.PitchY;
-  return job;
+  TParameterFields values = machineValues_;
+  for (const TParameterKey& key : kParameterKeys)
+    if (const QLineEdit* edit = MachineField(key)) values.*key.Field = Latin1Bytes(edit);
+  TJobSettings settings;
+  settings.OutputFileName = QFile::encodeName(Edit9->text()).toStdString();
+  settings.ToolMode = RadioGroup2->ItemIndex();  // -1 without selection, as kToolModeNone
+  settings.Outline = CheckBox1->isChecked();
+  settings.PauseAfterOutline = CheckBox2->isChecked();
+  settings.Homing = CheckBox3->isChecked();
+  return BuildJob(values, settings, {picture_.Preview, picture_.Scale, loadCompleted_});
+}
+
+// After a failed load the old preview is still shown, but it is not the
+// picture the last load named: the run is refused, naming that file.
+void TForm1::RefuseRunAfterFailedLoad() const {
+  if (BitmapLoaded && !loadCompleted_)
+    throw EGCodeError(QString::fromUtf8(kLastLoadFailedMessage).arg(lastLoadName_).toStdString());
+}
+
+// An output that is the loaded picture's own file, under any spelling or
+// through a link, would replace the picture with G-code.
+void TForm1::RefuseOutputOverPicture() const {
+  if (!loadCompleted_) return;
+  if (IsSameFile(QFile::encodeName(Edit9->text()).toStdString(), QFile::encodeName(lastLoadName_).toStdString()))
+    throw EGCodeError(QString::fromUtf8(kOutputIsPictureMessage).arg(Edit9->text(), lastLoadName_).toStdString());
 }
 
 void TForm1::GenerateProgram() {
+  // Both before anything is opened for writing.
+  RefuseRunAfterFailedLoad();
+  RefuseOutputOverPicture();
   const TGCodeJob job = GatherJob();
-  if (job.PictureLoaded) ProgressBar1->setMaximum(job.Height);  // a quarter turn changes the line count
+  if (job.PictureLoaded) SetProgressLines(job.Height);  // a quarter turn changes the line count
+  // The program takes its name only once complete: a failed run leaves the
+  // file of the last run as it was.
+  const TProgramOpener open = [&job] {
+    return TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName, TWriteMode::ReplaceWhenComplete),
+                           TTextWriterOptions{});
+  };
   Generate(
-      job,
+      job, open,
       [this](std::int32_t line) {
         ProgressBar1->setValue(line);
         ProcessPendingEvents();
@@ -528,12 +564,33 @@ void TForm1::Button7Click() {
   Guarded([this] {
     picture_.Preview = Rotate90(90, picture_.Preview);
     ShowPreview();
+    if (!picture_.Preview.Empty()) ShowTurnedSizes();
   });
+}
+
+// A quarter turn swaps the width and the height, in pixels and in
+// millimetres; the resolution and the pitch stay. The run follows the turned
+// preview, so the displays do too.
+void TForm1::ShowTurnedSizes() {
+  const QString width = Edit1->text();
+  Edit1->setText(Edit2->text());
+  Edit2->setText(width);
+  const QString widthMm = Edit5->text();
+  Edit5->setText(Edit6->text());
+  Edit6->setText(widthMm);
 }
 
 // Also runs when start-up selects the unit; it reloads even after a failed load.
 void TForm1::RadioGroup1Click() {
   if (!Initializing && BitmapLoaded) Button1Click();
+}
+
+// The frame around the window is mostly known only once it is shown.
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (placedWithFrame_) return;
+  placedWithFrame_ = true;
+  PlaceOnScreen(screen()->availableGeometry());
 }
 
 // A close during a load or a run waits until it has ended (its completion
@@ -556,6 +613,13 @@ void TForm1::ShowPreview() {
 
 void TForm1::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
+// A range of 0 ... 0 is Qt's busy bar, which animates for good; a picture
+// without lines gets an empty bar that stands still.
+void TForm1::SetProgressLines(std::int32_t lines) {
+  ProgressBar1->setRange(0, lines > 0 ? lines : 1);
+  if (lines <= 0) ProgressBar1->setValue(0);
+}
+
 // The one place that decides which commands can be used.
 void TForm1::UpdateCommandStates() {
   const bool idle = commandDepth_ == 0;
@@ -568,5 +632,5 @@ void TForm1::UpdateCommandStates() {
 }
 
 void TForm1::ShowError(const std::exception& error) {
-  dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+  dialogs_.ShowError(this, QString::fromStdString(DisplayText(error)));
 }

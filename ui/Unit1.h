@@ -22,6 +22,7 @@
 
 #include "dialogs.h"
 #include "gcode_generator.h"
+#include "parameter_file.h"
 #include "picture_loader.h"
 #include "picture_view.h"
 #include "radio_group.h"
@@ -34,6 +35,10 @@ class TForm1 : public QWidget {
 
   // The picture state of the last load, transforms of the preview included.
   const leiterbahn::TPictureState& PictureState() const { return picture_; }
+
+  // Places the window on a screen whose available area (without panels) is
+  // given; the constructor does it for the window's own screen.
+  void PlaceOnScreen(const QRect& available);
 
  public slots:
   void FormCreate();
@@ -48,6 +53,7 @@ class TForm1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   class TCommandScope;
@@ -66,6 +72,7 @@ class TForm1 : public QWidget {
 
   // Start-up.
   void ReadMachineFields();
+  QLineEdit* MachineField(const leiterbahn::TParameterKey& key) const;
   void SetStartValues();
 
   // Loading.
@@ -73,8 +80,11 @@ class TForm1 : public QWidget {
   void ShowReadPicture();
   void ShowLoadDisplays();
   void FlashPreview();
+  void ShowTurnedSizes();
 
   // Generation.
+  void RefuseRunAfterFailedLoad() const;
+  void RefuseOutputOverPicture() const;
   leiterbahn::TGCodeJob GatherJob() const;
   void GenerateProgram();
   void EndRun();
@@ -82,6 +92,7 @@ class TForm1 : public QWidget {
   // The preview and what surrounds every command.
   void ShowPreview();
   void ProcessPendingEvents();
+  void SetProgressLines(std::int32_t lines);
   void UpdateCommandStates();
   void ShowError(const std::exception& error);
   template <typename Command>
@@ -89,13 +100,16 @@ class TForm1 : public QWidget {
 
   TDialogs& dialogs_;
 
+  leiterbahn::TParameterFields machineValues_;  // as read at start-up
   leiterbahn::TPictureState picture_;  // LoadedBitmap, the preview and the scale of the last load
   bool BitmapLoaded = false;           // a load has been attempted
   bool Initializing = false;           // FormCreate is selecting the radio groups
   bool loadCompleted_ = false;         // the last load ended without error
+  QString lastLoadName_;               // the file the last load attempt read (Edit3 then)
   QString openDialogFileName_;         // the file chosen the last time in OpenDialog1
   int commandDepth_ = 0;               // > 0 while a load or a run may handle pending events
   bool closeRequested_ = false;        // close once the running command has ended
+  bool placedWithFrame_ = false;       // placed again at the first show, when the frame is known
 
   // Preview
   TPictureView* Image1 = nullptr;   // the preview, shrunk to fit 609 x 377

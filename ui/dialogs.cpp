@@ -1,7 +1,10 @@
 #include "dialogs.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTreeView>
 
 #include "error_display.h"
 
@@ -25,6 +28,28 @@ std::unique_ptr<QMessageBox> MakeInformationBox(QWidget* owner, const QString& t
   return box;
 }
 
+namespace {
+
+constexpr QSize kOpenDialogSize(820, 500);
+
+// Qt's dialog opens narrower than its detail columns need, so that size and
+// date are cut off (German headings are longer still). The columns beside
+// the name take the width of their heading and contents, the name the rest,
+// in a dialog wide enough for both, where the screen allows.
+void FitOpenDialogColumns(QFileDialog& dialog) {
+  const QRect screen = dialog.screen()->availableGeometry();
+  dialog.resize(kOpenDialogSize.boundedTo(screen.size()));
+  auto* details = dialog.findChild<QTreeView*>();
+  if (details == nullptr) return;
+  QHeaderView* header = details->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header->count(); ++column)
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+}  // namespace
+
 std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const TOpenDialogSetup& setup) {
   auto dialog = std::make_unique<QFileDialog>(owner);
   dialog->setFileMode(QFileDialog::ExistingFile);
@@ -34,6 +59,7 @@ std::unique_ptr<QFileDialog> MakeOpenDialog(QWidget* owner, const TOpenDialogSet
   dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
   dialog->setDirectory(setup.InitialDir);
   dialog->setNameFilter(setup.Filter);
+  FitOpenDialogColumns(*dialog);
   return dialog;
 }
 

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <cstdio>
 
 #include "Unit1.h"
 #include "dialogs.h"
 #include "drawn_pictures.h"
+#include "german_qt_texts.h"
 #include "huge_page_memory.h"
 
 int main(int argc, char* argv[]) {
@@ -14,6 +16,9 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(DrawProgramIcon())));
+  // Before the window exists: Qt's dialogs speak German as the window does.
+  if (!InstallGermanQtTexts(application))
+    std::fputs("Qt-Übersetzung qtbase_de.qm nicht gefunden: Qt-Dialoge bleiben englisch.\n", stderr);
   TQtDialogs dialogs;
   TForm1 form(dialogs);
   form.show();

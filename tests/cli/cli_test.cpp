@@ -3,8 +3,17 @@
 // start-up, "BMP Laden" and its picture buttons.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -102,6 +111,16 @@ std::set<std::string> FilesIn(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
     names.insert(std::filesystem::relative(entry.path(), folder).string());
   return names;
+}
+
+// The bytes of every regular file in the folder (links are not followed).
+std::map<std::string, std::string> ContentsIn(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && !entry.is_symlink())
+      contents[std::filesystem::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path().string());
+  }
+  return contents;
 }
 
 // A folder with Parameter.ini and board.bmp, a made-up board of 240 x 160
@@ -264,7 +283,7 @@ TEST_F(CliTest, SavesThePictureAsItIsClassed) {
   const TProgramRun run = Run({"-q", "--rotate", "--invert", "--save-picture", "seen.bmp", "board.bmp"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Err;
   const TLoadedBitmap seen = ReadBmpFile(folder_.File("seen.bmp"));
-  EXPECT_EQ(seen.Picture, WindowJob(Board(), Reference(), kUnitCm, "ri").Picture);
+  EXPECT_EQ(seen.Picture, *WindowJob(Board(), Reference(), kUnitCm, "ri").Picture);
   EXPECT_EQ(seen.ResolutionField, k300Dpi);
   EXPECT_TRUE(std::filesystem::exists(folder_.File("board.gcode")));
 }
@@ -314,11 +333,12 @@ TEST(CliSummary, NamesTheFileItsLinesBytesPathsAndTime) {
   ASSERT_EQ(run.ExitStatus, 0) << run.Err;
   // Line 1: M3, 0.2 mm on at F60; M5, 0.1 mm; the return 0.3 mm and 0.1 mm in
   // Y at F120. Line 2: 0.3 mm off, its return 0.3 and 0.1. Trailer: 0.2 mm
-  // back at F120. 1.1 s in all.
+  // back at F120. 1.1 s in all. The M5 after the copper run stops the
+  // machine; the M3 before it comes at rest.
   const std::string bytes = std::to_string(ReadFileBytes(folder.File("tiny.gcode")).size());
   EXPECT_EQ(run.Out, "tiny.gcode ausgegeben: 26 Zeilen, " + bytes +
                          " Bytes, Weg mit Laser ein 0.20 mm, Leerweg 1.40 mm, Maschinenzeit 0:00:01 (h:mm:ss)"
-                         " bei den programmierten Vorschüben, ohne Beschleunigung\n");
+                         " bei den programmierten Vorschüben, etwa 0:00:01 mit Beschleunigung und 1 Stopp\n");
   EXPECT_EQ(run.Err, "");  // no progress bar: standard error is no terminal
 }
 
@@ -349,6 +369,7 @@ class CliFailureTest : public CliTest, public testing::WithParamInterface<TFailu
 TEST_P(CliFailureTest, ReportsAndWritesNothing) {
   if (GetParam().Prepare != nullptr) GetParam().Prepare(folder_);
   const std::set<std::string> before = FilesIn(folder_.Path());
+  const std::map<std::string, std::string> contentsBefore = ContentsIn(folder_.Path());
   const TProgramRun run = Run(GetParam().Arguments);
   std::string expected = GetParam().Err;
   const std::size_t folderMark = expected.find("%F");
@@ -358,6 +379,7 @@ TEST_P(CliFailureTest, ReportsAndWritesNothing) {
   EXPECT_EQ(run.Err, expected);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(FilesIn(folder_.Path()), before);
+  EXPECT_TRUE(ContentsIn(folder_.Path()) == contentsBefore) << "a file was changed";
 }
 
 const char* const kUsageHint = "Mehr dazu: leiterbahn-cli --help\n";
@@ -407,6 +429,57 @@ INSTANTIATE_TEST_SUITE_P(
                        std::filesystem::remove(f.File("Parameter.ini"));
                        std::filesystem::create_symlink("/proc/self/mem", f.File("Parameter.ini"));
                      }},
+        // One file in two roles, refused before anything is opened for writing.
+        TFailureCase{"OutputIsThePicture", {"-o", "board.bmp", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     nullptr},
+        TFailureCase{"OutputIsThePictureSpeltOtherwise", {"-o", "./x/../board.bmp", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei ./x/../board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_directory(f.File("x")); }},
+        TFailureCase{"OutputIsALinkToThePicture", {"-o", "link.gcode", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei link.gcode und das Bild board.bmp sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_symlink("board.bmp", f.File("link.gcode")); }},
+        TFailureCase{"PictureIsItsOwnDefaultOutput", {"x.gcode"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei x.gcode und das Bild x.gcode sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { std::filesystem::copy_file(f.File("board.bmp"), f.File("x.gcode")); }},
+        TFailureCase{"SavedPictureIsTheOutput", {"--save-picture", "x.gcode", "-o", "x.gcode", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei x.gcode und das gespeicherte Bild x.gcode sind dieselbe "
+                     "Datei.\n",
+                     nullptr},
+        TFailureCase{"SavedPictureIsALinkToTheOutput", {"--save-picture", "seen.bmp", "-o", "out.gcode", "board.bmp"},
+                     1,
+                     "Nicht ausgeführt: die G-Code-Datei out.gcode und das gespeicherte Bild seen.bmp sind dieselbe "
+                     "Datei.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("out.gcode"), "last run\r\n");
+                       std::filesystem::create_symlink("out.gcode", f.File("seen.bmp"));
+                     }},
+        TFailureCase{"SavedPictureIsThePicture", {"--save-picture", "board.bmp", "board.bmp"}, 1,
+                     "Nicht ausgeführt: das gespeicherte Bild board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     nullptr},
+        TFailureCase{"OutputIsTheParameterFile", {"-o", "Parameter.ini", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei Parameter.ini und die Parameterdatei Parameter.ini sind "
+                     "dieselbe Datei.\n",
+                     nullptr},
+        TFailureCase{"ParameterFileIsALinkToThePicture", {"-p", "p.ini", "board.bmp"}, 1,
+                     "Nicht ausgeführt: das Bild board.bmp und die Parameterdatei p.ini sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_symlink("board.bmp", f.File("p.ini")); }},
+        // A picture that cannot be saved stops the run before the program is written.
+        TFailureCase{"SavedPictureFolderMissing", {"--save-picture", "nowhere/seen.bmp", "board.bmp"}, 1,
+                     "Das Bild kann nicht als nowhere/seen.bmp gespeichert werden: Invalid filename.\n", nullptr},
+        TFailureCase{"SavedPictureIsAFolder", {"--save-picture", "seen.bmp", "board.bmp"}, 1,
+                     "Das Bild kann nicht als seen.bmp gespeichert werden: File access denied.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_directory(f.File("seen.bmp")); }},
+        TFailureCase{"ParameterFileTooLarge", {"board.bmp"}, 1,
+                     "Parameterdatei Parameter.ini, Zeile 2: die Datei ist größer als 1 MiB.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), "X-Offset: 1\r\n" + std::string(1 << 20, ';'));
+                     }},
+        TFailureCase{"ParameterValueTooLong", {"board.bmp"}, 1,
+                     "Parameterdatei Parameter.ini, Zeile 1: der Wert ist länger als 4 KiB.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), "Laser-ein Kommando: " + std::string(5000, 'M'));
+                     }},
         TFailureCase{"UnknownOption", {"--frobnicate", "board.bmp"}, 2,
                      "leiterbahn-cli: unbekannte Option: --frobnicate\nMehr dazu: leiterbahn-cli --help\n", nullptr},
         TFailureCase{"UnknownShortOption", {"-qx", "board.bmp"}, 2,
@@ -450,8 +523,242 @@ INSTANTIATE_TEST_SUITE_P(
                        bytes[22] = 1;  // height 1
                        bytes[23] = 0;
                        WriteFileBytes(f.File("wide.bmp"), bytes);
-                     }}),
+                     }},
+        TFailureCase{"ZeroAcceleration", {"--accel", "0", "board.bmp"}, 2,
+                     "leiterbahn-cli: --accel \"0\" ist ungültig: erlaubt ist eine Zahl größer als 0 und höchstens "
+                     "1000000 in mm/s², mit Dezimalpunkt, für alle Achsen (500) oder je Achse als X,Y oder X,Y,Z\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"MaxRateNotANumber", {"--max-rate=schnell", "board.bmp"}, 2,
+                     "leiterbahn-cli: --max-rate \"schnell\" ist ungültig: erlaubt ist eine Zahl größer als 0 und "
+                     "höchstens 1000000 in mm/min, mit Dezimalpunkt, für alle Achsen (500) oder je Achse als X,Y oder "
+                     "X,Y,Z\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"NegativeJunctionDeviation", {"--junction-deviation", "-0.01", "board.bmp"}, 2,
+                     "leiterbahn-cli: --junction-deviation \"-0.01\" ist ungültig: erlaubt ist eine Zahl größer als 0 "
+                     "und höchstens 1000000 in mm, mit Dezimalpunkt\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        // A bad key fails before the program is written.
+        TFailureCase{"DecimalCommaInTheParameterFile", {"board.bmp"}, 1,
+                     "Knickabweichung: \"0,01\" ist ungültig: erlaubt ist eine Zahl größer als 0 und höchstens "
+                     "1000000 in mm, mit Dezimalpunkt.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Knickabweichung: 0,01\r\n");
+                     }},
+        TFailureCase{"EstimateWithAPicture", {"--estimate", "a.gcode", "board.bmp"}, 2,
+                     "leiterbahn-cli: --estimate schätzt ein Programm, kein Bild: board.bmp\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"EstimateOfAMissingProgram", {"--estimate", "none.gcode"}, 1, "File not found.\n", nullptr},
+        TFailureCase{"EstimateOfARefusedProgram", {"--estimate", "rel.gcode"}, 1,
+                     "Zeile 2: G91 wird nicht unterstützt.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("rel.gcode"), CrLf({"G1 X1 F100", "G91"})); }}),
     [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.Name); });
+
+// ---- Machine-time estimate ---------------------------------------------------
+
+// G1 X100 at 20 mm/s: 0.4 mm up, 99.2 mm at speed, 0.4 mm down (5.04 s). M5
+// stops there; G0 X200 F3000 then runs at its F, as on Marlin: 2.5 mm up,
+// 95 mm at speed, 2.5 mm down (2.1 s). Without the stop the rapid would go
+// on from 20 mm/s and save 0.052 s. At the programmed feeds: 7 s.
+TEST(CliEstimate, BreaksDownAnyProgramAndNamesTheAssumedValues) {
+  TTempFolder folder;  // no parameter file: the defaults
+  WriteFileBytes(folder.File("p.gcode"), CrLf({"M3 S100", "G1 X100 F1200", "M5", "G0 X200 F3000"}));
+  const TProgramRun run = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "p.gcode: 4 Zeilen, 2 Bewegungen\n"
+            "Maschinenzeit etwa 0:00:07 (7.1 s) mit Beschleunigung und Stopps\n"
+            "  mit voller Geschwindigkeit  0:00:07 (6.9 s)\n"
+            "  Beschleunigen und Bremsen   0:00:00 (0.3 s)\n"
+            "  Pausen (G4)                 0:00:00 (0.0 s)\n"
+            "  erzwungene Stopps           1, sie kosten 0:00:00 (0.1 s)\n"
+            "bei den programmierten Vorschüben, ohne Beschleunigung: 0:00:07 (7.0 s)\n"
+            "Maschinenwerte: Beschleunigung 500 mm/s², Maximalgeschwindigkeit 6000 mm/min, Knickabweichung "
+            "0.01 mm, Planerpuffer 16 Blöcke\n"
+            "angenommen: 500 mm/s², Maximalgeschwindigkeit 6000 mm/min, Knickabweichung 0.01 mm\n");
+  EXPECT_EQ(run.Err, "");
+}
+
+TEST(CliEstimate, OptionsOverTheParameterFileOverTheProgram) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("Parameter.ini"), CrLf({"Beschleunigung: 200", "Knickabweichung: 0.02"}));
+  WriteFileBytes(folder.File("p.gcode"), CrLf({"M201 X300 Y300", "M204 S250", "G1 X10 F600"}));
+  const TProgramRun run =
+      RunProgram(kCli, {"--estimate", "p.gcode", "--accel", "800,600,100", "--max-rate=3000"}, folder.Path());
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_NE(run.Out.find("\nMaschinenwerte: Beschleunigung X 800, Y 600, Z 100 mm/s², Maximalgeschwindigkeit "
+                         "3000 mm/min, Knickabweichung 0.02 mm, Planerpuffer 16 Blöcke\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_EQ(run.Out.find("angenommen"), std::string::npos) << run.Out;
+
+  const TProgramRun fromFile = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());
+  EXPECT_NE(fromFile.Out.find("Beschleunigung 200 mm/s², Maximalgeschwindigkeit 6000"), std::string::npos)
+      << fromFile.Out;
+  const TProgramRun namedFile = RunProgram(kCli, {"--estimate", "p.gcode", "-p", "other.ini"}, folder.Path());
+  EXPECT_EQ(namedFile.ExitStatus, 1);
+  EXPECT_EQ(namedFile.Err, "File not found.\n");
+
+  std::filesystem::remove(folder.File("Parameter.ini"));
+  const TProgramRun fromProgram = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());
+  EXPECT_NE(fromProgram.Out.find("Beschleunigung X 300, Y 300, Z 500 mm/s² (M204: höchstens 250 mm/s²)"),
+            std::string::npos)
+      << fromProgram.Out;
+  EXPECT_NE(fromProgram.Out.find("\nangenommen: Z 500 mm/s², Maximalgeschwindigkeit"), std::string::npos)
+      << fromProgram.Out;
+}
+
+// The machine values are the estimate's alone: the program stays the same.
+TEST_F(CliTest, MachineValuesChangeTheEstimateNotTheProgram) {
+  const TProgramRun standard = Run({"board.bmp"});
+  const std::string program = ReadFileBytes(folder_.File("board.gcode"));
+  const TProgramRun slow = Run({"--accel", "20", "--junction-deviation=0.001", "board.bmp"});
+  ASSERT_EQ(slow.ExitStatus, 0) << slow.Err;
+  EXPECT_EQ(ReadFileBytes(folder_.File("board.gcode")), program);
+  const auto estimate = [](const std::string& summary) { return summary.substr(summary.find(", etwa ")); };
+  EXPECT_NE(estimate(standard.Out), estimate(slow.Out));
+  EXPECT_EQ(standard.Out.substr(0, standard.Out.find(", etwa ")), slow.Out.substr(0, slow.Out.find(", etwa ")));
+}
+
+// The program is written as typed; the summary says why it has no estimate.
+TEST_F(CliTest, SummaryWithoutEstimateNamesTheLineTheReplayRefuses) {
+  const TProgramRun run = Run({"--laser-on", "M3 G91", "board.bmp"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_NE(run.Out.find(" bei den programmierten Vorschüben, ohne Beschleunigung (keine Schätzung: Zeile 13: G91 "
+                         "wird nicht unterstützt)\n"),
+            std::string::npos)
+      << run.Out;
+}
+
+// ---- Standard output ---------------------------------------------------------
+
+struct TStandardOutputCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  const char* RedirectedTo;  // standard output into this file of the folder; nullptr: a file of its own
+  const char* SummaryName;
+};
+
+void PrintTo(const TStandardOutputCase& c, std::ostream* os) { *os << c.Name; }
+
+class CliStandardOutputTest : public CliTest, public testing::WithParamInterface<TStandardOutputCase> {};
+
+// The program alone goes to standard output; the summary to standard error.
+TEST_P(CliStandardOutputTest, HoldsTheProgramAndNothingElse) {
+  const TStandardOutputCase& c = GetParam();
+  const std::string redirected = c.RedirectedTo == nullptr ? std::string() : folder_.File(c.RedirectedTo);
+  const TProgramRun run = RunProgram(kCli, c.Arguments, folder_.Path(), redirected);
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  const std::string program = Generated(WindowJob(Board(), Reference()));
+  EXPECT_TRUE(run.Out == program) << "standard output holds " << run.Out.size() << " bytes, not the "
+                                  << program.size() << " of the program";
+  EXPECT_EQ(run.Err.rfind(std::string(c.SummaryName) + " ausgegeben: ", 0), 0u) << run.Err;
+  EXPECT_NE(run.Err.find(" " + std::to_string(program.size()) + " Bytes"), std::string::npos) << run.Err;
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("-")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliStandardOutputTest,
+    testing::Values(TStandardOutputCase{"Dash", {"-o", "-", "board.bmp"}, nullptr, "Standardausgabe"},
+                    TStandardOutputCase{"DevStdout", {"-o", "/dev/stdout", "board.bmp"}, nullptr, "/dev/stdout"},
+                    TStandardOutputCase{"DevStdoutIntoAFile", {"-o", "/dev/stdout", "board.bmp"}, "f.gcode",
+                                        "/dev/stdout"},
+                    TStandardOutputCase{"TheSameFileByName", {"-o", "f.gcode", "board.bmp"}, "f.gcode", "f.gcode"}),
+    [](const testing::TestParamInfo<TStandardOutputCase>& info) { return std::string(info.param.Name); });
+
+// The figures come from the bytes as they are written, so a device has them too.
+TEST_F(CliTest, TheSummaryMeasuresWhatWasWrittenAlsoToADevice) {
+  const TProgramRun toFile = Run({"-o", "f.gcode", "board.bmp"});
+  const TProgramRun toDevice = Run({"-o", "/dev/null", "board.bmp"});
+  ASSERT_EQ(toFile.ExitStatus, 0);
+  ASSERT_EQ(toDevice.ExitStatus, 0);
+  const std::string figures = toFile.Out.substr(toFile.Out.find(": "));
+  EXPECT_EQ(toDevice.Out, "/dev/null ausgegeben" + figures);
+}
+
+// ---- Failed and interrupted runs keep the last program ---------------------------
+
+// A small file system of its own, which only root can mount (as the CI runs).
+class TSmallDisk {
+ public:
+  TSmallDisk(const std::string& path, const char* size) : path_(path) {
+    std::filesystem::create_directory(path);
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+  ~TSmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  TSmallDisk(const TSmallDisk&) = delete;
+  TSmallDisk& operator=(const TSmallDisk&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(CliTest, AFullDiskLeavesTheLastProgramByteForByte) {
+  TSmallDisk disk(folder_.File("disk"), "12k");
+  if (!disk.Mounted()) GTEST_SKIP() << "no small file system to be had (needs root)";
+  const std::string last = "the last complete program\r\n";
+  WriteFileBytes(folder_.File("disk/board.gcode"), last);
+  const TProgramRun run = Run({"-o", "disk/board.gcode", "board.bmp"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Err, "I/O error 112.\n");
+  EXPECT_EQ(ReadFileBytes(folder_.File("disk/board.gcode")), last);
+  EXPECT_EQ(FilesIn(folder_.File("disk")), std::set<std::string>{"board.gcode"});
+}
+
+// Starts the converter in the folder with its output thrown away.
+pid_t StartCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
+      _exit(127);
+    execv(kCli.c_str(), argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+bool HasTemporaryFile(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(".~", 0) == 0) return true;
+  return false;
+}
+
+class CliSignalTest : public CliTest, public testing::WithParamInterface<int> {};
+
+// The run is held while its program is open: the picture it saves goes into
+// a pipe that nobody reads yet.
+TEST_P(CliSignalTest, RemovesTheTemporaryFileAndLeavesTheLastProgram) {
+  const std::string last = "the last complete program\r\n";
+  WriteFileBytes(folder_.File("board.gcode"), last);
+  ASSERT_EQ(::mkfifo(folder_.File("seen.bmp").c_str(), 0600), 0);
+  const std::set<std::string> before = FilesIn(folder_.Path());
+  const pid_t child = StartCli(folder_.Path(), {"--save-picture", "seen.bmp", "board.bmp"});
+  ASSERT_GT(child, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!HasTemporaryFile(folder_.Path()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(HasTemporaryFile(folder_.Path())) << "the run never opened its program";
+  ::kill(child, GetParam());
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "ends as the signal ends a program";
+  EXPECT_EQ(ReadFileBytes(folder_.File("board.gcode")), last);
+  EXPECT_EQ(FilesIn(folder_.Path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "Hangup");
+                         });
 
 // ---- Pictures from pipes ---------------------------------------------------
 

@@ -23,12 +23,14 @@ struct TProgramRun {
   std::string Err;
 };
 
+// standardOutput: a file for standard output to be redirected to (as
+// "> file" in a shell), read back as Out; by default one of its own.
 inline TProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::filesystem::path& folder) {
+                              const std::filesystem::path& folder, const std::string& standardOutput = {}) {
   const std::filesystem::path capture = std::filesystem::temp_directory_path() /
                                         ("leiterbahn-run-" + std::to_string(getpid()));
   std::filesystem::create_directories(capture);
-  const std::string outPath = (capture / "out").string();
+  const std::string outPath = standardOutput.empty() ? (capture / "out").string() : standardOutput;
   const std::string errPath = (capture / "err").string();
 
   std::vector<char*> argv;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
+#include "file_access.h"
+#include "user_texts.h"
+
 namespace leiterbahn {
 namespace {
 
@@ -18,6 +24,14 @@ TEST(ErrorDisplayText, KeepsMessagesEndingAtOrBelowThePoint) {
   EXPECT_EQ(ErrorDisplayText("Fehler (Zeile 3)"), "Fehler (Zeile 3)");
   EXPECT_EQ(ErrorDisplayText("a-"), "a-");
   EXPECT_EQ(ErrorDisplayText("a "), "a ");
+}
+
+// Both front ends show every error through DisplayText.
+TEST(DisplayText, WordsOutOfMemoryInGermanAndEveryOtherErrorByItsMessage) {
+  EXPECT_EQ(DisplayText(std::bad_alloc()), "Nicht genügend Arbeitsspeicher.");
+  EXPECT_EQ(DisplayText(std::bad_array_new_length()), "Nicht genügend Arbeitsspeicher.");
+  EXPECT_EQ(DisplayText(EInOutError(2)), "File not found.");
+  EXPECT_EQ(DisplayText(std::runtime_error("Fehler (Zeile 3)")), "Fehler (Zeile 3)");
 }
 
 }  // namespace

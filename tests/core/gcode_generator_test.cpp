@@ -180,11 +180,12 @@ TEST_F(GenerateTest, AnyChannelBelowTheThresholdIsCopper) {
   job.Outline = job.Homing = false;
   job.Width = 5;
   job.Height = 2;
-  job.Picture = TBitmap24(5, 2);
-  job.Picture.Fill(TPixel::White());
-  job.Picture.SetPixel(1, 1, TPixel::FromRgb(127, 255, 255));
-  job.Picture.SetPixel(2, 1, TPixel::FromRgb(128, 128, 128));
-  job.Picture.SetPixel(3, 1, TPixel::FromRgb(255, 255, 127));
+  TBitmap24 picture(5, 2);
+  picture.Fill(TPixel::White());
+  picture.SetPixel(1, 1, TPixel::FromRgb(127, 255, 255));
+  picture.SetPixel(2, 1, TPixel::FromRgb(128, 128, 128));
+  picture.SetPixel(3, 1, TPixel::FromRgb(255, 255, 127));
+  job.Picture = std::move(picture);
   EXPECT_EQ(GenerateAndRead(job), Lines(Join({kHeader,
                                   {"M3", "G01 X11.00 F3000", "M5", "G01 X11.50 F3000", "M3", "G01 X12.00 F3000",
                                    "M5", "G01 X12.50 F3000"},
@@ -292,9 +293,10 @@ TEST_F(GenerateTest, WidePicturesFormatTheirColumnsAsTheyGo) {
   job.Width = (1 << 20) + 2;
   job.Height = 2;
   job.PitchX = 0.01;
-  job.Picture = TBitmap24(job.Width, 2);
-  job.Picture.Fill(TPixel::White());
-  job.Picture.SetPixel(job.Width - 2, 1, TPixel::Black());
+  TBitmap24 picture(job.Width, 2);
+  picture.Fill(TPixel::White());
+  picture.SetPixel(job.Width - 2, 1, TPixel::Black());
+  job.Picture = std::move(picture);
   EXPECT_EQ(GenerateAndRead(job), Lines(Join({kHeader,
                                   {"M5", "G01 X10495.76 F3000", "M3", "G01 X10495.77 F3000", "M5",
                                    "G01 X10495.78 F3000"},
@@ -346,7 +348,7 @@ std::string ReferenceRaster(const TGCodeJob& job) {
   std::string text;
   for (std::int32_t y = 1; y <= job.Height; ++y) {
     for (std::int32_t x = 1; x <= job.Width; ++x) {
-      const TPixel p = job.Picture.Pixel(x, y);
+      const TPixel p = job.Picture->Pixel(x, y);
       const auto current = (p.Red < t || p.Green < t || p.Blue < t) ? Copper : Free;
       if (previous != Begin && (current != previous || x == job.Width)) {
         text += (previous == Copper ? v.CopperCommand : v.FreeCommand) + "\r\n";
@@ -372,14 +374,15 @@ TEST_F(GenerateTest, RasterMatchesThePlainRuleOnRandomPictures) {
     job.Outline = job.Homing = false;
     const std::int32_t w = static_cast<std::int32_t>(random() % 70);
     const std::int32_t h = static_cast<std::int32_t>(random() % 6);
-    job.Picture = TBitmap24(w, h);
+    TBitmap24 picture(w, h);
     // Long runs of one colour, with now and then another colour of either class.
     TPixel colour = colours[0];
     for (std::int32_t y = 0; y < h; ++y)
       for (std::int32_t x = 0; x < w; ++x) {
         if (random() % 9 == 0) colour = colours[random() % 5];
-        job.Picture.SetPixel(x, y, colour);
+        picture.SetPixel(x, y, colour);
       }
+    job.Picture = std::move(picture);
     // The scan may be smaller or larger than the picture.
     job.Width = std::max<std::int32_t>(0, w + static_cast<std::int32_t>(random() % 5) - 2);
     job.Height = std::max<std::int32_t>(0, h + static_cast<std::int32_t>(random() % 3) - 1);

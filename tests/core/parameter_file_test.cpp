@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/temp_folder.h"
 #include "text_file.h"
@@ -51,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"X-Offset: 5\rmm\n", &TParameterFields::OffsetX, "5mm"},
         LineCase{"Max Acceleration: M201 X500 Y500\n", &TParameterFields::MaxAcceleration, "M201 X500 Y500"},
         LineCase{"Default Acceleration: M204 S500", &TParameterFields::DefaultAcceleration, "M204 S500"},
+        LineCase{"Beschleunigung: 800,600\n", &TParameterFields::Acceleration, "800,600"},
+        LineCase{"Maximalgeschwindigkeit: 6000\n", &TParameterFields::MaxRate, "6000"},
+        LineCase{"Knickabweichung: 0.02\n", &TParameterFields::JunctionDeviation, "0.02"},
         // Bytes are kept as they are, Latin-1 or anything else.
         LineCase{"Laser-aus Kommando: M5 ;\xE4\xF6\xFC\n", &TParameterFields::LaserOff, "M5 ;\xE4\xF6\xFC"}));
 
@@ -121,6 +128,75 @@ TEST(ParameterFile, AFolderInPlaceOfTheFileIsRefused) {
   TTempFolder folder;
   TParameterFields fields;
   EXPECT_THROW(ReadParameterFile(fields, folder.Path().string()), EInOutError);
+}
+
+// ---- Limits ----------------------------------------------------------------
+
+struct TLimitCase {
+  const char* Name;
+  std::string File;
+  const char* Error;  // after "Parameterdatei <path>, "; nullptr: read without error
+};
+
+void PrintTo(const TLimitCase& c, std::ostream* os) { *os << c.Name; }
+
+class ParameterLimits : public testing::TestWithParam<TLimitCase> {};
+
+const std::string kCommentLine = "; " + std::string(1020, '-') + "\r\n";  // 1 KiB a line
+
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+TEST_P(ParameterLimits, RefuseAFileOrAValueTooLargeNamingFileAndLine) {
+  TTempFolder folder;
+  const std::string path = folder.File("Parameter.ini");
+  WriteFileBytes(path, GetParam().File);
+  TParameterFields fields;
+  if (GetParam().Error == nullptr) {
+    EXPECT_NO_THROW(ReadParameterFile(fields, path));
+    return;
+  }
+  try {
+    ReadParameterFile(fields, path);
+    ADD_FAILURE() << "no error";
+  } catch (const EParameterFileError& error) {
+    EXPECT_EQ(error.what(), "Parameterdatei " + path + ", " + GetParam().Error);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParameterLimits,
+    testing::Values(
+        TLimitCase{"OneMebibyte", Repeated(kCommentLine, 1024), nullptr},
+        TLimitCase{"OneByteMore", Repeated(kCommentLine, 1024) + "X", "Zeile 1025: die Datei ist größer als 1 MiB"},
+        TLimitCase{"OneLongLine", std::string(2 * 1024 * 1024, 'a'), "Zeile 1: die Datei ist größer als 1 MiB"},
+        TLimitCase{"ValueOf4KiB", "X-Offset: " + std::string(4096, '7') + "\r\n", nullptr},
+        TLimitCase{"ValueOneLonger", "; Maschine\r\nX-Offset: " + std::string(4097, '7') + "\r\n",
+                   "Zeile 2: der Wert ist länger als 4 KiB"},
+        // A long line that is no key's is no value.
+        TLimitCase{"LongComment", "; " + std::string(100000, 'c') + "\r\n", nullptr}),
+    [](const testing::TestParamInfo<TLimitCase>& info) { return std::string(info.param.Name); });
+
+TEST(ParameterFile, ALinkToAnEndlessDeviceEndsAtTheLimit) {
+  TTempFolder folder;
+  const std::string path = folder.File("Parameter.ini");
+  std::filesystem::create_symlink("/dev/zero", path);
+  TParameterFields fields;
+  EXPECT_THROW(ReadParameterFile(fields, path), EParameterFileError);
+}
+
+// As "-p <(...)" hands it over: a pipe, which has no size to ask for.
+TEST(ParameterFile, IsReadFromAPipe) {
+  TTempFolder folder;
+  const std::string path = folder.File("pipe.ini");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::thread writer([&] { WriteFileBytes(path, "Laser-ein Kommando: M3 S99\r\n"); });
+  const TParameterFields fields = ReadFrom(path);
+  writer.join();
+  EXPECT_EQ(fields.LaserOn, "M3 S99");
 }
 
 }  // namespace

@@ -1,23 +1,21 @@
 #include "text_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/failing_file_calls.h"
 #include "support/temp_folder.h"
 
 namespace leiterbahn {
 namespace {
 
 using testing_support::ReadFileBytes;
+using testing_support::TFailingFileCalls;
+using testing_support::TFileCall;
 using testing_support::TTempFolder;
 using testing_support::WriteFileBytes;
-
-bool RunningAsRoot() { return ::geteuid() == 0; }
 
 template <typename Action>
 void ExpectFileError(Action action, int code, const std::string& text) {
@@ -76,8 +74,9 @@ TEST(TextFileWriter, OpeningErrorsHaveTheirCodes) {
   ExpectFileError([&] { TTextFileWriter out(folder.File(std::string(300, 'n'))); }, 3, "Invalid filename");
   std::filesystem::create_directory(folder.File("folder"));
   ExpectFileError([&] { TTextFileWriter out(folder.File("folder")); }, 5, "File access denied");
-  if (!RunningAsRoot()) {
-    std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  {
+    // A folder the user may not write into; as root only the seam can deny it.
+    TFailingFileCalls denied(TFileCall::Open, EACCES);
     ExpectFileError([&] { TTextFileWriter out(folder.File("locked.gcode")); }, 5, "File access denied");
   }
 }
@@ -149,10 +148,10 @@ TEST(TextFileReader, OpeningErrorsHaveTheirCodes) {
   ExpectFileError([&] { TTextFileReader in(folder.File("missing/Parameter.ini")); }, 3, "Invalid filename");
   ExpectFileError([&] { TTextFileReader in(""); }, 3, "Invalid filename");
   ExpectFileError([&] { TTextFileReader in(folder.Path().string()); }, 5, "File access denied");
-  if (!RunningAsRoot()) {
+  {
     const std::string path = folder.File("locked.ini");
     WriteFileBytes(path, "x");
-    ::chmod(path.c_str(), 0);
+    TFailingFileCalls denied(TFileCall::Open, EACCES);
     ExpectFileError([&] { TTextFileReader in(path); }, 5, "File access denied");
   }
 }

@@ -26,14 +26,23 @@ inline TGCodeJob WorkedExampleJob(const std::string& outputFileName) {
   job.OutputFileName = outputFileName;
   job.ToolMode = kToolModeLaser;
   job.Outline = job.PauseAfterOutline = job.Homing = true;
-  job.Picture = TBitmap24(3, 2);
-  job.Picture.SetPixel(2, 0, TPixel::White());
-  job.Picture.SetPixel(0, 1, TPixel::White());
+  TBitmap24 picture(3, 2);
+  picture.SetPixel(2, 0, TPixel::White());
+  picture.SetPixel(0, 1, TPixel::White());
+  job.Picture = std::move(picture);
   job.Width = 3;
   job.Height = 2;
   job.PitchX = job.PitchY = 0.5;
   job.PictureLoaded = true;
   return job;
+}
+
+// A job holds its picture read-only; a test changes a copy and hands it back.
+template <typename Edit>
+void EditPicture(TGCodeJob& job, Edit edit) {
+  TBitmap24 picture = *job.Picture;
+  edit(picture);
+  job.Picture = std::move(picture);
 }
 
 // Lines ended with CR LF, as the program writes them.

@@ -2,10 +2,15 @@
 // loading and its displays, the preview, the file dialog, the transforms and
 // whole generation runs. Dialogs are answered by TScriptedDialogs; every test
 // works in a fresh temporary folder that is also the working folder.
+#include <unistd.h>
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
@@ -13,9 +18,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,10 +37,15 @@
 #include "drawn_pictures.h"
 #include "flip_rotate.h"
 #include "gcode_generator.h"
+#include "german_qt_texts.h"
 #include "invert_bitmap.h"
 #include "scripted_dialogs.h"
+#include "window_placement.h"
+#include "../support/failing_file_calls.h"
 
 using namespace leiterbahn;
+using leiterbahn::testing_support::TFailingFileCalls;
+using leiterbahn::testing_support::TFileCall;
 
 namespace {
 
@@ -54,6 +70,11 @@ const char* const kCommands[] = {"Button1", "Button2", "Button3", "Button4",
                                  "Button5", "Button6", "Button7", "RadioGroup1"};
 
 const QString kNoPictureError = QStringLiteral("Es ist kein Bild geladen. Bitte zuerst eine BMP-Datei laden.");
+
+QString LastLoadFailedError(const QString& path) {
+  return "Das letzte Laden von " + path +
+         " ist fehlgeschlagen. Bitte das Bild erneut laden, bevor G-Code gespeichert wird.";
+}
 
 std::string ReadBytes(const QString& path) {
   std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
@@ -163,6 +184,8 @@ class TWindowTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { QVERIFY(InstallGermanQtTexts(*QCoreApplication::instance())); }
+
   void init() {
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
@@ -237,26 +260,142 @@ class TWindowTest : public QObject {
     QVERIFY(Control<QLabel>("Label14")->font().bold());
     QVERIFY(Control<QPushButton>("Button4")->font().bold());
 
-    // The tab order follows the design's numbers; a radio group is there with
-    // its items, and the progress bar, which takes no focus, keeps its place.
+    // The tab stops follow the design's numbers; a radio group is one stop,
+    // and the progress bar, which takes no focus, keeps its place.
     QStringList order;
     QWidget* widget = Control("Button1");
-    for (int step = 0; step < 200 && order.size() < 34; ++step, widget = widget->nextInFocusChain()) {
-      if (qobject_cast<QRadioButton*>(widget) != nullptr)
-        order << widget->parent()->objectName();
-      else if (widget->focusPolicy() & Qt::TabFocus || widget == Control("ProgressBar1"))
-        order << widget->objectName();
+    for (int step = 0; step < 200 && order.size() < 32; ++step, widget = widget->nextInFocusChain()) {
+      if (!(widget->focusPolicy() & Qt::TabFocus) && widget != Control("ProgressBar1")) continue;
+      order << (qobject_cast<QRadioButton*>(widget) != nullptr ? widget->parent()->objectName() : widget->objectName());
     }
     const QStringList expected = {
-        "Button1", "Edit1",  "Edit2",  "Button2",     "Edit3",        "Button3",      "Button4",
-        "Edit4",   "Edit5",  "Edit6",  "Edit8",       "RadioGroup1",  "RadioGroup1",  "Edit7",
-        "Edit9",   "RadioGroup2", "RadioGroup2", "Edit10", "Edit11", "ProgressBar1", "Edit12",
-        "Edit13",  "CheckBox1", "CheckBox3", "Edit14", "Edit15", "Edit16", "Edit17",
-        "CheckBox2", "Edit18", "Edit19", "Button5", "Button6", "Button7"};
+        "Button1", "Edit1",        "Edit2",     "Button2",     "Edit3",     "Button3",   "Button4",     "Edit4",
+        "Edit5",   "Edit6",        "Edit8",     "RadioGroup1", "Edit7",     "Edit9",     "RadioGroup2", "Edit10",
+        "Edit11",  "ProgressBar1", "Edit12",    "Edit13",      "CheckBox1", "CheckBox3", "Edit14",      "Edit15",
+        "Edit16",  "Edit17",       "CheckBox2", "Edit18",      "Edit19",    "Button5",   "Button6",     "Button7"};
     QCOMPARE(order, expected);
   }
 
-  // ---- Error display and messages ---------------------------------------------
+  // ---- Placing the window on small screens --------------------------------------
+
+  void placeInsideTheAvailableArea_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QPoint>("placed");
+    const QMargins none;
+    const QMargins titleBar(4, 30, 4, 4);
+    QTest::newRow("fits: designed place") << QRect(0, 0, 1920, 1040) << none << QPoint(412, 401);
+    QTest::newRow("fits with its frame") << QRect(0, 0, 1920, 1080) << titleBar << QPoint(412, 401);
+    QTest::newRow("1366 x 768, panel below") << QRect(0, 0, 1366, 728) << none << QPoint(412, 91);
+    QTest::newRow("1366 x 768 with the frame") << QRect(0, 0, 1366, 728) << titleBar << QPoint(412, 87);
+    QTest::newRow("1280 x 720: up and left") << QRect(0, 0, 1280, 680) << none << QPoint(398, 43);
+    QTest::newRow("panel on the left") << QRect(500, 0, 1420, 1080) << none << QPoint(500, 401);
+    QTest::newRow("second screen to the right") << QRect(1920, 0, 1366, 768) << none << QPoint(1920, 131);
+    QTest::newRow("too small: top-left corner") << QRect(0, 24, 800, 576) << none << QPoint(0, 24);
+    QTest::newRow("too small: title bar stays") << QRect(0, 24, 800, 576) << titleBar << QPoint(4, 54);
+    QTest::newRow("too low only") << QRect(0, 0, 1024, 600) << none << QPoint(142, 0);
+  }
+  void placeInsideTheAvailableArea() {
+    QFETCH(QRect, available);
+    QFETCH(QMargins, frame);
+    QFETCH(QPoint, placed);
+    QCOMPARE(PlaceInside(QRect(412, 401, 882, 637), frame, available), QRect(placed, QSize(882, 637)));
+  }
+
+  void windowPlacedOnItsScreen() {
+    StartFormWithParameters();
+    // On the screen it opened on, frame included: inside along a side where
+    // it fits, from the area's edge along one where it does not.
+    const QRect area = form_->screen()->availableGeometry();
+    const QRect frame = form_->frameGeometry();
+    if (frame.width() <= area.width())
+      QVERIFY(frame.left() >= area.left() && frame.right() <= area.right());
+    else
+      QCOMPARE(frame.left(), area.left());
+    if (frame.height() <= area.height())
+      QVERIFY(frame.top() >= area.top() && frame.bottom() <= area.bottom());
+    else
+      QCOMPARE(frame.top(), area.top());
+
+    form_->PlaceOnScreen(QRect(0, 0, 1920, 1080));
+    QCOMPARE(form_->geometry(), QRect(412, 401, 882, 637));
+    form_->PlaceOnScreen(QRect(0, 0, 1366, 728));
+    QCOMPARE(form_->geometry().left(), 412);
+    QCOMPARE(form_->frameGeometry().bottom(), 727);  // moved up just enough
+  }
+
+  // ---- The radio groups ------------------------------------------------------------
+
+  // Each item lies in the style's room for contents (inside the frame, below
+  // the caption) or the padding above the frame's bottom line, tall enough
+  // for its indicator, under whichever style draws the group.
+  void radioItemsSitInsideTheFrame_data() {
+    QTest::addColumn<QString>("style");
+    for (const QString& style : QStyleFactory::keys()) QTest::newRow(qPrintable(style)) << style;
+  }
+  void radioItemsSitInsideTheFrame() {
+    QFETCH(QString, style);
+    StartFormWithParameters();
+    std::unique_ptr<QStyle> drawing(QStyleFactory::create(style));
+    for (const char* name : {"RadioGroup1", "RadioGroup2"}) {
+      auto* group = Control<TRadioGroup>(name);
+      group->setStyle(drawing.get());
+      const int indicator = drawing->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, group);
+      const int frameLine = drawing->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, group);
+      int previousBottom = -1;
+      for (QRadioButton* item : group->Items()) {
+        const QRect place = item->geometry();
+        QVERIFY2(place.top() >= group->contentsRect().top(), name);
+        QVERIFY2(place.top() > previousBottom, name);
+        QVERIFY2(place.bottom() < group->height() - frameLine, name);
+        QVERIFY2(place.height() >= indicator, name);
+        QVERIFY2(place.left() >= group->contentsRect().left() && place.right() <= group->contentsRect().right(), name);
+        previousBottom = place.bottom();
+      }
+      group->setStyle(nullptr);
+    }
+  }
+
+  // One tab stop per group, on its checked item, where Space changes
+  // nothing; the arrow keys move the selection within the group.
+  void tabEntersARadioGroupOnItsCheckedItem() {
+    StartFormWithParameters();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(600, 300), 11811));
+    Click("Button7");  // a reload would undo the turn
+    const QList<QRadioButton*> units = Control<TRadioGroup>("RadioGroup1")->Items();
+    auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+
+    Edit("Edit8")->setFocus();
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), units[kUnitCm]);
+    press(Qt::Key_Space);
+    QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), int{kUnitCm});
+    QCOMPARE(form_->PictureState().Preview.Width(), 300);  // not reloaded
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Edit("Edit7"));
+    press(Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), units[kUnitCm]);
+
+    press(Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), units[kUnitMm]);
+    QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), int{kUnitMm});
+    QCOMPARE(Edit("Edit5")->text(), QString("5.08"));  // the unit change reloads
+    press(Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), Edit("Edit8"));
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), units[kUnitMm]);
+
+    const QList<QRadioButton*> modes = Control<TRadioGroup>("RadioGroup2")->Items();
+    Edit("Edit9")->setFocus();
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), modes[kToolModeLaser]);
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Edit("Edit10"));
+  }
+
+  // ---- Error display and messages  // ---- Error display and messages ---------------------------------------------
 
   void errorDisplayText_data() {
     QTest::addColumn<QString>("message");
@@ -318,6 +457,42 @@ class TWindowTest : public QObject {
       return listed.size() >= 2;
     }());
     QCOMPARE(listed, QStringList({"GROSS.BMP", "klein.bmp"}));
+  }
+
+  // Qt's own texts are German (the suite installs them as the program does),
+  // and the detail columns are wide enough for their headings and contents.
+  void openDialogSpeaksGermanAndShowsWholeColumns() {
+    WriteBytes(File("Platine mit einem recht langen Namen.bmp"), std::string(123456, 'x'));
+    WriteBytes(File("b.bmp"), "x");
+    std::unique_ptr<QFileDialog> dialog =
+        MakeOpenDialog(nullptr, TOpenDialogSetup{folder_->path(), "BMP Files (*.bmp) (*.[bB][mM][pP])"});
+    dialog->show();
+    auto shown = [](const QString& text) { return QString(text).remove(u'&'); };
+    QCOMPARE(dialog->findChild<QLabel*>("lookInLabel")->text(), QString("Suchen in:"));
+    QCOMPARE(shown(dialog->findChild<QLabel*>("fileNameLabel")->text()), QString("Dateiname:"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QCOMPARE(shown(buttons->button(QDialogButtonBox::Open)->text()), QString("Öffnen"));
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QString("Abbrechen"));
+
+    auto* details = dialog->findChild<QTreeView*>();
+    QVERIFY(details != nullptr && details->isVisible());
+    QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 2);
+    QHeaderView* header = details->header();
+    QCOMPARE(header->model()->headerData(3, Qt::Horizontal).toString(), QString("Änderungsdatum"));
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+      if (header->isSectionHidden(column)) continue;
+      int needed = header->sectionSizeHint(column);
+      for (int row = 0; row < 2; ++row)
+        needed =
+            qMax(needed, details->sizeHintForIndex(details->model()->index(row, column, details->rootIndex())).width());
+      QVERIFY2(header->sectionSize(column) >= needed, qPrintable(QString("column %1").arg(column)));
+      total += header->sectionSize(column);
+    }
+    QVERIFY(total <= details->viewport()->width());  // no column beyond the visible edge
+
+    std::unique_ptr<QMessageBox> box = MakeErrorBox(nullptr, "x");
+    QCOMPARE(box->button(QMessageBox::Ok)->text(), QString("OK"));
   }
 
   // ---- Loading and the displays ---------------------------------------------------
@@ -425,7 +600,7 @@ class TWindowTest : public QObject {
 
     Edit("Edit9")->setText(File("aus.gcode"));
     Click("Button2");
-    QCOMPARE(dialogs_.Errors, QStringList({error, kNoPictureError}));
+    QCOMPARE(dialogs_.Errors, QStringList({error, LastLoadFailedError(File("kaputt.bmp"))}));
     QVERIFY(!QFile::exists(File("aus.gcode")));
     QVERIFY(form_->isVisible());
   }
@@ -441,13 +616,17 @@ class TWindowTest : public QObject {
     QVERIFY(Control<TPictureView>("Image1")->Picture().isNull());
     QVERIFY(form_->PictureState().Preview.Empty());
     QCOMPARE(Edit("Edit4")->text(), QString("72  (default)"));
-    QCOMPARE(Control<QProgressBar>("ProgressBar1")->maximum(), 0);
+    // A range of 0 ... 0 would be Qt's busy bar, animated for good: the bar
+    // stands empty instead.
+    const QProgressBar* progress = Control<QProgressBar>("ProgressBar1");
+    QVERIFY(progress->minimum() < progress->maximum());
+    QCOMPARE(progress->value(), progress->minimum());
     for (int index : {0, 1, 3, 4, 5}) QCOMPARE(PictureDisplays()[index], before[index]);
     QCOMPARE(form_->PictureState().Scale.PitchY, pitchY);
 
     Edit("Edit9")->setText(File("aus.gcode"));
     Click("Button2");
-    QCOMPARE(dialogs_.Errors.back(), kNoPictureError);
+    QCOMPARE(dialogs_.Errors.back(), LastLoadFailedError(File("leer.bmp")));
     QVERIFY(!QFile::exists(File("aus.gcode")));
   }
 
@@ -466,8 +645,10 @@ class TWindowTest : public QObject {
   void outputNameFromTheChosenFile_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("output");
-    QTest::newRow("first dot of the whole path") << "/daten/Rev.2/Platine.bmp" << "/daten/Rev.gcode";
-    QTest::newRow("no dot") << "/daten/Platine" << ".gcode";
+    QTest::newRow("dotted folder") << "/daten/Rev.2/Platine.bmp" << "/daten/Rev.2/Platine.gcode";
+    QTest::newRow("hidden folder") << "/home/a/.local/top.bmp" << "/home/a/.local/top.gcode";
+    QTest::newRow("several dots") << "/daten/top.layer.bmp" << "/daten/top.gcode";
+    QTest::newRow("no dot") << "/daten/Platine" << "/daten/Platine.gcode";
   }
   void outputNameFromTheChosenFile() {
     QFETCH(QString, chosen);
@@ -557,7 +738,26 @@ class TWindowTest : public QObject {
     QCOMPARE(preview.Pixel(0, 0), picture.Pixel(3, 0));  // anticlockwise: top right to top left
     for (int turn = 0; turn < 3; ++turn) Click("Button7");
     QVERIFY(preview == picture);
-    QCOMPARE(Edit("Edit1")->text(), QString("4"));  // the displays keep the loaded size
+  }
+
+  // The run follows the turned preview, and so do the sizes shown.
+  void quarterTurnShowsTheTurnedSizes() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(600, 300), 11811));
+    const QStringList loaded = PictureDisplays();
+    QCOMPARE(loaded, QStringList({"600", "300", "300.00", "50.80", "25.40", "0.08467"}));
+    Click("Button7");
+    QCOMPARE(PictureDisplays(), QStringList({"300", "600", "300.00", "25.40", "50.80", "0.08467"}));
+    Click("Button6");  // flipping keeps the sizes
+    QCOMPARE(PictureDisplays()[0], QString("300"));
+    Click("Button7");
+    QCOMPARE(PictureDisplays(), loaded);
+    Click("Button7");
+    QCOMPARE(PictureDisplays()[3], QString("25.40"));
+    Click("Button2");
+    const std::string written = ReadBytes(File("PCB-Demo.gcode"));
+    // The outline's top right corner: 10 + 25.40 + 2 and 20 + 50.80 + 2.
+    QVERIFY(written.find("G01 X37.40 Y72.80 F3000") != std::string::npos);
   }
 
   // ---- Generation --------------------------------------------------------------------
@@ -591,8 +791,8 @@ class TWindowTest : public QObject {
     TGCodeJob expected = DefaultJob(File("erwartet.gcode"));
     expected.LaserOffText = "M5 ?";
     expected.Picture = quarterTurns == 0 ? picture : RotateBy90(picture);
-    expected.Width = expected.Picture.Width();
-    expected.Height = expected.Picture.Height();
+    expected.Width = expected.Picture->Width();
+    expected.Height = expected.Picture->Height();
     expected.PitchX = 2.54 / 30;
     expected.PitchY = 2.54 / 30;
     Generate(expected, nullptr, nullptr);
@@ -626,6 +826,39 @@ class TWindowTest : public QObject {
     QVERIFY(!form_->isVisible());
   }
 
+  // The same file under another spelling or through a link is refused
+  // before anything is opened for writing.
+  void outputThatIsThePictureIsRefused_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("same name") << "Platine.bmp";
+    QTest::newRow("another spelling") << "./Ordner/../Platine.bmp";
+    QTest::newRow("symbolic link") << "Verweis.bmp";
+    QTest::newRow("hard link") << "Zweitname.bmp";
+  }
+  void outputThatIsThePictureIsRefused() {
+    QFETCH(QString, output);
+    QVERIFY(QDir().mkdir(File("Ordner")));
+    StartFormWithParameters();
+    const QString path = SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811);
+    QVERIFY(QFile::link("Platine.bmp", File("Verweis.bmp")));
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(File("Zweitname.bmp")).constData()) == 0);
+    const std::string bytes = ReadBytes(path);
+    Load(path);
+    Edit("Edit9")->setText(output);
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList{"Die G-Code-Ausgabedatei " + output + " ist das geladene Bild " + path +
+                                          " und würde es überschreiben. Bitte eine andere Ausgabedatei angeben."});
+    QCOMPARE(ReadBytes(path), bytes);
+    QCOMPARE(dialogs_.Informations, QStringList());
+    QVERIFY(form_->isVisible());
+    QVERIFY(CommandsEnabled());
+    // Another file beside it is written as usual.
+    Edit("Edit9")->setText("Platine.gcode");
+    Click("Button2");
+    QCOMPARE(dialogs_.Informations, QStringList{"Platine.gcode ausgegeben"});
+    QCOMPARE(ReadBytes(path), bytes);
+  }
+
   // ---- Faults at the file system and odd values --------------------------------------
 
   void runOnAFullDiskThenToAGoodPath() {
@@ -642,6 +875,38 @@ class TWindowTest : public QObject {
     Click("Button2");
     QCOMPARE(dialogs_.Informations, QStringList{File("gut.gcode") + " ausgegeben"});
     QVERIFY(ReadBytes(File("gut.gcode")).find("M18 ;Schrittmotoren aus") != std::string::npos);
+  }
+
+  // A disk that fills part-way through the run: the last program stays as it
+  // was and no temporary file is left beside it.
+  void aRunThatFailsPartWayLeavesTheLastProgram() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(300, 40), 11811));
+    const QString output = File("aus.gcode");
+    const std::string last = "das letzte Programm\r\n";
+    WriteBytes(output, last);
+    Edit("Edit9")->setText(output);
+    {
+      TFailingFileCalls fullDisk(TFileCall::Write, ENOSPC, 1000);
+      Click("Button2");
+    }
+    QCOMPARE(dialogs_.Errors, QStringList{"I/O error 112."});
+    QCOMPARE(dialogs_.Informations, QStringList());
+    QCOMPARE(ReadBytes(output), last);
+    QStringList files = QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    QCOMPARE(files, (QStringList{"Parameter.ini", "Platine.bmp", "aus.gcode"}));
+    QVERIFY(form_->isVisible());
+  }
+
+  void outOfMemoryReadsAsInTheConverter() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    SetPixelMemory({[](std::size_t) -> void* { return nullptr; }, [](void* pixels, std::size_t) { std::free(pixels); }});
+    Click("Button7");
+    SetPixelMemory({[](std::size_t bytes) { return std::calloc(bytes, 1); },
+                    [](void* pixels, std::size_t) { std::free(pixels); }});
+    QCOMPARE(dialogs_.Errors, QStringList{"Nicht genügend Arbeitsspeicher."});
   }
 
   void outputNamesTooLongForTheSystem_data() {
@@ -679,7 +944,7 @@ class TWindowTest : public QObject {
     QCOMPARE(Edit("Edit1")->text(), QString("8"));  // the displays keep the last good load
     QVERIFY(CommandsEnabled());
     Click("Button2");
-    QCOMPARE(dialogs_.Errors.back(), kNoPictureError);
+    QCOMPARE(dialogs_.Errors.back(), LastLoadFailedError(path));
   }
 
   void parameterFileThatCannotBeRead_data() {

@@ -1,0 +1,105 @@
+// The replay, the check and the back-plot on the program of the board of
+// 4724 x 7559 pixels (100 x 160 mm at 1200 dpi), held in memory, next to
+// the floor of finding its line ends (memchr), which any reader of lines
+// pays. bench/verify.sh measures the same end to end with the files.
+//
+//   replay_bench [--benchmark_filter=...]      the program goes to $LEITERBAHN_BENCH_DIR or /tmp
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "backplot.h"
+#include "gcode_generator.h"
+#include "gcode_replay.h"
+#include "gcode_verify.h"
+#include "pcb_drawing.h"
+#include "text_file.h"
+
+namespace {
+
+using namespace leiterbahn;
+
+struct TBoard {
+  TGCodeJob Job;
+  std::string Program;
+};
+
+const TBoard& Board() {
+  static const TBoard board = [] {
+    const char* folder = std::getenv("LEITERBAHN_BENCH_DIR");
+    TBoard b;
+    TGCodeJob& job = b.Job;
+    job.OffsetXText = "10";
+    job.OffsetYText = "20";
+    job.OffsetZText = "5";
+    job.LaserSpeedText = "50";
+    job.RapidSpeedText = "100";
+    job.ZSpeedText = "10";
+    job.ThresholdText = "128";
+    job.LaserOnText = "M3 S255";
+    job.LaserOffText = "M5";
+    job.MaxAccelerationText = "M201 X500 Y500";
+    job.DefaultAccelerationText = "M204 S500";
+    job.OutputFileName = (std::filesystem::path(folder != nullptr ? folder : "/tmp") / "bench-replay.gcode").string();
+    job.ToolMode = kToolModeLaser;
+    job.Picture = demo::DrawPcbBoard(4724, 7559, 1200, 1);
+    job.Width = job.Picture->Width();
+    job.Height = job.Picture->Height();
+    job.PitchX = job.PitchY = 25.4 / 1200;
+    job.PictureLoaded = true;
+    Generate(job, nullptr, nullptr);
+    ReadFileInPieces(job.OutputFileName, [&b](std::string_view piece) { b.Program.append(piece); });
+    return b;
+  }();
+  return board;
+}
+
+void CountBytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(Board().Program.size()) * state.iterations());
+}
+
+void BM_LineEnds(benchmark::State& state) {
+  const std::string& program = Board().Program;
+  for (auto _ : state) {
+    std::size_t lines = 0;
+    for (const char* p = program.data(), *end = p + program.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+      ++lines;
+    benchmark::DoNotOptimize(lines);
+  }
+  CountBytes(state);
+}
+
+void BM_ReplayCounting(benchmark::State& state) {
+  TReplayCounter counter;
+  for (auto _ : state) benchmark::DoNotOptimize(ReplayGCode(Board().Program, counter));
+  CountBytes(state);
+}
+
+void BM_VerifyCells(benchmark::State& state) {
+  const TVerifyTarget target = VerifyTargetOf(Board().Job);
+  for (auto _ : state) {
+    const TVerifyReport report = VerifyGCode(Board().Program, target, {});
+    if (!report.Passed()) state.SkipWithError("the board's program deviates");
+  }
+  CountBytes(state);
+}
+
+void BM_Backplot(benchmark::State& state) {
+  const TReplayRun run = [](TReplaySink& sink) { return ReplayGCode(Board().Program, sink); };
+  const TCellFrame frame = BackplotFrameOf(Board().Job);
+  for (auto _ : state) benchmark::DoNotOptimize(DrawBackplot(run, frame, SurveyProgram(run), true));
+  CountBytes(state);
+}
+
+BENCHMARK(BM_LineEnds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplayCounting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifyCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backplot)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,108 @@
+#include "estimate_command.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "clock_text.h"
+#include "number_text.h"
+
+namespace leiterbahn::cli {
+
+namespace {
+
+constexpr const char* kAxisNames = "XYZ";
+
+// "500", "0.01", "1234.5": at most three decimals, no trailing zeros.
+std::string ValueText(double value) {
+  std::string text = FormatFixed(value, 3, '.');
+  if (text.find('.') == std::string::npos) return text;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+std::string DurationText(double seconds) { return ClockText(seconds) + " (" + FormatFixed(seconds, 1, '.') + " s)"; }
+
+bool AllEqual(const std::array<double, 3>& values) { return values[0] == values[1] && values[1] == values[2]; }
+
+// "500 mm/s²" when the axes agree, else "X 800, Y 800, Z 100 mm/s²".
+std::string PerAxisText(const std::array<double, 3>& values, const char* unit) {
+  if (AllEqual(values)) return ValueText(values[0]) + " " + unit;
+  std::string text;
+  for (std::size_t i = 0; i < 3; ++i) text += std::string(i ? ", " : "") + kAxisNames[i] + " " + ValueText(values[i]);
+  return text + " " + unit;
+}
+
+// The assumed axes' values: "500 mm/s²" for all three, "Z 500 mm/s²" for some.
+std::string AssumedAxesText(const std::array<double, 3>& values, const std::array<bool, 3>& assumed, const char* unit) {
+  std::string text;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!assumed[i]) continue;
+    text += std::string(count++ ? ", " : "") + kAxisNames[i] + " " + ValueText(values[i]);
+  }
+  if (count == 3 && AllEqual(values)) return ValueText(values[0]) + " " + unit;
+  return count == 0 ? std::string() : text + " " + unit;
+}
+
+std::string AssumedText(const TProgramEstimate& e) {
+  std::vector<std::string> parts;
+  const std::string acceleration = AssumedAxesText(e.Limits.Acceleration, e.Assumed.Acceleration, kAccelerationUnit);
+  if (!acceleration.empty()) parts.push_back(acceleration);
+  const std::string rate = AssumedAxesText(e.Limits.MaxRate, e.Assumed.MaxRate, kRateUnit);
+  if (!rate.empty()) parts.push_back("Maximalgeschwindigkeit " + rate);
+  if (e.Assumed.JunctionDeviation)
+    parts.push_back("Knickabweichung " + ValueText(e.Limits.JunctionDeviation) + " " + kDeviationUnit);
+  if (parts.empty()) return {};
+  std::string text = "angenommen: ";
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? ", " : "") + parts[i];
+  return text + "\n";
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+}  // namespace
+
+TEstimateSettings EstimateSettingsOf(const TCliOptions& options, const TParameterFields& fields) {
+  TEstimateSettings settings;
+  settings.Values = Overlay(EstimateValuesOf(fields), options.Machine);
+  return settings;
+}
+
+std::string EstimatePhrase(const TProgramEstimate& estimate) {
+  const std::uint64_t stops = estimate.Time.ForcedStops;
+  return "etwa " + ClockText(estimate.Time.Seconds) + " mit Beschleunigung und " + std::to_string(stops) +
+         (stops == 1 ? " Stopp" : " Stopps");
+}
+
+std::string EstimateText(const std::string& program, const TProgramEstimate& e, const TEstimateSettings& settings) {
+  const TMotionTime& t = e.Time;
+  std::string text =
+      program + ": " + std::to_string(e.Counts.Lines) + " Zeilen, " + std::to_string(t.Blocks) + " Bewegungen\n";
+  text += "Maschinenzeit etwa " + DurationText(t.Seconds) + " mit Beschleunigung und Stopps\n";
+  text += "  mit voller Geschwindigkeit  " + DurationText(t.CruiseSeconds) + "\n";
+  text += "  Beschleunigen und Bremsen   " + DurationText(t.AccelerationSeconds) + "\n";
+  text += "  Pausen (G4)                 " + DurationText(t.DwellSeconds) + "\n";
+  text += "  erzwungene Stopps           " + std::to_string(t.ForcedStops) + ", sie kosten " +
+          DurationText(t.Seconds - e.WithoutForcedStopsSeconds) + "\n";
+  text += "bei den programmierten Vorschüben, ohne Beschleunigung: " + DurationText(e.FeedOnlySeconds) + "\n";
+  text += "Maschinenwerte: Beschleunigung " + PerAxisText(e.Limits.Acceleration, kAccelerationUnit);
+  if (e.Limits.MoveAcceleration)
+    text += " (M204: höchstens " + ValueText(*e.Limits.MoveAcceleration) + " " + kAccelerationUnit + ")";
+  text += ", Maximalgeschwindigkeit " + PerAxisText(e.Limits.MaxRate, kRateUnit) + ", Knickabweichung " +
+          ValueText(e.Limits.JunctionDeviation) + " " + kDeviationUnit + ", Planerpuffer " +
+          std::to_string(settings.BufferSlots) + " Blöcke\n";
+  return text + AssumedText(e);
+}
+
+std::string EstimateReport(const TCliOptions& options) {
+  TParameterFields fields;
+  if (options.ParamsGiven || Exists(options.Params)) ReadParameterFile(fields, options.Params);
+  const TEstimateSettings settings = EstimateSettingsOf(options, fields);
+  return EstimateText(*options.Estimate, EstimateGCodeFile(*options.Estimate, settings), settings);
+}
+
+}  // namespace leiterbahn::cli

@@ -1,0 +1,72 @@
+#include "replay_commands.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "backplot.h"
+#include "gcode_replay.h"
+#include "gcode_verify.h"
+#include "png_file.h"
+#include "text_file.h"
+
+namespace leiterbahn::cli {
+
+namespace {
+
+// The generator's copper command in Z-feed mode is "G01 Z0.05 F...".
+constexpr double kZFeedWorkHeight = 0.05;
+
+TReplayOptions ReplayOptionsOf(const TCliOptions& options) {
+  TReplayOptions replayOptions;
+  if (options.ToolMode == kToolModeZFeed) replayOptions.ZWorkHeight = kZFeedWorkHeight;
+  return replayOptions;
+}
+
+TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job) {
+  const TReplayOptions replayOptions = ReplayOptionsOf(options);
+  const TReplayRun run = [&](TReplaySink& sink) {
+    try {
+      return ReplayGCodeFile(program, sink, replayOptions);
+    } catch (const EInOutError& error) {
+      throw EInOutError(error.ErrorCode(), "Das Programm " + program + " lässt sich nicht lesen: " + error.what());
+    }
+  };
+  TCheckResult result;
+  if (options.Verify && job != nullptr) {
+    const TVerifyTarget target = VerifyTargetOf(*job);
+    const TVerifyReport report = Verify(run, target);
+    result.Text = VerifyReportText(report, target);
+    result.Passed = report.Passed();
+  }
+  if (options.Backplot) {
+    const TBackplotSurvey survey = SurveyProgram(run);
+    const TCellFrame frame =
+        job != nullptr ? BackplotFrameOf(*job)
+                       : BackplotFrameAround(survey, options.Pitch.value_or(kDefaultReplayPitch), options.BackplotTravel);
+    const TBitmap24 plot = DrawBackplot(run, frame, survey, options.BackplotTravel);
+    try {
+      WritePngFile(*options.Backplot, plot, frame.PitchX, frame.PitchY);
+    } catch (const EInOutError& error) {
+      throw EInOutError(error.ErrorCode(),
+                        "Die Rückzeichnung " + *options.Backplot + " lässt sich nicht schreiben: " + error.what());
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+TCheckResult CheckWrittenProgram(const TCliOptions& options, const TGCodeJob& job) {
+  if (!options.Verify && !options.Backplot) return {};
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(job.OutputFileName, ignored))
+    throw std::runtime_error("--verify und --backplot lesen das Programm wieder ein; " + job.OutputFileName +
+                             " ist keine Datei, die sich wieder lesen lässt");
+  return CheckProgram(job.OutputFileName, options, &job);
+}
+
+TCheckResult ReplayProgram(const TCliOptions& options, const TGCodeJob* job) {
+  return CheckProgram(*options.Replay, options, job);
+}
+
+}  // namespace leiterbahn::cli

@@ -1,0 +1,196 @@
+#include "motion_estimate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace leiterbahn {
+
+namespace {
+
+constexpr double kSecondsPerMinute = 60;
+// Directions this close to straight on or to straight back count as such,
+// so that rounding in the unit vectors neither limits a straight line nor
+// lets a reversal through at speed.
+constexpr double kStraightCosine = 0.999999;
+
+bool IsPositiveFinite(double value) { return std::isfinite(value) && value > 0; }
+
+void CheckLimits(const TMotionLimits& limits) {
+  const auto allPositive = [](const std::array<double, 3>& values) {
+    return std::all_of(values.begin(), values.end(), IsPositiveFinite);
+  };
+  if (!allPositive(limits.Acceleration) || !allPositive(limits.MaxRate) ||
+      !IsPositiveFinite(limits.JunctionDeviation) ||
+      (limits.MoveAcceleration && !IsPositiveFinite(*limits.MoveAcceleration)))
+    throw std::invalid_argument("Maschinenwerte der Zeitschätzung müssen endlich und größer als 0 sein");
+}
+
+double Dot(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// The largest value that a per-axis limit allows along a direction: each axis
+// carries its share |unit[i]| of the motion.
+double LimitAlong(const std::array<double, 3>& unit, const std::array<double, 3>& perAxis) {
+  double limit = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < 3; ++i)
+    if (unit[i] != 0) limit = std::min(limit, perAxis[i] / std::fabs(unit[i]));
+  return limit;
+}
+
+}  // namespace
+
+TMotionPlanner::TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSlots) : limits_(limits) {
+  CheckLimits(limits);
+  if (bufferSlots < 2) throw std::invalid_argument("der Planerpuffer braucht mindestens 2 Plätze");
+  ring_.resize(bufferSlots - 1);
+}
+
+void TMotionPlanner::SetLimits(const TMotionLimits& limits) {
+  CheckLimits(limits);
+  limits_ = limits;
+}
+
+void TMotionPlanner::MoveTo(const TMotionPoint& target, double feedMmPerMinute) {
+  AddBlock(target, feedMmPerMinute > 0 ? feedMmPerMinute / kSecondsPerMinute : std::numeric_limits<double>::infinity());
+}
+
+void TMotionPlanner::RapidTo(const TMotionPoint& target) { AddBlock(target, std::numeric_limits<double>::infinity()); }
+
+void TMotionPlanner::ForcedStop() {
+  if (count_ > 0) ++time_.ForcedStops;  // at rest already, nothing stops
+  ComeToRest();
+}
+
+void TMotionPlanner::Dwell(double seconds) {
+  if (!(seconds >= 0) || !std::isfinite(seconds))
+    throw std::invalid_argument("eine Wartezeit muss endlich und nicht negativ sein");
+  ComeToRest();
+  time_.DwellSeconds += seconds;
+  time_.Seconds += seconds;
+}
+
+void TMotionPlanner::Reposition(const TMotionPoint& position) {
+  ComeToRest();
+  position_ = position;
+}
+
+TMotionTime TMotionPlanner::Finish() {
+  ComeToRest();
+  return time_;
+}
+
+double TMotionPlanner::AccelerationAlong(const std::array<double, 3>& unit) const {
+  double acceleration = LimitAlong(unit, limits_.Acceleration);
+  if (limits_.MoveAcceleration) acceleration = std::min(acceleration, *limits_.MoveAcceleration);
+  return acceleration;
+}
+
+double TMotionPlanner::MaxSpeedAlong(const std::array<double, 3>& unit) const {
+  return LimitAlong(unit, limits_.MaxRate) / kSecondsPerMinute;
+}
+
+// v² = a·δ·sin(θ/2) / (1 − sin(θ/2)), θ the angle between the reversed
+// incoming direction and the outgoing one, a the acceleration along the
+// change of direction: the speed at which a circle arc touching both moves,
+// passing δ from the corner, is taken with that acceleration.
+double TMotionPlanner::JunctionSpeedSqr(const TBlock& previous, const TBlock& next) const {
+  const double cosTheta = -Dot(previous.Unit, next.Unit);
+  if (cosTheta > kStraightCosine) return 0;  // straight back
+  if (cosTheta < -kStraightCosine) return std::numeric_limits<double>::infinity();
+  std::array<double, 3> change{};
+  for (std::size_t i = 0; i < 3; ++i) change[i] = next.Unit[i] - previous.Unit[i];
+  const double length = std::sqrt(Dot(change, change));
+  for (double& component : change) component /= length;
+  const double sinHalfTheta = std::sqrt(0.5 * (1 - cosTheta));
+  return AccelerationAlong(change) * limits_.JunctionDeviation * sinHalfTheta / (1 - sinHalfTheta);
+}
+
+TMotionPlanner::TBlock& TMotionPlanner::BlockAt(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }
+
+void TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecond) {
+  const std::array<double, 3> delta = {target.X - position_.X, target.Y - position_.Y, target.Z - position_.Z};
+  position_ = target;
+  const double millimetres = std::sqrt(Dot(delta, delta));
+  if (millimetres == 0) return;  // the firmware drops moves without steps
+
+  TBlock block;
+  block.Millimetres = millimetres;
+  for (std::size_t i = 0; i < 3; ++i) block.Unit[i] = delta[i] / millimetres;
+  block.Acceleration = AccelerationAlong(block.Unit);
+  const double speed = std::min(speedMmPerSecond, MaxSpeedAlong(block.Unit));
+  block.NominalSpeedSqr = speed * speed;
+  block.MaxEntrySpeedSqr =
+      previous_ ? std::min({JunctionSpeedSqr(*previous_, block), previous_->NominalSpeedSqr, block.NominalSpeedSqr})
+                : 0;  // from rest
+  block.EntrySpeedSqr = block.MaxEntrySpeedSqr;
+
+  // A full buffer takes the new block when the oldest is done. A buffer of
+  // one block has planned that one to end at rest.
+  if (count_ == ring_.size()) {
+    ExecuteOldest(count_ > 1 ? BlockAt(1).EntrySpeedSqr : 0);
+    if (count_ == 0) block.EntrySpeedSqr = 0;
+  }
+  BlockAt(count_) = block;
+  ++count_;
+  previous_ = block;
+  ++time_.Blocks;
+  Replan();
+}
+
+// Reverse pass: the last block ends at rest, and every block enters no
+// faster than it can brake to the next one's entry. Forward pass: no block
+// enters faster than the one before can reach. The oldest block is running,
+// its entry speed is fixed.
+void TMotionPlanner::Replan() {
+  double exitSqr = 0;
+  for (std::size_t i = count_; i-- > 1;) {
+    TBlock& block = BlockAt(i);
+    block.EntrySpeedSqr = std::min(block.MaxEntrySpeedSqr, exitSqr + 2 * block.Acceleration * block.Millimetres);
+    exitSqr = block.EntrySpeedSqr;
+  }
+  for (std::size_t i = 0; i + 1 < count_; ++i) {
+    const TBlock& block = BlockAt(i);
+    TBlock& next = BlockAt(i + 1);
+    next.EntrySpeedSqr = std::min(next.EntrySpeedSqr, block.EntrySpeedSqr + 2 * block.Acceleration * block.Millimetres);
+  }
+}
+
+// Trapezoid: accelerate from the entry speed to the nominal speed, cruise,
+// brake to the exit speed; a triangle when the block is too short to reach
+// its nominal speed.
+void TMotionPlanner::ExecuteOldest(double exitSpeedSqr) {
+  const TBlock& block = BlockAt(0);
+  const double a = block.Acceleration;
+  const double d = block.Millimetres;
+  const double entry = std::sqrt(block.EntrySpeedSqr);
+  const double exit = std::sqrt(exitSpeedSqr);
+  const double accelerating = (block.NominalSpeedSqr - block.EntrySpeedSqr) / (2 * a);
+  const double braking = (block.NominalSpeedSqr - exitSpeedSqr) / (2 * a);
+  double ramps = 0;
+  double cruise = 0;
+  if (accelerating + braking <= d) {
+    const double nominal = std::sqrt(block.NominalSpeedSqr);
+    ramps = (nominal - entry) / a + (nominal - exit) / a;
+    cruise = (d - accelerating - braking) / nominal;
+  } else {
+    const double peakSqr = std::clamp((2 * a * d + block.EntrySpeedSqr + exitSpeedSqr) / 2,
+                                      std::max(block.EntrySpeedSqr, exitSpeedSqr), block.NominalSpeedSqr);
+    const double peak = std::sqrt(peakSqr);
+    ramps = (peak - entry) / a + (peak - exit) / a;
+  }
+  time_.AccelerationSeconds += ramps;
+  time_.CruiseSeconds += cruise;
+  time_.Seconds += ramps + cruise;
+  first_ = (first_ + 1) % ring_.size();
+  --count_;
+}
+
+void TMotionPlanner::ComeToRest() {
+  while (count_ > 0) ExecuteOldest(count_ > 1 ? BlockAt(1).EntrySpeedSqr : 0);
+  previous_.reset();
+}
+
+}  // namespace leiterbahn

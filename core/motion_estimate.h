@@ -1,0 +1,115 @@
+// How long a machine with a grbl-style motion planner takes for a sequence of
+// straight moves: every move becomes a block with a trapezoidal speed profile
+// (accelerate, cruise, brake), consecutive blocks join at the speed the
+// junction deviation allows, and the planner looks ahead over the blocks its
+// buffer holds, planning so that the machine could stop at the end of the
+// last one. A forced stop (the firmware synchronises, as on a tool switch)
+// and a dwell bring the machine to rest. Moves are handed in one by one and
+// only the buffer's blocks are kept, so a program of any length costs the
+// same memory.
+//
+//   TMotionPlanner planner(TMotionLimits{});      // 500 mm/s², 0.01 mm
+//   planner.MoveTo({100, 0, 0}, 1200);            // G1 X100 F1200
+//   planner.ForcedStop();                         // M5
+//   planner.RapidTo({0, 0, 0});                   // G0 X0
+//   TMotionTime time = planner.Finish();          // time.Seconds, time.ForcedStops
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace leiterbahn {
+
+// The machine values the planner works with, per axis X, Y, Z.
+struct TMotionLimits {
+  std::array<double, 3> Acceleration = {500, 500, 500};  // mm/s², each above 0
+  std::array<double, 3> MaxRate = {6000, 6000, 6000};    // mm/min, each above 0
+  double JunctionDeviation = 0.01;                       // mm, above 0
+  // A cap on every move's acceleration (Marlin's M204), mm/s²; none: the
+  // axes' values alone decide.
+  std::optional<double> MoveAcceleration;
+
+  friend bool operator==(const TMotionLimits&, const TMotionLimits&) = default;
+};
+
+struct TMotionPoint {
+  double X = 0, Y = 0, Z = 0;
+};
+
+// The time of everything handed in so far, in seconds, and its parts:
+// Seconds == CruiseSeconds + AccelerationSeconds + DwellSeconds.
+struct TMotionTime {
+  double Seconds = 0;
+  double CruiseSeconds = 0;        // at the blocks' own (nominal) speed
+  double AccelerationSeconds = 0;  // speeding up and braking
+  double DwellSeconds = 0;
+  std::uint64_t Blocks = 0;  // moves of non-zero length
+  std::uint64_t ForcedStops = 0;
+};
+
+// Slots of the firmware's block buffer (grbl's and Marlin's default). Like
+// their ring buffers, one slot stays free, so slots - 1 moves are planned
+// together.
+inline constexpr std::size_t kDefaultBufferSlots = 16;
+
+class TMotionPlanner {
+ public:
+  // Throws std::invalid_argument for limits that are not finite and above 0
+  // or fewer than 2 slots; the callers check the user's texts before.
+  explicit TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSlots = kDefaultBufferSlots);
+
+  // Limits for the moves handed in from now on (the program's M201/M204).
+  void SetLimits(const TMotionLimits& limits);
+  const TMotionLimits& Limits() const { return limits_; }
+
+  // A working move at the feed in mm/min, capped by the axes' maximum rates.
+  // A feed of 0 (none programmed) runs at the maximum rate.
+  void MoveTo(const TMotionPoint& target, double feedMmPerMinute);
+  // A rapid move at the axes' maximum rates.
+  void RapidTo(const TMotionPoint& target);
+  // The firmware synchronises: the machine comes to rest. Counted.
+  void ForcedStop();
+  // Comes to rest, then waits (G4).
+  void Dwell(double seconds);
+  // A position the machine reaches outside the estimate (homing): comes to
+  // rest, and the next move starts there.
+  void Reposition(const TMotionPoint& position);
+
+  // Runs the buffered blocks to rest and returns the totals; the planner can
+  // take further moves afterwards.
+  TMotionTime Finish();
+
+ private:
+  struct TBlock {
+    double Millimetres = 0;
+    std::array<double, 3> Unit{};  // direction of travel
+    double Acceleration = 0;       // mm/s²
+    double NominalSpeedSqr = 0;    // (mm/s)²
+    double MaxEntrySpeedSqr = 0;   // junction and both nominal speeds
+    double EntrySpeedSqr = 0;      // as planned
+  };
+
+  void AddBlock(const TMotionPoint& target, double speedMmPerSecond);
+  TBlock& BlockAt(std::size_t index);  // 0 is the oldest (the running) block
+  void Replan();
+  void ExecuteOldest(double exitSpeedSqr);
+  void ComeToRest();
+  double AccelerationAlong(const std::array<double, 3>& unit) const;
+  double MaxSpeedAlong(const std::array<double, 3>& unit) const;
+  double JunctionSpeedSqr(const TBlock& previous, const TBlock& next) const;
+
+  TMotionLimits limits_;
+  std::vector<TBlock> ring_;  // BufferSlots - 1 blocks, made once
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+  // The last block handed in, for the junction with the next one; kept when
+  // it leaves the buffer, dropped when the machine comes to rest.
+  std::optional<TBlock> previous_;
+  TMotionPoint position_;
+  TMotionTime time_;
+};
+
+}  // namespace leiterbahn

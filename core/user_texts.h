@@ -1,0 +1,42 @@
+// The texts the program shows its user about files, limits and memory,
+// worded once for both front ends, and DisplayText: how any error reaches
+// the user, in the window's error box and on the converter's standard error
+// alike (out of memory reads the same in both).
+//
+//   try { ... } catch (const std::exception& error) {
+//     std::fputs((DisplayText(error) + "\n").c_str(), stderr);   // "File not found."
+//   }
+//   SameFileText("die G-Code-Datei", "x.gcode", "das Bild", "x.gcode")
+//     -> "Nicht ausgeführt: die G-Code-Datei x.gcode und das Bild x.gcode sind dieselbe Datei"
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace leiterbahn {
+
+inline constexpr const char* kOutOfMemoryText = "Nicht genügend Arbeitsspeicher";
+
+// The message of an error as the user sees it: the message with ErrorDisplayText's
+// "." rule; std::bad_alloc, whose message is the library's, reads kOutOfMemoryText.
+std::string DisplayText(const std::exception& error);
+
+// What a file is to the run, for texts that name it: "die G-Code-Datei",
+// "das gespeicherte Bild", "das Bild", "die Parameterdatei".
+inline constexpr const char* kRoleProgram = "die G-Code-Datei";
+inline constexpr const char* kRoleSavedPicture = "das gespeicherte Bild";
+inline constexpr const char* kRolePicture = "das Bild";
+inline constexpr const char* kRoleParameterFile = "die Parameterdatei";
+
+// Two files of one run that are one file on the disk.
+std::string SameFileText(const char* roleA, const std::string& a, const char* roleB, const std::string& b);
+
+// A picture that cannot be saved; reason is the file error's text.
+std::string PictureNotSavedText(const std::string& path, const std::string& reason);
+
+// The limits of a parameter file, with its name and the line (from 1).
+std::string ParameterFileTooLargeText(const std::string& path, std::uint64_t line, std::uint64_t limitBytes);
+std::string ParameterValueTooLongText(const std::string& path, std::uint64_t line, std::uint64_t limitBytes);
+
+}  // namespace leiterbahn

@@ -1,0 +1,173 @@
+// Tests of leiterbahn-cli's replay commands (--verify, --backplot, --replay),
+// run as a program on the demo board and on small pictures.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bmp_writer.h"
+#include "cli/run_program.h"
+#include "support/temp_folder.h"
+
+namespace leiterbahn {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testing_support::RunProgram;
+using testing_support::TProgramRun;
+using testing_support::TTempFolder;
+using testing_support::WriteFileBytes;
+
+const std::string kCli = LEITERBAHN_CLI_PATH;
+const std::string kDemo = LEITERBAHN_DEMO_DIR;
+
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+  return value;
+}
+
+// The size from IHDR and the pixels per metre from pHYs of a PNG file.
+struct TPngHead {
+  std::uint32_t Width = 0, Height = 0, PerMetreX = 0, PerMetreY = 0;
+};
+
+TPngHead ReadPngHead(const std::string& png) {
+  TPngHead head;
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  head.Width = BigEndian32(png, 16);
+  head.Height = BigEndian32(png, 20);
+  const std::size_t phys = png.find("pHYs");
+  if (phys != std::string::npos) {
+    head.PerMetreX = BigEndian32(png, phys + 4);
+    head.PerMetreY = BigEndian32(png, phys + 8);
+  }
+  return head;
+}
+
+class ReplayCliTest : public testing::Test {
+ protected:
+  TProgramRun Cli(const std::vector<std::string>& arguments) { return RunProgram(kCli, arguments, folder_.Path()); }
+
+  // The demo board written by the converter to demo.gcode.
+  TProgramRun ConvertDemo(std::vector<std::string> arguments) {
+    std::vector<std::string> all = {"-p", kDemo + "/Parameter.ini", "-o", "demo.gcode"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    all.push_back(kDemo + "/PCB-Demo.bmp");
+    return Cli(all);
+  }
+
+  TTempFolder folder_;
+};
+
+TEST_F(ReplayCliTest, DemoBoardPassesInBothModes) {
+  for (const std::string mode : {"laser", "z"}) {
+    const TProgramRun run = ConvertDemo({"-q", "--mode", mode, "--verify"});
+    EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+    // The outline's four edges and one segment per copper run, in either mode.
+    EXPECT_EQ(run.Out, "geprüft: 709 Zeilen, 2760 Segmente, keine Abweichung\n") << mode;
+  }
+}
+
+TEST_F(ReplayCliTest, ChangedProgramFailsNamingItsLine) {
+  ASSERT_EQ(ConvertDemo({"-q"}).ExitStatus, 0);
+  std::string program = ReadFileBytes(folder_.File("demo.gcode"));
+  // The first copper segment of the raster ends 1 mm further.
+  const std::size_t on = program.find("M3 S", program.find("G4 P5000"));
+  const std::size_t xLine = program.find("\r\n", on) + 2;
+  const std::size_t lineEnd = program.find(" F", xLine);
+  const double x = std::stod(program.substr(xLine + 5, lineEnd - xLine - 5));
+  program.replace(xLine, lineEnd - xLine, "G01 X" + std::to_string(x + 1));
+  WriteFileBytes(folder_.File("changed.gcode"), program);
+  std::size_t lineNumber = 1;
+  for (std::size_t i = 0; i < xLine; ++i) lineNumber += program[i] == '\n';
+
+  const TProgramRun run = Cli({"-p", kDemo + "/Parameter.ini", "--replay", "changed.gcode", "--verify",
+                               kDemo + "/PCB-Demo.bmp"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Out.rfind("geprüft: 709 Zeilen, 2760 Segmente, 1 Abweichung:\n  Bildzeile ", 0), 0u) << run.Out;
+  EXPECT_NE(run.Out.find("erwartet frei, bearbeitet ja, G-Code-Zeile " + std::to_string(lineNumber) + "\n"),
+            std::string::npos)
+      << run.Out;
+}
+
+TEST_F(ReplayCliTest, BackplotHasOneCellPerPixelAndTheResolution) {
+  const TProgramRun run = ConvertDemo({"-q", "--backplot", "plot.png", "--backplot-travel"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  const TPngHead head = ReadPngHead(ReadFileBytes(folder_.File("plot.png")));
+  // 945 x 710 cells and 49 cells (2 mm and one more) on every side at 600 dpi.
+  EXPECT_EQ(head.Width, 945u + 2 * 49);
+  EXPECT_EQ(head.Height, 710u + 2 * 49);
+  EXPECT_EQ(head.PerMetreX, 23622u);  // 600 dpi
+  EXPECT_EQ(head.PerMetreY, 23622u);
+}
+
+TEST_F(ReplayCliTest, ReplayDrawsAProgramWithoutPicture) {
+  WriteFileBytes(folder_.File("other.nc"), "G21 G90\nG0 X10 Y10\nM3 S1000\nG1 X20 F600\nG1 Y15 S500\nM5\n");
+  const TProgramRun run = Cli({"--replay", "other.nc", "--backplot", "other.png", "--pitch", "0,5"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_EQ(run.Out, "");
+  const TPngHead head = ReadPngHead(ReadFileBytes(folder_.File("other.png")));
+  EXPECT_EQ(head.Width, 29u);   // 10 mm and 2 mm either side at 0.5 mm, and one cell
+  EXPECT_EQ(head.Height, 19u);
+  EXPECT_EQ(head.PerMetreX, 2000u);
+}
+
+struct TFailure {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  int ExitStatus;
+  const char* Err;
+};
+
+class ReplayCliFailureTest : public testing::TestWithParam<TFailure> {};
+
+TEST_P(ReplayCliFailureTest, ReportsInGerman) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("cut.gcode"), "G21\nG1 X10 F100\nG1 Y");
+  WriteFileBytes(folder.File("arc.gcode"), "G21\nG2 X10 Y10 I5\n");
+  WriteFileBytes(folder.File("binary.gcode"), std::string("BM\0\0\x36\0\0\0", 8) + std::string(3 << 20, '\xff'));
+  const TProgramRun run = RunProgram(kCli, GetParam().Arguments, folder.Path());
+  EXPECT_EQ(run.ExitStatus, GetParam().ExitStatus);
+  EXPECT_EQ(run.Err, GetParam().Err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplayCliFailureTest,
+    testing::Values(
+        TFailure{"Missing", {"--replay", "missing.gcode", "--backplot", "x.png"}, 1,
+                 "Das Programm missing.gcode lässt sich nicht lesen: File not found.\n"},
+        TFailure{"EndsMidWord", {"--replay", "cut.gcode", "--backplot", "x.png"}, 1,
+                 "Zeile 3: nach Y fehlt eine Zahl.\n"},
+        TFailure{"Arc", {"--replay", "arc.gcode", "--backplot", "x.png"}, 1,
+                 "Zeile 2: G2 (Kreisbogen) wird nicht unterstützt.\n"},
+        TFailure{"Binary", {"--replay", "binary.gcode", "--backplot", "x.png"}, 1,
+                 "Zeile 1: Steuer- oder Sonderzeichen 0x00, keine G-Code-Textdatei.\n"},
+        TFailure{"NothingToDo", {"--replay", "cut.gcode"}, 2,
+                 "leiterbahn-cli: --replay braucht --backplot oder --verify\nMehr dazu: leiterbahn-cli --help\n"},
+        TFailure{"VerifyWithoutPicture", {"--replay", "cut.gcode", "--verify"}, 2,
+                 "leiterbahn-cli: kein Bild angegeben\nMehr dazu: leiterbahn-cli --help\n"},
+        TFailure{"PitchWithoutReplay", {"--pitch", "0.1", "a.bmp"}, 2,
+                 "leiterbahn-cli: --pitch gilt nur mit --replay\nMehr dazu: leiterbahn-cli --help\n"},
+        TFailure{"BadPitch", {"--replay", "cut.gcode", "--backplot", "x.png", "--pitch", "0"}, 2,
+                 "leiterbahn-cli: ungültiger Zellabstand: 0 (mm über 0, zum Beispiel 0.1)\n"
+                 "Mehr dazu: leiterbahn-cli --help\n"},
+        TFailure{"TravelWithoutBackplot", {"--backplot-travel", "a.bmp"}, 2,
+                 "leiterbahn-cli: --backplot-travel gilt nur mit --backplot\nMehr dazu: leiterbahn-cli --help\n"},
+        TFailure{"OutputNotAFile", {"-q", "-o", "/dev/null", "--verify", LEITERBAHN_DEMO_DIR "/PCB-Demo.bmp",
+                                    "-p", LEITERBAHN_DEMO_DIR "/Parameter.ini"}, 1,
+                 "--verify und --backplot lesen das Programm wieder ein; /dev/null ist keine Datei, die sich "
+                 "wieder lesen lässt.\n"}),
+    [](const testing::TestParamInfo<TFailure>& info) { return std::string(info.param.Name); });
+
+TEST(ReplayCliPngTest, UnwritableBackplotNamesThePicture) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("ok.gcode"), "G1 X10 F100\n");
+  const TProgramRun run = RunProgram(kCli, {"--replay", "ok.gcode", "--backplot", "no/x.png"}, folder.Path());
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Err, "Die Rückzeichnung no/x.png lässt sich nicht schreiben: Invalid filename.\n");
+}
+
+}  // namespace
+}  // namespace leiterbahn

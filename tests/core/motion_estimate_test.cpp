@@ -1,0 +1,222 @@
+#include "motion_estimate.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace leiterbahn {
+namespace {
+
+// 500 mm/s² and 0.01 mm, 6000 mm/min on every axis.
+const TMotionLimits kDefaults{};
+
+// A straight move from rest to rest: accelerate to v, cruise, brake.
+double RestToRestSeconds(double millimetres, double speed, double acceleration) {
+  const double ramp = speed * speed / (2 * acceleration);
+  if (2 * ramp >= millimetres) return 2 * std::sqrt(millimetres / acceleration);  // triangle
+  return 2 * speed / acceleration + (millimetres - 2 * ramp) / speed;
+}
+
+struct TCase {
+  std::string Name;
+  std::function<void(TMotionPlanner&)> Moves;
+  double Seconds;
+  std::uint64_t ForcedStops;
+};
+
+class MotionPlannerCases : public testing::TestWithParam<TCase> {};
+
+TEST_P(MotionPlannerCases, TakeTheHandWorkedTime) {
+  TMotionPlanner planner(kDefaults);
+  GetParam().Moves(planner);
+  const TMotionTime time = planner.Finish();
+  EXPECT_NEAR(time.Seconds, GetParam().Seconds, 1e-9);
+  EXPECT_NEAR(time.CruiseSeconds + time.AccelerationSeconds + time.DwellSeconds, time.Seconds, 1e-9);
+  EXPECT_EQ(time.ForcedStops, GetParam().ForcedStops);
+}
+
+// The corner of a right angle between X and Y: the change of direction runs
+// along (-1, 1)/√2, so the acceleration there is 500·√2; sin(θ/2) = √½.
+double RightAngleSeconds() {
+  const double a = 500;
+  const double sinHalf = std::sqrt(0.5);
+  const double cornerSqr = 500 * std::sqrt(2.0) * 0.01 * sinHalf / (1 - sinHalf);
+  const double v = 20;  // F1200
+  const double up = v * v / (2 * a);
+  const double down = (v * v - cornerSqr) / (2 * a);
+  const double oneLeg = v / a + (v - std::sqrt(cornerSqr)) / a + (100 - up - down) / v;
+  return 2 * oneLeg;
+}
+
+INSTANTIATE_TEST_SUITE_P(HandWorked, MotionPlannerCases,
+                         testing::Values(
+                             // 0.4 mm up to 20 mm/s, 99.2 mm at 20 mm/s, 0.4 mm down: 5.04 s.
+                             TCase{"OneLongMove",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                   },
+                                   5.04, 0},
+                             // Too short for 100 mm/s: up to √(a·d) = √200 mm/s and down again.
+                             TCase{"TriangleWhenTheFeedIsOutOfReach",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({0.4, 0, 0}, 6000);
+                                   },
+                                   2 * std::sqrt(200.0) / 500, 0},
+                             TCase{"CollinearMovesJoinAtFullSpeed",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({50, 0, 0}, 1200);
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                   },
+                                   5.04, 0},
+                             TCase{"RightAngleAtTheJunctionDeviationSpeed",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.MoveTo({100, 100, 0}, 1200);
+                                   },
+                                   RightAngleSeconds(), 0},
+                             TCase{"ReversalStops",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.MoveTo({0, 0, 0}, 1200);
+                                   },
+                                   2 * 5.04, 0},
+                             TCase{"ForcedStopBetweenCollinearMoves",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({50, 0, 0}, 1200);
+                                     p.ForcedStop();
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                   },
+                                   2 * RestToRestSeconds(50, 20, 500), 1},
+                             TCase{"ForcedStopAtRestCostsNothingAndIsNotCounted",
+                                   [](TMotionPlanner& p) {
+                                     p.ForcedStop();
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.ForcedStop();
+                                     p.ForcedStop();
+                                   },
+                                   5.04, 1},
+                             TCase{"DwellWaitsAtRest",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({50, 0, 0}, 1200);
+                                     p.Dwell(5);
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                   },
+                                   2 * RestToRestSeconds(50, 20, 500) + 5, 0},
+                             // G0 ignores F: 6000 mm/min along X. Diagonally each axis carries
+                             // 1/√2 of the motion, so both limits grow by √2.
+                             TCase{"RapidAtTheMaximumRate",
+                                   [](TMotionPlanner& p) {
+                                     p.RapidTo({100, 0, 0});
+                                   },
+                                   RestToRestSeconds(100, 100, 500), 0},
+                             TCase{"DiagonalRapidUsesBothAxes",
+                                   [](TMotionPlanner& p) {
+                                     p.RapidTo({100, 100, 0});
+                                   },
+                                   RestToRestSeconds(100 * std::sqrt(2.0), 100 * std::sqrt(2.0), 500 * std::sqrt(2.0)),
+                                   0},
+                             TCase{"FeedAboveTheMaximumRateIsCapped",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 60000);
+                                   },
+                                   RestToRestSeconds(100, 100, 500), 0},
+                             TCase{"MoveWithoutFeedRunsAtTheMaximumRate",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 0);
+                                   },
+                                   RestToRestSeconds(100, 100, 500), 0},
+                             TCase{"MoveWithoutLengthIsDropped",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.MoveTo({200, 0, 0}, 1200);
+                                   },
+                                   RestToRestSeconds(200, 20, 500), 0},
+                             TCase{"RepositionStartsTheNextMoveThere",
+                                   [](TMotionPlanner& p) {
+                                     p.MoveTo({100, 0, 0}, 1200);
+                                     p.Reposition({0, 0, 0});
+                                     p.MoveTo({50, 0, 0}, 1200);
+                                   },
+                                   5.04 + RestToRestSeconds(50, 20, 500), 0}),
+                         [](const testing::TestParamInfo<TCase>& info) { return info.param.Name; });
+
+TEST(MotionPlanner, SplitsTheTimeIntoCruiseAndRamps) {
+  TMotionPlanner planner(kDefaults);
+  planner.MoveTo({100, 0, 0}, 1200);
+  planner.Dwell(2);
+  const TMotionTime time = planner.Finish();
+  EXPECT_NEAR(time.AccelerationSeconds, 0.08, 1e-12);
+  EXPECT_NEAR(time.CruiseSeconds, 4.96, 1e-12);
+  EXPECT_DOUBLE_EQ(time.DwellSeconds, 2);
+  EXPECT_EQ(time.Blocks, 1u);
+}
+
+TEST(MotionPlanner, MoveAccelerationCapsTheAxes) {
+  TMotionLimits limits;
+  limits.MoveAcceleration = 100;
+  TMotionPlanner planner(limits);
+  planner.MoveTo({100, 0, 0}, 1200);
+  EXPECT_NEAR(planner.Finish().Seconds, RestToRestSeconds(100, 20, 100), 1e-9);
+}
+
+TEST(MotionPlanner, NewLimitsApplyToTheMovesAfter) {
+  TMotionPlanner planner(kDefaults);
+  planner.MoveTo({100, 0, 0}, 1200);
+  TMotionLimits slower;
+  slower.Acceleration = {100, 100, 100};
+  planner.SetLimits(slower);
+  planner.MoveTo({100, 100, 0}, 1200);
+  planner.ForcedStop();
+  // The first leg still brakes at 500 mm/s², the second starts at 100.
+  const TMotionTime time = planner.Finish();
+  EXPECT_GT(time.Seconds, RightAngleSeconds());
+  EXPECT_LT(time.Seconds, 2 * RestToRestSeconds(100, 20, 100));
+}
+
+// A chain of 0.1 mm moves along X at F6000: with 15 moves planned together
+// the machine must be able to stop within 1.5 mm, so it never enters a move
+// faster than √(2·a·14·d) = √(28·a·d). It speeds up over the first 14 moves,
+// runs the middle ones up to √(29·a·d) and back (the next move is only known
+// at each one's end), and brakes over the last 14.
+TEST(MotionPlanner, LookAheadLimitsTheSpeedOfShortMovesToWhatStopsInTheBuffer) {
+  const double a = 500, d = 0.1;
+  const int moves = 1000;
+  const auto chainSeconds = [&](std::size_t slots) {
+    TMotionPlanner planner(kDefaults, slots);
+    for (int i = 1; i <= moves; ++i) planner.MoveTo({i * d, 0, 0}, 6000);
+    return planner.Finish().Seconds;
+  };
+  const double ramps = 2 * std::sqrt(28 * d / a);
+  const double sawTooth = 2 * (std::sqrt(29 * a * d) - std::sqrt(28 * a * d)) / a;
+  EXPECT_NEAR(chainSeconds(16), ramps + (moves - 28) * sawTooth, 1e-9);
+  // One slot free, one move planned: a stop after every move.
+  EXPECT_NEAR(chainSeconds(2), moves * RestToRestSeconds(d, 100, a), 1e-9);
+  // A buffer deeper than the chain plans it as one move.
+  EXPECT_NEAR(chainSeconds(2000), RestToRestSeconds(moves * d, 100, a), 1e-9);
+}
+
+TEST(MotionPlanner, RefusesLimitsThatWouldDivideByZero) {
+  const std::vector<std::function<void(TMotionLimits&)>> spoilers = {
+      [](TMotionLimits& l) { l.Acceleration[0] = 0; },         [](TMotionLimits& l) { l.Acceleration[2] = -500; },
+      [](TMotionLimits& l) { l.MaxRate[1] = std::nan(""); },   [](TMotionLimits& l) { l.JunctionDeviation = 0; },
+      [](TMotionLimits& l) { l.MoveAcceleration = HUGE_VAL; },
+  };
+  for (const auto& spoil : spoilers) {
+    TMotionLimits limits;
+    spoil(limits);
+    EXPECT_THROW(TMotionPlanner{limits}, std::invalid_argument);
+    TMotionPlanner planner(kDefaults);
+    EXPECT_THROW(planner.SetLimits(limits), std::invalid_argument);
+  }
+  EXPECT_THROW(TMotionPlanner(kDefaults, 1), std::invalid_argument);
+  TMotionPlanner planner(kDefaults);
+  EXPECT_THROW(planner.Dwell(-1), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace leiterbahn

@@ -1,0 +1,9 @@
+g21 g90 (mm)
+$H
+G1X10S500F600
+m4
+X20 Y5 ; modal
+S0
+G0 X0 Y0
+N20 G01 X+2.5 Y-.5 E5
+%
