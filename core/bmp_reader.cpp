@@ -81,7 +81,7 @@ struct TBmpLayout {
   std::array<TPixel, 256> Palette{};     // entries beyond the table stay black
   std::size_t TableStart = 0;            // where the colour table would begin
   std::size_t DataOffset = 0;
-  std::size_t RowStride = 0;             // uncompressed rows, padded to 4 bytes
+  std::size_t RowStride = 0;  // uncompressed rows, padded to 4 bytes
 };
 
 // The start of the file as far as the headers have needed it; fields are
@@ -166,10 +166,10 @@ void CheckDecodable(const TBmpLayout& layout) {
   if (Decodable(layout)) return;
   const int bits = layout.BitCount;
   const std::uint32_t compression = layout.Compression;
-  const bool depthExists = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
-                           bits == 32 || bits == 64;
-  const bool fitsItsCompression = compression == kBiRle8   ? bits == 8
-                                  : compression == kBiRle4 ? bits == 4
+  const bool depthExists =
+      bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
+  const bool fitsItsCompression = compression == kBiRle8        ? bits == 8
+                                  : compression == kBiRle4      ? bits == 4
                                   : compression == kBiBitfields ? bits == 16 || bits == 32
                                                                 : true;
   if (depthExists && compression <= kLastKnownCompression && fitsItsCompression) FailUnsupported();
@@ -244,8 +244,7 @@ TBitmap24 AllocatePicture(const TBmpLayout& layout) {
   try {
     return TBitmap24(layout.Width, layout.Height);  // black: rows the file lacks stay black
   } catch (const std::bad_alloc&) {
-    throw EBmpError(TBmpError::OutOfMemory,
-                    "Nicht genügend Arbeitsspeicher für das Bild (" + SizeText(layout) + ")");
+    throw EBmpError(TBmpError::OutOfMemory, "Nicht genügend Arbeitsspeicher für das Bild (" + SizeText(layout) + ")");
   }
 }
 
@@ -477,7 +476,6 @@ class TRleDecoder {
     x_ += count;
   }
 
-
   bool Delta() {
     std::uint8_t dx = 0;
     std::uint8_t dy = 0;
@@ -541,8 +539,7 @@ std::string SystemReason(int error) {
   std::error_code ignored;
   std::string fullPath = std::filesystem::absolute(path, ignored).lexically_normal().string();
   if (fullPath.empty()) fullPath = path;
-  throw EBmpError(TBmpError::CannotOpen,
-                  "Datei " + fullPath + " kann nicht geöffnet werden. " + SystemReason(error));
+  throw EBmpError(TBmpError::CannotOpen, "Datei " + fullPath + " kann nicht geöffnet werden. " + SystemReason(error));
 }
 
 // A file's or a stream's bytes; memory beyond the picture's is named by the file.

@@ -63,7 +63,7 @@ class TFileBytes final : public TByteSource {
 
   std::FILE* stream_;
   bool owned_;
-  std::uintmax_t expected_;  // of the bytes not read yet
+  std::uintmax_t expected_;                 // of the bytes not read yet
   std::unique_ptr<std::uint8_t[]> buffer_;  // not cleared: only read bytes are handed out
   std::size_t capacity_ = 0;
 };
