@@ -30,14 +30,21 @@ void BM_Mirror(benchmark::State& state) { Run(state, [](const TBitmap24& p) { re
 void BM_RotateBy90(benchmark::State& state) { Run(state, [](const TBitmap24& p) { return RotateBy90(p); }); }
 void BM_RotateBy180(benchmark::State& state) { Run(state, [](const TBitmap24& p) { return RotateBy180(p); }); }
 void BM_RotateBy270(benchmark::State& state) { Run(state, [](const TBitmap24& p) { return RotateBy270(p); }); }
-void BM_InvertInPlace(benchmark::State& state) {
+template <typename Transform>
+void RunInPlace(benchmark::State& state, Transform transform) {
   TBitmap24 picture = Board();
   for (auto _ : state) {
-    InvertBitmap(picture);
+    transform(picture);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(picture.ByteCount()) * state.iterations());
 }
+
+void BM_InvertInPlace(benchmark::State& state) { RunInPlace(state, [](TBitmap24& p) { InvertBitmap(p); }); }
+void BM_FlipUpsideDownInPlace(benchmark::State& state) {
+  RunInPlace(state, [](TBitmap24& p) { FlipReverseInPlace(true, false, p); });
+}
+void BM_RotateBy180InPlace(benchmark::State& state) { RunInPlace(state, [](TBitmap24& p) { RotateBy180InPlace(p); }); }
 
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlipUpsideDown)->Unit(benchmark::kMillisecond);
@@ -46,6 +53,8 @@ BENCHMARK(BM_RotateBy90)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateBy180)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateBy270)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InvertInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlipUpsideDownInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateBy180InPlace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -250,6 +250,21 @@ class TArgumentReader {
   bool outputGiven_ = false;  // also for "-o ''", which names no file and fails as such
 };
 
+// Standard input, a pipe or a device: nothing whose name an output could
+// take. A missing name counts as a file, so that reading it names the fault.
+bool IsStreamPicture(const std::string& picture) {
+  if (picture == kStandardInputName) return true;
+  std::error_code ignored;
+  const std::filesystem::file_status status = std::filesystem::status(picture, ignored);
+  return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
+}
+
+std::string MissingOutputText(const std::string& picture) {
+  if (picture == kStandardInputName) return "für ein Bild von der Standardeingabe fehlt der Ausgabename (-o DATEI)";
+  return "für " + picture + " fehlt der Ausgabename (-o DATEI): es ist keine gewöhnliche Datei";
+}
+
 // --replay reads a program in place of writing one; it needs a picture
 // only to check against.
 void CheckReplayOptions(const TCliOptions& options) {
@@ -280,7 +295,12 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& arguments) {
   CheckReplayOptions(options);
   if (options.Replay) return options;
   if (operands.empty()) throw EUsageError("kein Bild angegeben");
-  if (!reader.OutputGiven()) options.Output = DefaultOutputName(options.Picture);
+  if (reader.OutputGiven()) return options;
+  if (!IsStreamPicture(options.Picture)) {
+    options.Output = DefaultOutputName(options.Picture);
+  } else if (!options.Info) {
+    throw EUsageError(MissingOutputText(options.Picture));
+  }
   return options;
 }
 
@@ -299,7 +319,8 @@ der Parameterdatei; ohne Optionen gelten die Einstellungen, mit denen das
 Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
 
   -o, --output DATEI      zu schreibende G-Code-Datei; ohne Angabe der Pfad des
-                          Bildes, die Endung des Dateinamens durch .gcode ersetzt;
+                          Bildes, die Endung des Dateinamens durch .gcode ersetzt
+                          (nötig, wenn das Bild keine gewöhnliche Datei ist);
                           - für die Standardausgabe
   -p, --params DATEI      Parameterdatei; ohne Angabe Parameter.ini im aktuellen
                           Ordner
@@ -384,6 +405,8 @@ Fenster startet (Maßeinheit cm, M3 / M5 LaserIO, Umriss, Pause und Homing an).
   -q, --quiet             kein Fortschrittsbalken und keine Zusammenfassung
   -h, --help              diese Hilfe zeigen
       --version           die Version zeigen
+
+Als BILD liest - das Bild von der Standardeingabe, etwa aus einer Pipe.
 
 Zahlen in der Ausgabe (--info und die Zusammenfassung) stehen mit Dezimalpunkt,
 unabhängig von den Ländereinstellungen. Die Zusammenfassung nennt die

@@ -33,9 +33,12 @@ struct TFieldOverride {
   std::string Text;  // as the window takes a typed text: Latin-1 bytes
 };
 
+// The picture's name for standard input.
+inline constexpr const char* kStandardInputName = "-";
+
 struct TCliOptions {
-  std::string Picture;
-  std::string Output;                          // derived from Picture when not given
+  std::string Picture;                         // kStandardInputName: read from standard input
+  std::string Output;                          // derived from a regular file's name when not given
   std::string Params = kParameterFileName;
   bool ParamsGiven = false;                    // -p named the file
   int Unit = kUnitCm;                          // as the window starts
@@ -65,7 +68,9 @@ class EUsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The arguments without the program's name.
+// The arguments without the program's name. Without -o, a picture that is
+// standard input, a pipe or a device gives no output name, and the run is
+// refused unless it only shows --info.
 TCliOptions ParseCliOptions(const std::vector<std::string>& arguments);
 
 // The picture's path with the extension of its file name replaced by

@@ -28,17 +28,18 @@ namespace {
 // picture only, and the scale needs no more than its size and resolution.
 TPictureState LoadPictureOnce(const TCliOptions& options) {
   TPictureState state;
-  state.LoadedBitmap = ReadBmpFile(options.Picture);
+  state.LoadedBitmap = options.Picture == kStandardInputName ? ReadBmpStream(stdin, options.Picture)
+                                                             : ReadBmpFile(options.Picture);
   state.PictureRead = true;
   ComputeScale(state.LoadedBitmap, options.Unit, state.Scale);
   return state;
 }
 
-// The same core calls as the window's buttons.
+// The window's buttons; the flip in place, so that a large picture is not held twice.
 void ApplyTransform(TTransform transform, TBitmap24& picture) {
   switch (transform) {
     case TTransform::Invert: InvertBitmap(picture); break;
-    case TTransform::Flip: picture = FlipReverse(true, false, picture); break;
+    case TTransform::Flip: FlipReverseInPlace(true, false, picture); break;
     case TTransform::Rotate: picture = Rotate90(90, picture); break;
   }
 }

@@ -20,17 +20,15 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 
 enum : std::uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3 };
+// The compressions after bit fields: JPEG, PNG, alpha bit fields.
+constexpr std::uint32_t kLastKnownCompression = 6;
 
-[[noreturn]] void Fail(TBmpError kind) {
-  throw EBmpError(kind, kind == TBmpError::Truncated ? kStreamReadErrorText : kInvalidBitmapText);
+[[noreturn]] void FailTruncated() { throw EBmpError(TBmpError::Truncated, kStreamReadErrorText); }
+[[noreturn]] void FailMalformed() {
+  throw EBmpError(TBmpError::Invalid, kInvalidBitmapText, TBmpInvalidCause::Malformed);
 }
-
-std::uint16_t U16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-std::uint32_t U32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+[[noreturn]] void FailUnsupported() {
+  throw EBmpError(TBmpError::Invalid, kInvalidBitmapText, TBmpInvalidCause::Unsupported);
 }
 
 // One colour channel of a bit-field pixel: (value & mask) >> shift, n bits,
@@ -68,21 +66,149 @@ struct TChannel {
   }
 };
 
-// Everything the headers say, checked against the file's size.
+// Everything the headers say, checked against the bytes present.
 struct TBmpLayout {
   bool CoreHeader = false;
+  std::uint32_t HeaderSize = 0;
   std::int32_t Width = 0;
   std::int32_t Height = 0;  // rows, always positive
   bool TopDown = false;     // a negative height in the file
   int BitCount = 0;
   std::uint32_t Compression = kBiRgb;
   std::uint16_t ResolutionField = 0;
+  std::uint32_t ColorsUsed = 0;
   std::array<std::uint32_t, 3> Masks{};  // red, green, blue
-  bool HasMasks = false;
   std::array<TPixel, 256> Palette{};     // entries beyond the table stay black
+  std::size_t TableStart = 0;            // where the colour table would begin
   std::size_t DataOffset = 0;
-  std::size_t RowStride = 0;             // uncompressed rows, padded to 4 bytes
+  std::size_t RowStride = 0;  // uncompressed rows, padded to 4 bytes
 };
+
+// The start of the file as far as the headers have needed it; fields are
+// read at their offsets in the file, and only after the bytes are there.
+class THeaderBytes {
+ public:
+  explicit THeaderBytes(TByteSource& source) : source_(source) {}
+
+  // Reads on up to the file offset `end`; false when the file ends first.
+  bool ReadTo(std::size_t end) {
+    if (end > bytes_.size()) {
+      const std::span<const std::uint8_t> piece = source_.Take(end - bytes_.size());
+      bytes_.insert(bytes_.end(), piece.begin(), piece.end());
+    }
+    return bytes_.size() >= end;
+  }
+  void Need(std::size_t end) {
+    if (!ReadTo(end)) FailTruncated();
+  }
+  std::size_t Size() const { return bytes_.size(); }
+
+  std::uint8_t U8(std::size_t at) const { return bytes_[at]; }
+  std::uint16_t U16(std::size_t at) const { return static_cast<std::uint16_t>(bytes_[at] | (bytes_[at + 1] << 8)); }
+  std::uint32_t U32(std::size_t at) const { return U16(at) | (static_cast<std::uint32_t>(U16(at + 2)) << 16); }
+
+ private:
+  TByteSource& source_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// "BM", the offset of the pixel data and the size of the info header.
+void ReadFileHeader(THeaderBytes& head, TBmpLayout& layout) {
+  head.Need(kFileHeaderSize + 4);
+  if (head.U8(0) != 'B' || head.U8(1) != 'M') FailMalformed();
+  layout.DataOffset = head.U32(10);
+  layout.HeaderSize = head.U32(kFileHeaderSize);
+  const std::uint32_t size = layout.HeaderSize;
+  if (size != kCoreHeaderSize && size != 40 && size != 108 && size != 124) FailUnsupported();
+}
+
+void ReadInfoHeader(THeaderBytes& head, TBmpLayout& layout) {
+  const std::size_t h = kFileHeaderSize;
+  head.Need(h + layout.HeaderSize);
+  std::int64_t height = 0;
+  std::uint16_t planes = 0;
+  if (layout.HeaderSize == kCoreHeaderSize) {
+    layout.CoreHeader = true;
+    layout.Width = head.U16(h + 4);
+    height = head.U16(h + 6);
+    planes = head.U16(h + 8);
+    layout.BitCount = head.U16(h + 10);
+  } else {
+    layout.Width = static_cast<std::int32_t>(head.U32(h + 4));
+    height = static_cast<std::int32_t>(head.U32(h + 8));
+    planes = head.U16(h + 12);
+    layout.BitCount = head.U16(h + 14);
+    layout.Compression = head.U32(h + 16);
+    layout.ResolutionField = head.U16(h + 24);  // file bytes 38 and 39
+    layout.ColorsUsed = head.U32(h + 32);
+  }
+  if (planes != 1) FailMalformed();
+  if (layout.Width < 0 || height == std::numeric_limits<std::int32_t>::min()) FailMalformed();
+  // A negative height means the rows are stored top to bottom.
+  layout.TopDown = height < 0;
+  layout.Height = static_cast<std::int32_t>(height < 0 ? -height : height);
+  layout.TableStart = h + layout.HeaderSize;
+}
+
+bool Decodable(const TBmpLayout& layout) {
+  const int bits = layout.BitCount;
+  const std::uint32_t compression = layout.Compression;
+  if (layout.CoreHeader) return bits == 1 || bits == 4 || bits == 8 || bits == 24;
+  return (compression == kBiRgb && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+         (compression == kBiRle8 && bits == 8) || (compression == kBiRle4 && bits == 4) ||
+         (compression == kBiBitfields && (bits == 16 || bits == 32));
+}
+
+// What we cannot decode is unsupported when other readers could (a depth of
+// 2 or 64, JPEG or PNG inside), malformed when the fields contradict each
+// other (a depth of 7, RLE8 at 4 bits, an unknown compression).
+void CheckDecodable(const TBmpLayout& layout) {
+  if (Decodable(layout)) return;
+  const int bits = layout.BitCount;
+  const std::uint32_t compression = layout.Compression;
+  const bool depthExists =
+      bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
+  const bool fitsItsCompression = compression == kBiRle8        ? bits == 8
+                                  : compression == kBiRle4      ? bits == 4
+                                  : compression == kBiBitfields ? bits == 16 || bits == 32
+                                                                : true;
+  if (depthExists && compression <= kLastKnownCompression && fitsItsCompression) FailUnsupported();
+  FailMalformed();
+}
+
+void ReadMasks(THeaderBytes& head, TBmpLayout& layout) {
+  if (layout.Compression == kBiBitfields) {
+    // Masks follow a 40-byte header; the larger headers carry them inside.
+    const std::size_t at = layout.HeaderSize == 40 ? layout.TableStart : kFileHeaderSize + 40;
+    if (layout.HeaderSize == 40) layout.TableStart += 12;
+    head.Need(at + 12);
+    layout.Masks = {head.U32(at), head.U32(at + 4), head.U32(at + 8)};
+  } else if (layout.BitCount == 16) {
+    layout.Masks = {0x7C00, 0x03E0, 0x001F};  // 16 bits without masks are 5-5-5
+  } else if (layout.BitCount == 32) {
+    layout.Masks = {0xFF0000, 0xFF00, 0xFF};  // the fourth byte is dropped
+  }
+}
+
+// The pixel data never overlaps the headers, masks or colour table.
+void CheckDataOffset(const TBmpLayout& layout) {
+  if (layout.DataOffset < layout.TableStart) FailMalformed();
+}
+
+void ReadColourTable(THeaderBytes& head, TBmpLayout& layout) {
+  if (layout.BitCount > 8) return;
+  // The table's length is the declared count (all 2^bits when 0), cut to
+  // the room the pixel-data offset leaves for it.
+  const std::size_t entrySize = layout.CoreHeader ? 3 : 4;
+  std::size_t entries = layout.ColorsUsed != 0 ? layout.ColorsUsed : (std::size_t{1} << layout.BitCount);
+  entries = std::min({entries, (layout.DataOffset - layout.TableStart) / entrySize, layout.Palette.size()});
+  if (entries == 0) FailMalformed();
+  head.Need(layout.TableStart + entries * entrySize);
+  for (std::size_t i = 0; i < entries; ++i) {
+    const std::size_t at = layout.TableStart + i * entrySize;
+    layout.Palette[i] = {head.U8(at), head.U8(at + 1), head.U8(at + 2)};
+  }
+}
 
 std::string SizeText(const TBmpLayout& layout) {
   return std::to_string(layout.Width) + " × " + std::to_string(layout.Height) + " Pixel";
@@ -94,84 +220,22 @@ void CheckSize(const TBmpLayout& layout, std::int64_t maxPixels) {
     throw EBmpError(TBmpError::TooLarge, "Das Bild ist zu groß: " + SizeText(layout) + " (höchstens " +
                                              std::to_string(maxPixels) + " Pixel)");
   }
+  if (layout.Width > kMaxBmpSide || layout.Height > kMaxBmpSide) {
+    throw EBmpError(TBmpError::TooLarge, "Das Bild ist zu groß: " + SizeText(layout) + " (höchstens " +
+                                             std::to_string(kMaxBmpSide) + " Pixel breit und hoch)");
+  }
 }
 
-TBmpLayout ParseHeaders(std::span<const std::uint8_t> file, std::int64_t maxPixels = kMaxBmpPixels) {
-  if (file.size() < kFileHeaderSize + 4) Fail(TBmpError::Truncated);
-  if (file[0] != 'B' || file[1] != 'M') Fail(TBmpError::Invalid);
+TBmpLayout ReadHeaders(THeaderBytes& head, std::int64_t maxPixels) {
   TBmpLayout layout;
-  const std::uint32_t dataOffset = U32(file, 10);
-  const std::uint32_t headerSize = U32(file, kFileHeaderSize);
-  if (headerSize != kCoreHeaderSize && headerSize != 40 && headerSize != 108 && headerSize != 124)
-    Fail(TBmpError::Invalid);
-  if (file.size() < kFileHeaderSize + headerSize) Fail(TBmpError::Truncated);
-  const std::size_t h = kFileHeaderSize;  // the info header starts here
-
-  std::int64_t height = 0;
-  std::uint32_t colorsUsed = 0;
-  std::uint16_t planes = 0;
-  if (headerSize == kCoreHeaderSize) {
-    layout.CoreHeader = true;
-    layout.Width = U16(file, h + 4);
-    height = U16(file, h + 6);
-    planes = U16(file, h + 8);
-    layout.BitCount = U16(file, h + 10);
-  } else {
-    layout.Width = static_cast<std::int32_t>(U32(file, h + 4));
-    height = static_cast<std::int32_t>(U32(file, h + 8));
-    planes = U16(file, h + 12);
-    layout.BitCount = U16(file, h + 14);
-    layout.Compression = U32(file, h + 16);
-    layout.ResolutionField = U16(file, h + 24);  // file bytes 38 and 39
-    colorsUsed = U32(file, h + 32);
-  }
-  if (planes != 1) Fail(TBmpError::Invalid);
-  if (layout.Width < 0 || height == std::numeric_limits<std::int32_t>::min()) Fail(TBmpError::Invalid);
-  // A negative height means the rows are stored top to bottom.
-  layout.TopDown = height < 0;
-  layout.Height = static_cast<std::int32_t>(height < 0 ? -height : height);
-
-  const int bits = layout.BitCount;
-  const bool known = layout.CoreHeader
-                         ? (bits == 1 || bits == 4 || bits == 8 || bits == 24)
-                         : (layout.Compression == kBiRgb && (bits == 1 || bits == 4 || bits == 8 || bits == 16 ||
-                                                             bits == 24 || bits == 32)) ||
-                               (layout.Compression == kBiRle8 && bits == 8) ||
-                               (layout.Compression == kBiRle4 && bits == 4) ||
-                               (layout.Compression == kBiBitfields && (bits == 16 || bits == 32));
-  if (!known) Fail(TBmpError::Invalid);
-
-  std::size_t tableStart = h + headerSize;
-  if (layout.Compression == kBiBitfields) {
-    layout.HasMasks = true;
-    // Masks follow a 40-byte header; the larger headers carry them inside.
-    const std::size_t at = headerSize == 40 ? tableStart : h + 40;
-    if (headerSize == 40) tableStart += 12;
-    if (file.size() < at + 12) Fail(TBmpError::Truncated);
-    layout.Masks = {U32(file, at), U32(file, at + 4), U32(file, at + 8)};
-  } else if (bits == 16) {
-    layout.Masks = {0x7C00, 0x03E0, 0x001F};  // 16 bits without masks are 5-5-5
-  } else if (bits == 32) {
-    layout.Masks = {0xFF0000, 0xFF00, 0xFF};  // the fourth byte is dropped
-  }
-
-  // The pixel data never overlaps the headers, masks or colour table.
-  if (dataOffset < tableStart) Fail(TBmpError::Invalid);
-  if (bits <= 8) {
-    // The table's length is the declared count (all 2^bits when 0), cut to
-    // the room the pixel-data offset leaves for it.
-    const std::size_t entrySize = layout.CoreHeader ? 3 : 4;
-    std::size_t entries = colorsUsed != 0 ? colorsUsed : (std::size_t{1} << bits);
-    entries = std::min({entries, (dataOffset - tableStart) / entrySize, layout.Palette.size()});
-    if (entries == 0) Fail(TBmpError::Invalid);
-    if (file.size() < tableStart + entries * entrySize) Fail(TBmpError::Truncated);
-    for (std::size_t i = 0; i < entries; ++i) {
-      const std::size_t at = tableStart + i * entrySize;
-      layout.Palette[i] = {file[at], file[at + 1], file[at + 2]};
-    }
-  }
-  layout.DataOffset = dataOffset;
-  layout.RowStride = ((static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
+  ReadFileHeader(head, layout);
+  ReadInfoHeader(head, layout);
+  CheckDecodable(layout);
+  ReadMasks(head, layout);
+  CheckDataOffset(layout);
+  ReadColourTable(head, layout);
+  layout.RowStride =
+      ((static_cast<std::size_t>(layout.Width) * static_cast<std::size_t>(layout.BitCount) + 31) / 32) * 4;
   CheckSize(layout, maxPixels);
   return layout;
 }
@@ -180,8 +244,7 @@ TBitmap24 AllocatePicture(const TBmpLayout& layout) {
   try {
     return TBitmap24(layout.Width, layout.Height);  // black: rows the file lacks stay black
   } catch (const std::bad_alloc&) {
-    throw EBmpError(TBmpError::OutOfMemory,
-                    "Nicht genügend Arbeitsspeicher für das Bild (" + SizeText(layout) + ")");
+    throw EBmpError(TBmpError::OutOfMemory, "Nicht genügend Arbeitsspeicher für das Bild (" + SizeText(layout) + ")");
   }
 }
 
@@ -205,12 +268,13 @@ class TRowDecoder {
       auto red = TChannel::FromMask(layout.Masks[0]);
       auto green = TChannel::FromMask(layout.Masks[1]);
       auto blue = TChannel::FromMask(layout.Masks[2]);
-      if (!red || !green || !blue) Fail(TBmpError::Invalid);
+      if (!red || !green || !blue) FailMalformed();
       red_ = std::move(*red);
       green_ = std::move(*green);
       blue_ = std::move(*blue);
       plain32_ = layout.BitCount == 32 && layout.Masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF};
     }
+    if (layout.BitCount == 1) MakeEightPixelTable();
   }
 
   void Decode(const std::uint8_t* from, std::uint8_t* to) const {
@@ -255,14 +319,22 @@ class TRowDecoder {
         break;
       default: {
         std::int32_t x = 0;
-        for (; x + 8 <= width; x += 8, to += 24) {
-          const unsigned byte = from[x / 8];
-          for (int bit = 0; bit < 8; ++bit) StorePixel(to + 3 * bit, palette[(byte >> (7 - bit)) & 1]);
-        }
+        for (; x + 8 <= width; x += 8, to += kEightPixelBytes)
+          std::memcpy(to, eightPixels_[from[x / 8]].data(), kEightPixelBytes);
         for (; x < width; ++x, to += 3) StorePixel(to, palette[(from[x / 8] >> (7 - x % 8)) & 1]);
         break;
       }
     }
+  }
+
+  // At one bit a byte holds eight pixels: each of its 256 values is looked up
+  // as the 24 bytes it fills.
+  static constexpr std::size_t kEightPixelBytes = 24;
+  void MakeEightPixelTable() {
+    eightPixels_.resize(256);
+    for (unsigned byte = 0; byte < 256; ++byte)
+      for (int bit = 0; bit < 8; ++bit)
+        StorePixel(eightPixels_[byte].data() + 3 * bit, layout_.Palette[(byte >> (7 - bit)) & 1]);
   }
 
   void StoreMasked(std::uint8_t* to, std::uint32_t pixel) const {
@@ -274,59 +346,105 @@ class TRowDecoder {
   const TBmpLayout& layout_;
   TChannel red_, green_, blue_;
   bool plain32_ = false;
+  std::vector<std::array<std::uint8_t, kEightPixelBytes>> eightPixels_;
 };
 
-// Complete rows in file order, starting with file row `firstRow`; rows the
-// data lacks stay black (for bottom-up files the top rows).
-void DecodeRows(const std::uint8_t* rows, std::size_t firstRow, std::size_t count, const TRowDecoder& decoder,
-                const TBmpLayout& layout, TBitmap24& picture) {
-  count = std::min(count, static_cast<std::size_t>(layout.Height) - std::min<std::size_t>(firstRow, layout.Height));
-  for (std::size_t i = 0; i < count; ++i) {
-    decoder.Decode(rows + i * layout.RowStride,
-                   TargetRow(picture, layout, static_cast<std::int32_t>(firstRow + i)));
-  }
-}
+// Rows are taken a few megabytes at a time, so that a large file is never
+// held in memory beside its picture.
+constexpr std::size_t kRowPiece = 4u << 20;
 
-void DecodeUncompressed(std::span<const std::uint8_t> data, const TBmpLayout& layout, TBitmap24& picture) {
-  if (layout.RowStride == 0) return;
-  DecodeRows(data.data(), 0, data.size() / layout.RowStride, TRowDecoder(layout), layout, picture);
+// Complete rows in file order; rows the data lacks stay black (for
+// bottom-up files the top rows).
+void DecodeUncompressed(TByteSource& source, const TBmpLayout& layout, TBitmap24& picture) {
+  const TRowDecoder decoder(layout);
+  const auto height = static_cast<std::size_t>(layout.Height);
+  const std::size_t rowsPerPiece = std::max<std::size_t>(1, kRowPiece / layout.RowStride);
+  for (std::size_t row = 0; row < height;) {
+    const std::size_t wanted = std::min(rowsPerPiece, height - row) * layout.RowStride;
+    const std::span<const std::uint8_t> piece = source.Take(wanted);
+    const std::size_t rows = piece.size() / layout.RowStride;
+    for (std::size_t i = 0; i < rows; ++i) {
+      decoder.Decode(piece.data() + i * layout.RowStride,
+                     TargetRow(picture, layout, static_cast<std::int32_t>(row + i)));
+    }
+    row += rows;
+    if (piece.size() < wanted) break;  // the file ends early
+  }
 }
 
 // ---- RLE8 and RLE4 ----------------------------------------------------------
 
-// Commands are byte pairs: (count > 0, value) is a run; (0, 0) ends the line,
-// (0, 1) the picture, (0, 2) is followed by a delta (dx, dy), and (0, n >= 3)
-// by n literal pixels padded to a 16-bit boundary. Everything that would leave
-// the row or the picture is clipped.
+// The source's bytes one at a time, taken in pieces.
+class TByteCursor {
+ public:
+  explicit TByteCursor(TByteSource& source) : source_(source) {}
+
+  // False where the data ends.
+  bool Next(std::uint8_t& byte) {
+    if (at_ == piece_.size() && !Refill()) return false;
+    byte = piece_[at_++];
+    return true;
+  }
+
+  // Two bytes, false unless both are there.
+  bool NextPair(std::uint8_t& first, std::uint8_t& second) {
+    if (at_ + 2 > piece_.size()) return Next(first) && Next(second);
+    first = piece_[at_];
+    second = piece_[at_ + 1];
+    at_ += 2;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 1u << 20;
+
+  bool Refill() {
+    piece_ = source_.Take(kPiece);
+    at_ = 0;
+    return !piece_.empty();
+  }
+
+  TByteSource& source_;
+  std::span<const std::uint8_t> piece_;
+  std::size_t at_ = 0;
+};
+
+// Commands are byte pairs: (count > 0, value) is a run of count pixels;
+// (0, escape) is one of the escapes below, or for escape >= 3 that many
+// literal pixels, padded to a 16-bit boundary. Everything that would leave
+// the row or the picture is clipped; the data ending anywhere ends the picture.
+enum : std::uint8_t {
+  kEscapeEndOfLine = 0,
+  kEscapeEndOfPicture = 1,
+  kEscapeDelta = 2,  // followed by (dx, dy)
+};
+
 class TRleDecoder {
  public:
-  TRleDecoder(std::span<const std::uint8_t> data, const TBmpLayout& layout, TBitmap24& picture)
-      : data_(data), layout_(layout), picture_(picture), fourBit_(layout.Compression == kBiRle4) {}
+  TRleDecoder(TByteSource& source, const TBmpLayout& layout, TBitmap24& picture)
+      : bytes_(source), layout_(layout), picture_(picture), fourBit_(layout.Compression == kBiRle4) {}
 
   void Decode() {
-    enum class TState { Command, EndOfPicture };
-    TState state = TState::Command;
-    while (state == TState::Command && y_ < layout_.Height && position_ + 2 <= data_.size()) {
-      const std::uint8_t count = data_[position_];
-      const std::uint8_t value = data_[position_ + 1];
-      position_ += 2;
+    while (y_ < layout_.Height) {
+      std::uint8_t count = 0;
+      std::uint8_t value = 0;
+      if (!bytes_.NextPair(count, value)) return;
       if (count > 0) {
         Run(count, value);
         continue;
       }
       switch (value) {
-        case 0:  // end of line
+        case kEscapeEndOfLine:
           x_ = 0;
           ++y_;
           break;
-        case 1: state = TState::EndOfPicture; break;
-        case 2:  // delta
-          if (position_ + 2 > data_.size()) return;
-          x_ += data_[position_];
-          y_ += data_[position_ + 1];
-          position_ += 2;
+        case kEscapeEndOfPicture: return;
+        case kEscapeDelta:
+          if (!Delta()) return;
           break;
-        default: Literal(value); break;
+        default:
+          if (!Literal(value)) return;
+          break;
       }
     }
   }
@@ -345,35 +463,63 @@ class TRleDecoder {
     const std::int64_t shown = std::min<std::int64_t>(count, std::max<std::int64_t>(0, layout_.Width - x_));
     if (shown > 0) {
       std::uint8_t* to = TargetRow(picture_, layout_, static_cast<std::int32_t>(y_)) + static_cast<std::size_t>(x_) * 3;
-      // RLE4 runs alternate the byte's two nibbles.
-      const TPixel even = layout_.Palette[fourBit_ ? value >> 4 : value];
-      const TPixel odd = layout_.Palette[fourBit_ ? value & 0x0F : value];
-      for (std::int64_t i = 0; i < shown; ++i, to += 3) StorePixel(to, i % 2 == 0 ? even : odd);
+      if (fourBit_) {
+        // RLE4 runs alternate the byte's two nibbles.
+        const TPixel even = layout_.Palette[value >> 4];
+        const TPixel odd = layout_.Palette[value & 0x0F];
+        for (std::int64_t i = 0; i < shown; ++i, to += 3) StorePixel(to, i % 2 == 0 ? even : odd);
+      } else {
+        const TPixel pixel = layout_.Palette[value];
+        for (std::int64_t i = 0; i < shown; ++i, to += 3) StorePixel(to, pixel);
+      }
     }
     x_ += count;
   }
 
-  void Literal(std::uint8_t count) {
-    const std::size_t bytes = fourBit_ ? (count + 1u) / 2 : count;
-    const std::size_t padded = (bytes + 1) & ~std::size_t{1};
-    const std::size_t available = std::min(bytes, data_.size() - position_);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t at = fourBit_ ? i / 2 : i;
-      if (at >= available) break;
-      const std::uint8_t byte = data_[position_ + at];
-      Put(fourBit_ ? static_cast<std::uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);
-    }
-    position_ = std::min(data_.size(), position_ + padded);
+  bool Delta() {
+    std::uint8_t dx = 0;
+    std::uint8_t dy = 0;
+    if (!bytes_.NextPair(dx, dy)) return false;
+    x_ += dx;
+    y_ += dy;
+    return true;
   }
 
-  std::span<const std::uint8_t> data_;
+  // Pixels stand in the bytes' high nibbles first at four bits.
+  bool Literal(std::uint8_t count) {
+    const std::size_t bytes = fourBit_ ? (count + 1u) / 2 : count;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      std::uint8_t byte = 0;
+      if (!bytes_.Next(byte)) return false;
+      if (!fourBit_) {
+        Put(byte);
+        continue;
+      }
+      Put(static_cast<std::uint8_t>(byte >> 4));
+      if (2 * i + 1 < count) Put(static_cast<std::uint8_t>(byte & 0x0F));
+    }
+    std::uint8_t padding = 0;
+    return bytes % 2 == 0 || bytes_.Next(padding);
+  }
+
+  TByteCursor bytes_;
   const TBmpLayout& layout_;
   TBitmap24& picture_;
   const bool fourBit_;
-  std::size_t position_ = 0;
   std::int64_t x_ = 0;  // may run past the row; nothing is written there
   std::int64_t y_ = 0;  // row in file order
 };
+
+bool IsRunLengthEncoded(const TBmpLayout& layout) {
+  return layout.Compression == kBiRle8 || layout.Compression == kBiRle4;
+}
+
+TLoadedBitmap Loaded(const TBmpLayout& layout, TBitmap24 picture) {
+  TLoadedBitmap loaded;
+  loaded.Picture = std::move(picture);
+  loaded.ResolutionField = layout.CoreHeader ? 0 : layout.ResolutionField;
+  return loaded;
+}
 
 std::string SystemReason(int error) {
   switch (error) {
@@ -393,118 +539,62 @@ std::string SystemReason(int error) {
   std::error_code ignored;
   std::string fullPath = std::filesystem::absolute(path, ignored).lexically_normal().string();
   if (fullPath.empty()) fullPath = path;
-  throw EBmpError(TBmpError::CannotOpen,
-                  "Datei " + fullPath + " kann nicht geöffnet werden. " + SystemReason(error));
+  throw EBmpError(TBmpError::CannotOpen, "Datei " + fullPath + " kann nicht geöffnet werden. " + SystemReason(error));
 }
 
-class TFile {
- public:
-  explicit TFile(std::FILE* file) : file_(file) {}
-  ~TFile() {
-    if (file_ != nullptr) std::fclose(file_);
+// A file's or a stream's bytes; memory beyond the picture's is named by the file.
+TLoadedBitmap ReadNamed(TByteSource& source, const std::string& name) {
+  try {
+    return ReadBmp(source);
+  } catch (const std::bad_alloc&) {
+    throw EBmpError(TBmpError::OutOfMemory, "Nicht genügend Arbeitsspeicher, um die Datei " + name + " zu lesen");
   }
-  TFile(const TFile&) = delete;
-  TFile& operator=(const TFile&) = delete;
-  std::FILE* get() const { return file_; }
-
- private:
-  std::FILE* file_;
-};
-
-// Reads until `bytes` holds `want` bytes or the file ends; false on an error.
-bool ReadUpTo(std::FILE* file, std::vector<std::uint8_t>& bytes, std::size_t want) {
-  constexpr std::size_t kChunk = 16 * 1024 * 1024;
-  while (bytes.size() < want) {
-    const std::size_t old = bytes.size();
-    const std::size_t count = std::min(kChunk, want - old);
-    bytes.resize(old + count);
-    const std::size_t got = std::fread(bytes.data() + old, 1, count, file);
-    bytes.resize(old + got);
-    if (std::ferror(file)) return false;
-    if (got < count) break;
-  }
-  return true;
-}
-
-// The bytes a run-length encoded file can use: at most two bytes a pixel
-// plus the line ends; whatever follows is never read.
-std::size_t BytesUsed(const TBmpLayout& layout) {
-  const auto rows = static_cast<std::size_t>(layout.Height);
-  return layout.DataOffset + static_cast<std::size_t>(layout.Width) * rows * 2 + rows * 4 + 4096;
-}
-
-
-bool IsRunLengthEncoded(const TBmpLayout& layout) {
-  return layout.Compression == kBiRle8 || layout.Compression == kBiRle4;
-}
-
-TLoadedBitmap Loaded(const TBmpLayout& layout, TBitmap24 picture) {
-  TLoadedBitmap loaded;
-  loaded.Picture = std::move(picture);
-  loaded.ResolutionField = layout.CoreHeader ? 0 : layout.ResolutionField;
-  return loaded;
-}
-
-[[noreturn]] void FailToRead() { Fail(TBmpError::Truncated); }
-
-// Uncompressed rows straight from the file into the picture, a few megabytes
-// at a time, so that a large file is never held in memory beside it.
-TLoadedBitmap StreamUncompressed(std::FILE* file, const TBmpLayout& layout) {
-  TBitmap24 picture = AllocatePicture(layout);
-  if (picture.Empty() || layout.RowStride == 0) return Loaded(layout, std::move(picture));
-  const TRowDecoder decoder(layout);
-  const std::size_t rowsPerChunk = std::max<std::size_t>(1, (4u << 20) / layout.RowStride);
-  std::vector<std::uint8_t> chunk(rowsPerChunk * layout.RowStride);
-  if (std::fseek(file, static_cast<long>(layout.DataOffset), SEEK_SET) != 0) FailToRead();
-  for (std::size_t row = 0; row < static_cast<std::size_t>(layout.Height); row += rowsPerChunk) {
-    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-    if (std::ferror(file)) FailToRead();
-    DecodeRows(chunk.data(), row, got / layout.RowStride, decoder, layout, picture);
-    if (got < chunk.size()) break;  // the file ends early
-  }
-  return Loaded(layout, std::move(picture));
 }
 
 }  // namespace
 
-TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file, std::int64_t maxPixels) {
-  if (file.empty()) return {};
-  const TBmpLayout layout = ParseHeaders(file, maxPixels);
-  TBitmap24 picture = AllocatePicture(layout);
-  const std::span<const std::uint8_t> data =
-      layout.DataOffset < file.size() ? file.subspan(layout.DataOffset) : std::span<const std::uint8_t>();
-  if (!picture.Empty()) {
-    if (IsRunLengthEncoded(layout)) {
-      TRleDecoder(data, layout, picture).Decode();
-    } else {
-      DecodeUncompressed(data, layout, picture);
+TLoadedBitmap ReadBmp(TByteSource& source, std::int64_t maxPixels) {
+  try {
+    THeaderBytes head(source);
+    if (!head.ReadTo(kFileHeaderSize + 4) && head.Size() == 0) return {};
+    const TBmpLayout layout = ReadHeaders(head, maxPixels);
+    TBitmap24 picture = AllocatePicture(layout);
+    const std::size_t gap = layout.DataOffset - head.Size();
+    // A data offset beyond the file's end leaves the picture black.
+    if (!picture.Empty() && source.Skip(gap) == gap) {
+      if (IsRunLengthEncoded(layout)) {
+        TRleDecoder(source, layout, picture).Decode();
+      } else {
+        DecodeUncompressed(source, layout, picture);
+      }
     }
+    return Loaded(layout, std::move(picture));
+  } catch (const EByteSourceError&) {
+    FailTruncated();
   }
-  return Loaded(layout, std::move(picture));
+}
+
+TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file, std::int64_t maxPixels) {
+  TMemoryBytes source(file);
+  return ReadBmp(source, maxPixels);
 }
 
 TLoadedBitmap ReadBmpFile(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) FailToOpen(path, EISDIR);
   errno = 0;
-  TFile file(std::fopen(path.c_str(), "rb"));
-  if (file.get() == nullptr) FailToOpen(path, errno);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) FailToOpen(path, errno);
+  // A pipe or a device has no size; it is read in growing pieces instead.
+  const std::uintmax_t size =
+      std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
+  TFileBytes source(file, true, error ? 0 : size);
+  return ReadNamed(source, path);
+}
 
-  try {
-    // The headers first: a small file is decoded whole, the rows of a large
-    // uncompressed one are streamed, and a run-length encoded one is read
-    // only as far as its picture can reach.
-    constexpr std::size_t kHeadBytes = 64 * 1024;
-    std::vector<std::uint8_t> bytes;
-    if (!ReadUpTo(file.get(), bytes, kHeadBytes)) FailToRead();
-    if (bytes.size() < kHeadBytes) return ReadBmp(bytes);
-    const TBmpLayout layout = ParseHeaders(bytes);
-    if (!IsRunLengthEncoded(layout)) return StreamUncompressed(file.get(), layout);
-    if (!ReadUpTo(file.get(), bytes, BytesUsed(layout))) FailToRead();
-    return ReadBmp(bytes);
-  } catch (const std::bad_alloc&) {
-    throw EBmpError(TBmpError::OutOfMemory, "Nicht genügend Arbeitsspeicher, um die Datei " + path + " zu lesen");
-  }
+TLoadedBitmap ReadBmpStream(std::FILE* stream, const std::string& name) {
+  TFileBytes source(stream, false);
+  return ReadNamed(source, name);
 }
 
 }  // namespace leiterbahn

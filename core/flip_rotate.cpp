@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace leiterbahn {
 
@@ -48,7 +49,51 @@ void ReverseRow(std::uint8_t* to, const std::uint8_t* from, std::int32_t width) 
   }
 }
 
+void SwapPixels(std::uint8_t* a, std::uint8_t* b) {
+  std::swap(a[0], b[0]);
+  std::swap(a[1], b[1]);
+  std::swap(a[2], b[2]);
+}
+
+// Pixel x of row a trades places with pixel width - 1 - x of row b.
+void SwapMirrored(std::uint8_t* a, std::uint8_t* b, std::int32_t width) {
+  std::uint8_t* mirrored = b + static_cast<std::size_t>(width) * kPixel;
+  for (std::int32_t x = 0; x < width; ++x, a += kPixel) {
+    mirrored -= kPixel;
+    SwapPixels(a, mirrored);
+  }
+}
+
+void ReverseRowInPlace(std::uint8_t* row, std::int32_t width) {
+  for (std::int32_t x = 0; x < width / 2; ++x)
+    SwapPixels(row + static_cast<std::size_t>(x) * kPixel, row + static_cast<std::size_t>(width - 1 - x) * kPixel);
+}
+
 }  // namespace
+
+void FlipReverseInPlace(bool Flip, bool Reverse, TBitmap24& picture) {
+  if (picture.Empty()) return;
+  const std::int32_t w = picture.Width();
+  const std::int32_t h = picture.Height();
+  if (!Flip) {
+    if (Reverse)
+      for (std::int32_t y = 0; y < h; ++y) ReverseRowInPlace(picture.Row(y), w);
+    return;
+  }
+  // Rows trade places in pairs from the outside in; an odd middle row stays.
+  for (std::int32_t y = 0; y < h / 2; ++y) {
+    std::uint8_t* top = picture.Row(y);
+    std::uint8_t* bottom = picture.Row(h - 1 - y);
+    if (Reverse) {
+      SwapMirrored(top, bottom, w);
+    } else {
+      std::swap_ranges(top, top + picture.RowBytes(), bottom);
+    }
+  }
+  if (Reverse && h % 2 == 1) ReverseRowInPlace(picture.Row(h / 2), w);
+}
+
+void RotateBy180InPlace(TBitmap24& picture) { FlipReverseInPlace(true, true, picture); }
 
 TBitmap24 FlipReverse(bool Flip, bool Reverse, const TBitmap24& picture) {
   const std::int32_t h = picture.Height();

@@ -1,17 +1,57 @@
 #include "bmp_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bmp_writer.h"
 #include "support/bmp_fixtures.h"
 #include "support/temp_folder.h"
+
+// Every operator new of this program counts the bytes it holds, so that a
+// test can see what a read takes besides its picture (pixels come from
+// calloc through the pixel memory, not from here).
+namespace {
+std::atomic<std::size_t> gNewBytesHeld{0};
+std::atomic<std::size_t> gNewBytesPeak{0};
+constexpr std::size_t kCountHeader = 16;  // keeps the alignment of max_align_t
+
+void* CountedNew(std::size_t size) {
+  auto* base = static_cast<unsigned char*>(std::malloc(size + kCountHeader));
+  if (base == nullptr) throw std::bad_alloc();
+  *reinterpret_cast<std::size_t*>(base) = size;
+  const std::size_t held = gNewBytesHeld += size;
+  std::size_t peak = gNewBytesPeak.load();
+  while (held > peak && !gNewBytesPeak.compare_exchange_weak(peak, held)) {
+  }
+  return base + kCountHeader;
+}
+void CountedDelete(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  auto* base = static_cast<unsigned char*>(pointer) - kCountHeader;
+  gNewBytesHeld -= *reinterpret_cast<std::size_t*>(base);
+  std::free(base);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedNew(size); }
+void* operator new[](std::size_t size) { return CountedNew(size); }
+void operator delete(void* pointer) noexcept { CountedDelete(pointer); }
+void operator delete[](void* pointer) noexcept { CountedDelete(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept { CountedDelete(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { CountedDelete(pointer); }
 
 namespace leiterbahn {
 namespace {
@@ -141,6 +181,8 @@ const std::vector<DecodeCase> kDecodeCases = {
         // Runs and literals beyond the row's end are cut off; a delta out of the picture ends it.
         DecodeCase{"rle8_clipped", Rle(8, 3, 2, {K, W, R}, {9, 1, 0, 0, 0, 4, 2, 2, 2, 2, 0, 2, 0, 9, 7, 1}),
                    {{R, R, R}, {W, W, W}}},
+        // From a file it must decode as from memory, however far the run stands.
+        DecodeCase{"rle8_behind_many_empty_deltas", testing_support::Rle8BehindManyEmptyDeltas(), {{G, G, G, G}}},
         // Pixel data that ends early: the missing rows (the top ones for bottom-up files) are black.
         DecodeCase{"truncated_data", Direct(40, 24, 1, 3, {255, 255, 255, 0, 0, 0, 255, 0, 7}), {{K}, {R}, {W}}}};
 
@@ -295,8 +337,9 @@ TEST(BmpReader, ReadsFilesAndNamesTheFullPathWhenItCannot) {
   std::filesystem::current_path(previous);
 }
 
-// Files of 64 KiB and more are read in pieces (rows streamed, run-length
-// data read as far as it can reach); they decode as the same bytes in memory.
+// Files are read forward in pieces, small ones and those beyond 64 KiB alike,
+// also run-length data whose pixels stand far behind their headers; they
+// decode as the same bytes in memory.
 TEST(BmpReader, ReadsEveryKindFromAFileAsFromMemory) {
   testing_support::TTempFolder folder;
   std::vector<std::pair<std::string, TBytes>> files = testing_support::SampleBmpFiles();
@@ -327,6 +370,123 @@ TEST(BmpReader, ReadsALargeFileWithTrailingBytesAndAShortOne) {
   const TBitmap24 shortPicture = ReadBmpFile(folder.File("short.bmp")).Picture;
   EXPECT_EQ(shortPicture.Pixel(0, 99), TPixel::Black());
   EXPECT_EQ(shortPicture.Pixel(0, 100), TPixel::FromRgb(9, 8, 7));
+}
+
+// Writes the bytes into a pipe from another thread while the reader reads
+// the other end; a reader that stops early leaves the writer to fail, not to block.
+template <typename Read>
+TLoadedBitmap ReadThroughPipe(const TBytes& bytes, Read read) {
+  std::signal(SIGPIPE, SIG_IGN);
+  int ends[2];
+  if (::pipe(ends) != 0) throw std::runtime_error("no pipe");
+  std::thread writer([&bytes, in = ends[1]] {
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t wrote = ::write(in, bytes.data() + done, bytes.size() - done);
+      if (wrote <= 0) break;
+      done += static_cast<std::size_t>(wrote);
+    }
+    ::close(in);
+  });
+  std::FILE* out = ::fdopen(ends[0], "rb");
+  try {
+    TLoadedBitmap loaded = read(out);
+    std::fclose(out);
+    writer.join();
+    return loaded;
+  } catch (...) {
+    std::fclose(out);
+    writer.join();
+    throw;
+  }
+}
+
+// Pipes cannot seek: every kind, also one far beyond the first 64 KiB, reads
+// forward from a pipe as from memory, by name (a FIFO) and as an open stream.
+TEST(BmpReader, ReadsPipesForwardAsFromMemory) {
+  testing_support::TTempFolder folder;
+  TBitmap24 large(300, 200);
+  large.Fill(TPixel::FromRgb(9, 8, 7));
+  large.SetPixel(299, 0, TPixel::White());
+  std::vector<std::pair<std::string, TBytes>> files = testing_support::SampleBmpFiles();
+  files.emplace_back("large", EncodeBitmap24(large, 2835));
+  files.emplace_back("rle8_behind_many_empty_deltas", BuildBmp(testing_support::Rle8BehindManyEmptyDeltas()));
+  const std::string fifo = folder.File("picture.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& [name, file] : files) {
+    const TLoadedBitmap fromMemory = ReadBmp(file);
+    const TLoadedBitmap fromStream =
+        ReadThroughPipe(file, [](std::FILE* stream) { return ReadBmpStream(stream, "-"); });
+    EXPECT_EQ(fromStream.Picture, fromMemory.Picture) << name;
+    EXPECT_EQ(fromStream.ResolutionField, fromMemory.ResolutionField) << name;
+    std::thread writer([&fifo, &file] { testing_support::WriteFileBytes(fifo, std::string(file.begin(), file.end())); });
+    const TLoadedBitmap fromFifo = ReadBmpFile(fifo);
+    writer.join();
+    EXPECT_EQ(fromFifo.Picture, fromMemory.Picture) << name;
+  }
+}
+
+TEST(BmpReader, RefusesASideOfMoreThan65535PixelsNamingTheSize) {
+  for (auto [width, height] : {std::pair{65536, 1}, std::pair{1, 65536}, std::pair{1, -65536}}) {
+    const std::string size = std::to_string(width) + " × " + std::to_string(std::abs(height));
+    ExpectBmpError([&] { ReadBmp(BuildBmp(Direct(40, 24, width, height, {}))); }, TBmpError::TooLarge,
+                   "Das Bild ist zu groß: " + size + " Pixel (höchstens 65535 Pixel breit und hoch)");
+  }
+  // At the cap the picture loads; its rows are missing from the file, so black.
+  EXPECT_EQ(ReadBmp(BuildBmp(Direct(40, 24, 65535, 2, {}))).Picture.Width(), 65535);
+  EXPECT_EQ(ReadBmp(BuildBmp(Direct(40, 24, 2, -65535, {}))).Picture.Height(), 65535);
+}
+
+// A 64 KiB file that declares megabytes of rows: the reader takes room for
+// the bytes the file holds, not for the rows it declares.
+TEST(BmpReader, TakesMemoryForTheBytesPresentNotForTheRowsDeclared) {
+  testing_support::TTempFolder folder;
+  TBytes file = BuildBmp(Direct(40, 32, 65535, 4096, {}));
+  file.resize(64 * 1024, 0x11);
+  testing_support::WriteFileBytes(folder.File("short.bmp"), std::string(file.begin(), file.end()));
+  const std::size_t before = gNewBytesHeld;
+  gNewBytesPeak = before;
+  const TLoadedBitmap loaded = ReadBmpFile(folder.File("short.bmp"));
+  EXPECT_EQ(loaded.Picture.Width(), 65535);
+  EXPECT_LE(gNewBytesPeak - before, std::size_t{256} * 1024);
+}
+
+// The user reads "Bitmap ist ungültig" for both; inside, a file that
+// contradicts itself is told from one of a kind we do not decode.
+TEST(BmpReader, TellsMalformedFromUnsupportedFiles) {
+  struct TCase {
+    const char* what;
+    std::size_t at;
+    int width;  // 2 or 4 bytes
+    std::uint32_t value;
+    TBmpInvalidCause cause;
+  };
+  const TCase cases[] = {
+      {"signature", 0, 2, 'X' | ('Y' << 8), TBmpInvalidCause::Malformed},
+      {"planes", 26, 2, 2, TBmpInvalidCause::Malformed},
+      {"data inside the headers", 10, 4, 20, TBmpInvalidCause::Malformed},
+      {"negative width", 18, 4, 0xFFFFFFFF, TBmpInvalidCause::Malformed},
+      {"depth 7", 28, 2, 7, TBmpInvalidCause::Malformed},
+      {"compression 99", 30, 4, 99, TBmpInvalidCause::Malformed},
+      {"RLE8 at 24 bits", 30, 4, 1, TBmpInvalidCause::Malformed},
+      {"OS/2 header of 64 bytes", 14, 4, 64, TBmpInvalidCause::Unsupported},
+      {"JPEG inside", 30, 4, 4, TBmpInvalidCause::Unsupported},
+      {"PNG inside", 30, 4, 5, TBmpInvalidCause::Unsupported},
+      {"depth 64", 28, 2, 64, TBmpInvalidCause::Unsupported},
+  };
+  const TBytes rgb = BuildBmp(Direct(40, 24, 2, 2, TBytes(16, 0)));
+  for (const TCase& c : cases) {
+    TBytes bytes = rgb;
+    if (c.width == 2) testing_support::PutU16(bytes, c.at, c.value);
+    else testing_support::PutU32(bytes, c.at, c.value);
+    try {
+      ReadBmp(bytes);
+      ADD_FAILURE() << c.what << ": loaded";
+    } catch (const EBmpError& error) {
+      EXPECT_EQ(error.Kind(), TBmpError::Invalid) << c.what;
+      EXPECT_EQ(std::string(error.what()), "Bitmap ist ungültig") << c.what;
+      EXPECT_EQ(error.InvalidCause(), c.cause) << c.what;
+    }
+  }
 }
 
 }  // namespace

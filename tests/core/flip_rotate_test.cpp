@@ -116,5 +116,24 @@ TEST(InvertBitmap, TurnsBlackWhiteAndTwiceGivesTheSource) {
   EXPECT_EQ(picture, source);
 }
 
+// In place and as a copy give the same picture, for every flag pair, odd and
+// even sides, a single row or column and no pixels at all.
+TEST(FlipInPlace, GivesWhatTheCopyGives) {
+  for (auto [w, h] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{1, 4}, std::pair{4, 1}, std::pair{3, 2},
+                      std::pair{5, 5}, std::pair{131, 70}}) {
+    const TBitmap24 source = Numbered(w, h);
+    for (bool flip : {false, true}) {
+      for (bool reverse : {false, true}) {
+        TBitmap24 picture = source;
+        FlipReverseInPlace(flip, reverse, picture);
+        EXPECT_EQ(picture, FlipReverse(flip, reverse, source)) << w << " x " << h << " " << flip << reverse;
+      }
+    }
+    TBitmap24 turned = source;
+    RotateBy180InPlace(turned);
+    EXPECT_EQ(turned, RotateBy180(source)) << w << " x " << h;
+  }
+}
+
 }  // namespace
 }  // namespace leiterbahn

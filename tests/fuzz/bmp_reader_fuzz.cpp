@@ -1,17 +1,60 @@
 // libFuzzer target: any bytes as a BMP file, then the scale of what was read.
-// A load may only succeed or fail with the reader's own errors.
+// A load may only succeed or fail with the reader's own errors, and the same
+// bytes read as a stream (as a file or a pipe is read) give the same outcome.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "bmp_reader.h"
 #include "picture_loader.h"
 
+namespace {
+
+// Four million pixels at most: larger pictures take only more time, not other paths.
+constexpr std::int64_t kMaxFuzzPixels = std::int64_t{1} << 22;
+
+struct TOutcome {
+  std::optional<leiterbahn::TLoadedBitmap> Loaded;
+  std::string Error;
+};
+
+template <typename Read>
+TOutcome Outcome(Read read) {
+  try {
+    return {read(), ""};
+  } catch (const leiterbahn::EBmpError& error) {
+    return {std::nullopt, error.what()};
+  }
+}
+
+// The bytes through a stream opened on memory (POSIX fmemopen), read by the
+// same decoder through its file source.
+void ExpectTheStreamToAgree(const std::uint8_t* data, std::size_t size) {
+  using namespace leiterbahn;
+  if (size == 0) return;  // fmemopen needs a buffer
+  std::FILE* stream = ::fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  if (stream == nullptr) std::abort();
+  TFileBytes source(stream);
+  const TOutcome fromStream = Outcome([&] { return ReadBmp(source, kMaxFuzzPixels); });
+  const TOutcome fromMemory =
+      Outcome([&] { return ReadBmp(std::span<const std::uint8_t>(data, size), kMaxFuzzPixels); });
+  if (fromStream.Error != fromMemory.Error || fromStream.Loaded.has_value() != fromMemory.Loaded.has_value())
+    std::abort();
+  if (fromStream.Loaded && (!(fromStream.Loaded->Picture == fromMemory.Loaded->Picture) ||
+                            fromStream.Loaded->ResolutionField != fromMemory.Loaded->ResolutionField))
+    std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace leiterbahn;
+  ExpectTheStreamToAgree(data, size);
   try {
-    // Four million pixels at most: larger pictures take only more time, not other paths.
-    const TLoadedBitmap loaded = ReadBmp(std::span<const std::uint8_t>(data, size), std::int64_t{1} << 22);
+    const TLoadedBitmap loaded = ReadBmp(std::span<const std::uint8_t>(data, size), kMaxFuzzPixels);
     const TBitmap24& picture = loaded.Picture;
     if (!picture.Empty()) {
       // Touch the first and last pixel so that a wrong size shows up.

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path root(argv[1]);
   for (const auto& [name, bytes] : leiterbahn::testing_support::SampleBmpFiles())
     Write(root / "bmp_reader", name, std::string(bytes.begin(), bytes.end()));
+  const auto deltas = leiterbahn::testing_support::BuildBmp(leiterbahn::testing_support::Rle8BehindManyEmptyDeltas());
+  Write(root / "bmp_reader", "rle8_behind_many_empty_deltas.bmp", std::string(deltas.begin(), deltas.end()));
 
   const std::vector<std::string> integers = {"12 mm", "-5 ", "-5", "$1F", "0x1a", " +7", "99999999999", "X10", ""};
   for (std::size_t i = 0; i < integers.size(); ++i)

@@ -112,6 +112,21 @@ inline TBytes PackWordRows(const std::vector<std::vector<std::uint32_t>>& rows, 
   return data;
 }
 
+// 160 066 bytes: a 4 x 1 RLE8 picture whose one run (palette colour 1)
+// stands behind 40 000 deltas that move nowhere. A reader that reads a file
+// only as far as an estimate of its pixels finds no run.
+inline TBmpFixture Rle8BehindManyEmptyDeltas() {
+  TBmpFixture f;
+  f.width = 4;
+  f.height = 1;
+  f.bits = 8;
+  f.compression = 1;
+  f.palette = {0x000000, 0x00FF00};
+  for (int i = 0; i < 40000; ++i) f.pixelData.insert(f.pixelData.end(), {0, 2, 0, 0});
+  f.pixelData.insert(f.pixelData.end(), {4, 1, 0, 1});
+  return f;
+}
+
 // A few valid files of different kinds, for prefix and mutation tests and the fuzz corpus.
 inline std::vector<std::pair<std::string, TBytes>> SampleBmpFiles() {
   std::vector<std::pair<std::string, TBytes>> files;
