@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <string>
 #include <thread>
+#include <string>
 #include <vector>
 
 #include "bmp_reader.h"
@@ -180,8 +180,7 @@ TEST_P(CliOptionTest, ChangesWhatItsWindowControlChanges) {
 INSTANTIATE_TEST_SUITE_P(
     Options, CliOptionTest,
     testing::Values(
-        TOptionCase{"UnitMm",
-                    {"--unit", "mm"},
+        TOptionCase{"UnitMm", {"--unit", "mm"},
                     [](TGCodeJob& job, const std::string& picture) {
                       const TGCodeJob mm = WindowJob(picture, job.OutputFileName, kUnitMm);
                       job.PitchX = mm.PitchX;
@@ -189,113 +188,78 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true},
         TOptionCase{"UnitCm", {"--unit=cm"}, [](TGCodeJob&, const std::string&) {}, false},
-        TOptionCase{
-            "ModeZ", {"--mode", "z"}, [](TGCodeJob& job, const std::string&) { job.ToolMode = kToolModeZFeed; }, true},
+        TOptionCase{"ModeZ", {"--mode", "z"}, [](TGCodeJob& job, const std::string&) { job.ToolMode = kToolModeZFeed; },
+                    true},
         TOptionCase{"ModeLaser", {"--mode=laser"}, [](TGCodeJob&, const std::string&) {}, false},
-        TOptionCase{
-            "NoOutline", {"--no-outline"}, [](TGCodeJob& job, const std::string&) { job.Outline = false; }, true},
-        TOptionCase{
-            "NoPause", {"--no-pause"}, [](TGCodeJob& job, const std::string&) { job.PauseAfterOutline = false; }, true},
-        TOptionCase{"NoHoming", {"--no-homing"}, [](TGCodeJob& job, const std::string&) { job.Homing = false; }, true},
-        TOptionCase{
-            "Params", {"-p", "other.ini"}, [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "99"; }, true},
-        TOptionCase{"LaserSpeed",
-                    {"--laser-speed", "33"},
-                    [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "33"; },
+        TOptionCase{"NoOutline", {"--no-outline"}, [](TGCodeJob& job, const std::string&) { job.Outline = false; },
                     true},
-        TOptionCase{"RapidSpeed",
-                    {"--rapid-speed=77"},
-                    [](TGCodeJob& job, const std::string&) { job.RapidSpeedText = "77"; },
+        TOptionCase{"NoPause", {"--no-pause"},
+                    [](TGCodeJob& job, const std::string&) { job.PauseAfterOutline = false; }, true},
+        TOptionCase{"NoHoming", {"--no-homing"}, [](TGCodeJob& job, const std::string&) { job.Homing = false; },
                     true},
-        TOptionCase{
-            "ZSpeed", {"--z-speed", "9"}, [](TGCodeJob& job, const std::string&) { job.ZSpeedText = "9"; }, true},
-        TOptionCase{"Threshold",
-                    {"--threshold", "12 und mehr"},  // as typed: IntegerValue reads 12
-                    [](TGCodeJob& job, const std::string&) { job.ThresholdText = "12 und mehr"; },
+        TOptionCase{"Params", {"-p", "other.ini"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "99"; }, true},
+        TOptionCase{"LaserSpeed", {"--laser-speed", "33"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "33"; }, true},
+        TOptionCase{"RapidSpeed", {"--rapid-speed=77"},
+                    [](TGCodeJob& job, const std::string&) { job.RapidSpeedText = "77"; }, true},
+        TOptionCase{"ZSpeed", {"--z-speed", "9"}, [](TGCodeJob& job, const std::string&) { job.ZSpeedText = "9"; },
                     true},
-        TOptionCase{"LaserOn",
-                    {"--laser-on", "M3 S1000"},
-                    [](TGCodeJob& job, const std::string&) { job.LaserOnText = "M3 S1000"; },
+        TOptionCase{"Threshold", {"--threshold", "12 und mehr"},  // as typed: IntegerValue reads 12
+                    [](TGCodeJob& job, const std::string&) { job.ThresholdText = "12 und mehr"; }, true},
+        TOptionCase{"LaserOn", {"--laser-on", "M3 S1000"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserOnText = "M3 S1000"; }, true},
+        TOptionCase{"LaserOff", {"--laser-off=M5 S0"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserOffText = "M5 S0"; }, true},
+        TOptionCase{"OffsetX", {"--offset-x", "-5"},  // a value that begins with "-"
+                    [](TGCodeJob& job, const std::string&) { job.OffsetXText = "-5"; }, true},
+        TOptionCase{"OffsetY", {"--offset-y= 8"},  // the blank is kept
+                    [](TGCodeJob& job, const std::string&) { job.OffsetYText = " 8"; }, true},
+        TOptionCase{"OffsetZ", {"--offset-z", "3"}, [](TGCodeJob& job, const std::string&) { job.OffsetZText = "3"; },
                     true},
-        TOptionCase{"LaserOff",
-                    {"--laser-off=M5 S0"},
-                    [](TGCodeJob& job, const std::string&) { job.LaserOffText = "M5 S0"; },
-                    true},
-        TOptionCase{"OffsetX",
-                    {"--offset-x", "-5"},  // a value that begins with "-"
-                    [](TGCodeJob& job, const std::string&) { job.OffsetXText = "-5"; },
-                    true},
-        TOptionCase{"OffsetY",
-                    {"--offset-y= 8"},  // the blank is kept
-                    [](TGCodeJob& job, const std::string&) { job.OffsetYText = " 8"; },
-                    true},
-        TOptionCase{
-            "OffsetZ", {"--offset-z", "3"}, [](TGCodeJob& job, const std::string&) { job.OffsetZText = "3"; }, true},
-        TOptionCase{"MaxAccel",
-                    {"--max-accel", "M201 X900"},
-                    [](TGCodeJob& job, const std::string&) { job.MaxAccelerationText = "M201 X900"; },
-                    true},
-        TOptionCase{"DefaultAccel",
-                    {"--default-accel=M204 S900"},
-                    [](TGCodeJob& job, const std::string&) { job.DefaultAccelerationText = "M204 S900"; },
-                    true},
+        TOptionCase{"MaxAccel", {"--max-accel", "M201 X900"},
+                    [](TGCodeJob& job, const std::string&) { job.MaxAccelerationText = "M201 X900"; }, true},
+        TOptionCase{"DefaultAccel", {"--default-accel=M204 S900"},
+                    [](TGCodeJob& job, const std::string&) { job.DefaultAccelerationText = "M204 S900"; }, true},
         // ü, the euro sign, a stray byte, an overlong "\0", a surrogate, an emoji
         TOptionCase{"TypedTextAsLatin1",
                     {"--laser-on", "M3 ; an \xC3\xBC \xE2\x82\xAC \xFF \xC0\x80 \xED\xA0\x80 \xF0\x9F\x98\x80"},
-                    [](TGCodeJob& job, const std::string&) { job.LaserOnText = "M3 ; an \xFC ? ? ?? ??? ?"; },
+                    [](TGCodeJob& job, const std::string&) { job.LaserOnText = "M3 ; an \xFC ? ? ?? ??? ?"; }, true},
+        TOptionCase{"LaterOverrideWins", {"--laser-speed", "1", "--laser-speed=2"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "2"; }, true},
+        TOptionCase{"EmptyValue", {"--laser-off="}, [](TGCodeJob& job, const std::string&) { job.LaserOffText = ""; },
                     true},
-        TOptionCase{"LaterOverrideWins",
-                    {"--laser-speed", "1", "--laser-speed=2"},
-                    [](TGCodeJob& job, const std::string&) { job.LaserSpeedText = "2"; },
-                    true},
-        TOptionCase{
-            "EmptyValue", {"--laser-off="}, [](TGCodeJob& job, const std::string&) { job.LaserOffText = ""; }, true},
         // Long and odd values are written by the same rules as short ones.
-        TOptionCase{"LongCommand",
-                    {"--laser-on", "M3 S" + std::string(10000, '9')},
+        TOptionCase{"LongCommand", {"--laser-on", "M3 S" + std::string(10000, '9')},
                     [](TGCodeJob& job, const std::string&) { job.LaserOnText = "M3 S" + std::string(10000, '9'); },
                     true},
-        TOptionCase{"ControlCharacters",
-                    {"--laser-off", "M5 \x01\t\x7F"},
-                    [](TGCodeJob& job, const std::string&) { job.LaserOffText = "M5 \x01\t\x7F"; },
-                    true},
-        TOptionCase{"BeyondThirtyTwoBits",
-                    {"--laser-speed", "99999999999", "--offset-x=-2147483649"},
+        TOptionCase{"ControlCharacters", {"--laser-off", "M5 \x01\t\x7F"},
+                    [](TGCodeJob& job, const std::string&) { job.LaserOffText = "M5 \x01\t\x7F"; }, true},
+        TOptionCase{"BeyondThirtyTwoBits", {"--laser-speed", "99999999999", "--offset-x=-2147483649"},
                     [](TGCodeJob& job, const std::string&) {
                       job.LaserSpeedText = "99999999999";
                       job.OffsetXText = "-2147483649";
                     },
                     true},
-        TOptionCase{"EmptyThreshold",
-                    {"--threshold="},
-                    [](TGCodeJob& job, const std::string&) { job.ThresholdText = ""; },
+        TOptionCase{"EmptyThreshold", {"--threshold="}, [](TGCodeJob& job, const std::string&) { job.ThresholdText = ""; },
                     true},
         // The controller and the raster path.
-        TOptionCase{"ControllerGrbl",
-                    {"--controller", "grbl"},
-                    [](TGCodeJob& job, const std::string&) { job.ControllerText = "grbl"; },
-                    true},
+        TOptionCase{"ControllerGrbl", {"--controller", "grbl"},
+                    [](TGCodeJob& job, const std::string&) { job.ControllerText = "grbl"; }, true},
         TOptionCase{"ControllerClassic", {"--controller=classic"}, [](TGCodeJob&, const std::string&) {}, false},
-        TOptionCase{"LaserPower",
-                    {"--controller", "marlin", "--laser-power", "0.8"},
+        TOptionCase{"LaserPower", {"--controller", "marlin", "--laser-power", "0.8"},
                     [](TGCodeJob& job, const std::string&) {
                       job.ControllerText = "marlin";
                       job.LaserPowerText = "0.8";
                     },
                     true},
-        TOptionCase{"Bidirectional",
-                    {"--bidirectional"},
-                    [](TGCodeJob& job, const std::string&) { job.BidirectionalText = "ja"; },
-                    true},
+        TOptionCase{"Bidirectional", {"--bidirectional"},
+                    [](TGCodeJob& job, const std::string&) { job.BidirectionalText = "ja"; }, true},
         TOptionCase{"Trim", {"--trim"}, [](TGCodeJob& job, const std::string&) { job.TrimText = "ja"; }, true},
-        TOptionCase{"RapidGap",
-                    {"--rapid-gap", "2,5"},
-                    [](TGCodeJob& job, const std::string&) { job.RapidGapText = "2,5"; },
-                    true},
-        TOptionCase{"Overscan",
-                    {"--overscan=1.5"},
-                    [](TGCodeJob& job, const std::string&) { job.OverscanText = "1.5"; },
-                    true}),
+        TOptionCase{"RapidGap", {"--rapid-gap", "2,5"},
+                    [](TGCodeJob& job, const std::string&) { job.RapidGapText = "2,5"; }, true},
+        TOptionCase{"Overscan", {"--overscan=1.5"},
+                    [](TGCodeJob& job, const std::string&) { job.OverscanText = "1.5"; }, true}),
     [](const testing::TestParamInfo<TOptionCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(CliTest, ControllerOptionsBeatTheFile) {
@@ -330,12 +294,13 @@ TEST_P(CliTransformTest, ActLikeTheWindowsButtonsInTheOrderGiven) {
             Generated(WindowJob(Board(), Reference(), kUnitCm, GetParam().Buttons)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Transforms, CliTransformTest,
-    testing::Values(TTransformCase{{"--invert"}, "i"}, TTransformCase{{"--flip"}, "f"},
-                    TTransformCase{{"--rotate"}, "r"}, TTransformCase{{"--rotate", "--flip"}, "rf"},
-                    TTransformCase{{"--flip", "--rotate"}, "fr"},
-                    TTransformCase{{"--rotate", "--invert", "--rotate", "--rotate", "--flip"}, "rirrf"}));
+INSTANTIATE_TEST_SUITE_P(Transforms, CliTransformTest,
+                         testing::Values(TTransformCase{{"--invert"}, "i"}, TTransformCase{{"--flip"}, "f"},
+                                         TTransformCase{{"--rotate"}, "r"},
+                                         TTransformCase{{"--rotate", "--flip"}, "rf"},
+                                         TTransformCase{{"--flip", "--rotate"}, "fr"},
+                                         TTransformCase{{"--rotate", "--invert", "--rotate", "--rotate", "--flip"},
+                                                        "rirrf"}));
 
 TEST_F(CliTest, TheOrderOfTransformsMatters) {
   ASSERT_EQ(Run({"-q", "--rotate", "--flip", "-o", "rf.gcode", "board.bmp"}).ExitStatus, 0);
@@ -376,8 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, CliOutputTest,
     testing::Values(TOutputCase{{"rev.2/board.bmp"}, "rev.2/board.gcode"},  // a dot in a folder does no harm
                     TOutputCase{{"boardpic"}, "boardpic.gcode"}, TOutputCase{{"-o", "x.gcode", "board.bmp"}, "x.gcode"},
-                    TOutputCase{{"board.bmp", "--output=y.nc"}, "y.nc"},
-                    TOutputCase{{"-oz.gcode", "board.bmp"}, "z.gcode"},
+                    TOutputCase{{"board.bmp", "--output=y.nc"}, "y.nc"}, TOutputCase{{"-oz.gcode", "board.bmp"}, "z.gcode"},
                     TOutputCase{{"-qo", "w.gcode", "board.bmp"}, "w.gcode"},
                     TOutputCase{{"--", "board.bmp"}, "board.gcode"}));
 
@@ -385,9 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliSummary, NamesTheFileItsLinesBytesPathsAndTime) {
   TTempFolder folder;
-  WriteFileBytes(folder.File("Parameter.ini"),
-                 CrLf({"Lasergeschwindigkeit: 1", "Eilganggeschwindigkeit: 2", "RGB-Summenfilter: 128",
-                       "Laser-ein Kommando: M3", "Laser-aus Kommando: M5", "X-Offset: 0", "Y-Offset: 0"}));
+  WriteFileBytes(folder.File("Parameter.ini"), CrLf({"Lasergeschwindigkeit: 1", "Eilganggeschwindigkeit: 2",
+                                                     "RGB-Summenfilter: 128", "Laser-ein Kommando: M3",
+                                                     "Laser-aus Kommando: M5", "X-Offset: 0", "Y-Offset: 0"}));
   // 3 x 2 pixels at 254 dpi: 0.1 mm a pixel. Only pixel (1, 1) is copper.
   TBitmap24 picture(3, 2);
   picture.Fill(TPixel::White());
@@ -452,107 +416,66 @@ const char* const kUsageHint = "Mehr dazu: leiterbahn-cli --help\n";
 INSTANTIATE_TEST_SUITE_P(
     Failures, CliFailureTest,
     testing::Values(
-        TFailureCase{"MissingPicture",
-                     {"--save-picture", "seen.bmp", "missing.bmp"},
-                     1,
+        TFailureCase{"MissingPicture", {"--save-picture", "seen.bmp", "missing.bmp"}, 1,
                      "Datei %F/missing.bmp kann nicht geöffnet werden. "
                      "Das System kann die angegebene Datei nicht finden.\n",
                      nullptr},
-        TFailureCase{"MissingParameterFile",
-                     {"board.bmp"},
-                     1,
-                     "File not found.\n",
+        TFailureCase{"MissingParameterFile", {"board.bmp"}, 1, "File not found.\n",
                      [](const TTempFolder& f) { std::filesystem::remove(f.File("Parameter.ini")); }},
         TFailureCase{"ParameterFolderMissing", {"-p", "nowhere/p.ini", "board.bmp"}, 1, "Invalid filename.\n", nullptr},
-        TFailureCase{"BadBmp",
-                     {"bad.bmp"},
-                     1,
-                     "Bitmap ist ungültig.\n",
+        TFailureCase{"BadBmp", {"bad.bmp"}, 1, "Bitmap ist ungültig.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("bad.bmp"), "XY" + std::string(60, '\0')); }},
-        TFailureCase{"TruncatedBmp",
-                     {"short.bmp"},
-                     1,
-                     "Stream-Lesefehler.\n",
+        TFailureCase{"TruncatedBmp", {"short.bmp"}, 1, "Stream-Lesefehler.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("short.bmp"), "BM\x10\0"); }},
-        TFailureCase{"EmptyBmp",
-                     {"empty.bmp"},
-                     1,
-                     "Invalid floating point operation.\n",
+        TFailureCase{"EmptyBmp", {"empty.bmp"}, 1, "Invalid floating point operation.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("empty.bmp"), ""); }},
-        TFailureCase{
-            "OutputFolderMissing", {"-o", "nowhere/out.gcode", "board.bmp"}, 1, "Invalid filename.\n", nullptr},
+        TFailureCase{"OutputFolderMissing", {"-o", "nowhere/out.gcode", "board.bmp"}, 1, "Invalid filename.\n",
+                     nullptr},
         TFailureCase{"EmptyOutputName", {"-o", "", "board.bmp"}, 1, "Invalid filename.\n", nullptr},
         TFailureCase{"FullDisk", {"-o", "/dev/full", "board.bmp"}, 1, "I/O error 112.\n", nullptr},
-        TFailureCase{"OutputIsAFolder",
-                     {"-o", "out.gcode", "board.bmp"},
-                     1,
-                     "File access denied.\n",
+        TFailureCase{"OutputIsAFolder", {"-o", "out.gcode", "board.bmp"}, 1, "File access denied.\n",
                      [](const TTempFolder& f) { std::filesystem::create_directory(f.File("out.gcode")); }},
-        TFailureCase{
-            "OutputName300", {"-o", std::string(300, 'a') + ".gcode", "board.bmp"}, 1, "Invalid filename.\n", nullptr},
-        TFailureCase{"OutputName5000",
-                     {"-o",
-                      [] {
-                        std::string deep;
-                        while (deep.size() < 5000) deep += std::string(200, 'b') + "/";
-                        return deep + "out.gcode";
-                      }(),
-                      "board.bmp"},
-                     1,
-                     "Invalid filename.\n",
-                     nullptr},
-        TFailureCase{"PictureIsAFolder",
-                     {"pic.bmp"},
-                     1,
+        TFailureCase{"OutputName300", {"-o", std::string(300, 'a') + ".gcode", "board.bmp"}, 1,
+                     "Invalid filename.\n", nullptr},
+        TFailureCase{"OutputName5000", {"-o", [] {
+                                          std::string deep;
+                                          while (deep.size() < 5000) deep += std::string(200, 'b') + "/";
+                                          return deep + "out.gcode";
+                                        }(),
+                                        "board.bmp"},
+                     1, "Invalid filename.\n", nullptr},
+        TFailureCase{"PictureIsAFolder", {"pic.bmp"}, 1,
                      "Datei %F/pic.bmp kann nicht geöffnet werden. Der Name bezeichnet einen Ordner, keine Datei.\n",
                      [](const TTempFolder& f) { std::filesystem::create_directory(f.File("pic.bmp")); }},
-        TFailureCase{"ParameterFileIsAFolder",
-                     {"board.bmp"},
-                     1,
-                     "File access denied.\n",
+        TFailureCase{"ParameterFileIsAFolder", {"board.bmp"}, 1, "File access denied.\n",
                      [](const TTempFolder& f) {
                        std::filesystem::remove(f.File("Parameter.ini"));
                        std::filesystem::create_directory(f.File("Parameter.ini"));
                      }},
         // Reading the start of a process's own memory fails with EIO, root or not.
-        TFailureCase{"ParameterFileUnreadable",
-                     {"board.bmp"},
-                     1,
-                     "I/O error 5.\n",
+        TFailureCase{"ParameterFileUnreadable", {"board.bmp"}, 1, "I/O error 5.\n",
                      [](const TTempFolder& f) {
                        std::filesystem::remove(f.File("Parameter.ini"));
                        std::filesystem::create_symlink("/proc/self/mem", f.File("Parameter.ini"));
                      }},
         // One file in two roles, refused before anything is opened for writing.
-        TFailureCase{"OutputIsThePicture",
-                     {"-o", "board.bmp", "board.bmp"},
-                     1,
+        TFailureCase{"OutputIsThePicture", {"-o", "board.bmp", "board.bmp"}, 1,
                      "Nicht ausgeführt: die G-Code-Datei board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
                      nullptr},
-        TFailureCase{
-            "OutputIsThePictureSpeltOtherwise",
-            {"-o", "./x/../board.bmp", "board.bmp"},
-            1,
-            "Nicht ausgeführt: die G-Code-Datei ./x/../board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
-            [](const TTempFolder& f) { std::filesystem::create_directory(f.File("x")); }},
-        TFailureCase{"OutputIsALinkToThePicture",
-                     {"-o", "link.gcode", "board.bmp"},
-                     1,
+        TFailureCase{"OutputIsThePictureSpeltOtherwise", {"-o", "./x/../board.bmp", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei ./x/../board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { std::filesystem::create_directory(f.File("x")); }},
+        TFailureCase{"OutputIsALinkToThePicture", {"-o", "link.gcode", "board.bmp"}, 1,
                      "Nicht ausgeführt: die G-Code-Datei link.gcode und das Bild board.bmp sind dieselbe Datei.\n",
                      [](const TTempFolder& f) { std::filesystem::create_symlink("board.bmp", f.File("link.gcode")); }},
-        TFailureCase{"PictureIsItsOwnDefaultOutput",
-                     {"x.gcode"},
-                     1,
+        TFailureCase{"PictureIsItsOwnDefaultOutput", {"x.gcode"}, 1,
                      "Nicht ausgeführt: die G-Code-Datei x.gcode und das Bild x.gcode sind dieselbe Datei.\n",
                      [](const TTempFolder& f) { std::filesystem::copy_file(f.File("board.bmp"), f.File("x.gcode")); }},
-        TFailureCase{"SavedPictureIsTheOutput",
-                     {"--save-picture", "x.gcode", "-o", "x.gcode", "board.bmp"},
-                     1,
+        TFailureCase{"SavedPictureIsTheOutput", {"--save-picture", "x.gcode", "-o", "x.gcode", "board.bmp"}, 1,
                      "Nicht ausgeführt: die G-Code-Datei x.gcode und das gespeicherte Bild x.gcode sind dieselbe "
                      "Datei.\n",
                      nullptr},
-        TFailureCase{"SavedPictureIsALinkToTheOutput",
-                     {"--save-picture", "seen.bmp", "-o", "out.gcode", "board.bmp"},
+        TFailureCase{"SavedPictureIsALinkToTheOutput", {"--save-picture", "seen.bmp", "-o", "out.gcode", "board.bmp"},
                      1,
                      "Nicht ausgeführt: die G-Code-Datei out.gcode und das gespeicherte Bild seen.bmp sind dieselbe "
                      "Datei.\n",
@@ -560,132 +483,81 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteFileBytes(f.File("out.gcode"), "last run\r\n");
                        std::filesystem::create_symlink("out.gcode", f.File("seen.bmp"));
                      }},
-        TFailureCase{"SavedPictureIsThePicture",
-                     {"--save-picture", "board.bmp", "board.bmp"},
-                     1,
+        TFailureCase{"SavedPictureIsThePicture", {"--save-picture", "board.bmp", "board.bmp"}, 1,
                      "Nicht ausgeführt: das gespeicherte Bild board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
                      nullptr},
-        TFailureCase{"OutputIsTheParameterFile",
-                     {"-o", "Parameter.ini", "board.bmp"},
-                     1,
+        TFailureCase{"OutputIsTheParameterFile", {"-o", "Parameter.ini", "board.bmp"}, 1,
                      "Nicht ausgeführt: die G-Code-Datei Parameter.ini und die Parameterdatei Parameter.ini sind "
                      "dieselbe Datei.\n",
                      nullptr},
-        TFailureCase{"ParameterFileIsALinkToThePicture",
-                     {"-p", "p.ini", "board.bmp"},
-                     1,
+        TFailureCase{"ParameterFileIsALinkToThePicture", {"-p", "p.ini", "board.bmp"}, 1,
                      "Nicht ausgeführt: das Bild board.bmp und die Parameterdatei p.ini sind dieselbe Datei.\n",
                      [](const TTempFolder& f) { std::filesystem::create_symlink("board.bmp", f.File("p.ini")); }},
         // A picture that cannot be saved stops the run before the program is written.
-        TFailureCase{"SavedPictureFolderMissing",
-                     {"--save-picture", "nowhere/seen.bmp", "board.bmp"},
-                     1,
-                     "Das Bild kann nicht als nowhere/seen.bmp gespeichert werden: Invalid filename.\n",
-                     nullptr},
-        TFailureCase{"SavedPictureIsAFolder",
-                     {"--save-picture", "seen.bmp", "board.bmp"},
-                     1,
+        TFailureCase{"SavedPictureFolderMissing", {"--save-picture", "nowhere/seen.bmp", "board.bmp"}, 1,
+                     "Das Bild kann nicht als nowhere/seen.bmp gespeichert werden: Invalid filename.\n", nullptr},
+        TFailureCase{"SavedPictureIsAFolder", {"--save-picture", "seen.bmp", "board.bmp"}, 1,
                      "Das Bild kann nicht als seen.bmp gespeichert werden: File access denied.\n",
                      [](const TTempFolder& f) { std::filesystem::create_directory(f.File("seen.bmp")); }},
-        TFailureCase{"ParameterFileTooLarge",
-                     {"board.bmp"},
-                     1,
+        TFailureCase{"ParameterFileTooLarge", {"board.bmp"}, 1,
                      "Parameterdatei Parameter.ini, Zeile 2: die Datei ist größer als 1 MiB.\n",
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), "X-Offset: 1\r\n" + std::string(1 << 20, ';'));
                      }},
-        TFailureCase{"ParameterValueTooLong",
-                     {"board.bmp"},
-                     1,
+        TFailureCase{"ParameterValueTooLong", {"board.bmp"}, 1,
                      "Parameterdatei Parameter.ini, Zeile 1: der Wert ist länger als 4 KiB.\n",
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), "Laser-ein Kommando: " + std::string(5000, 'M'));
                      }},
-        TFailureCase{"UnknownOption",
-                     {"--frobnicate", "board.bmp"},
-                     2,
-                     "leiterbahn-cli: unbekannte Option: --frobnicate\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"UnknownShortOption",
-                     {"-qx", "board.bmp"},
-                     2,
-                     "leiterbahn-cli: unbekannte Option: -x\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"MissingArgument",
-                     {"board.bmp", "--output"},
-                     2,
+        TFailureCase{"UnknownOption", {"--frobnicate", "board.bmp"}, 2,
+                     "leiterbahn-cli: unbekannte Option: --frobnicate\nMehr dazu: leiterbahn-cli --help\n", nullptr},
+        TFailureCase{"UnknownShortOption", {"-qx", "board.bmp"}, 2,
+                     "leiterbahn-cli: unbekannte Option: -x\nMehr dazu: leiterbahn-cli --help\n", nullptr},
+        TFailureCase{"MissingArgument", {"board.bmp", "--output"}, 2,
                      "leiterbahn-cli: die Option --output braucht einen Wert\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
-        TFailureCase{"MissingShortArgument",
-                     {"board.bmp", "-p"},
-                     2,
-                     "leiterbahn-cli: die Option -p braucht einen Wert\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"BadUnit",
-                     {"--unit", "inch", "board.bmp"},
-                     2,
+        TFailureCase{"MissingShortArgument", {"board.bmp", "-p"}, 2,
+                     "leiterbahn-cli: die Option -p braucht einen Wert\nMehr dazu: leiterbahn-cli --help\n", nullptr},
+        TFailureCase{"BadUnit", {"--unit", "inch", "board.bmp"}, 2,
                      "leiterbahn-cli: unbekannte Maßeinheit: inch (mm oder cm)\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
-        TFailureCase{"BadMode",
-                     {"--mode=plasma", "board.bmp"},
-                     2,
+        TFailureCase{"BadMode", {"--mode=plasma", "board.bmp"}, 2,
                      "leiterbahn-cli: unbekannte Ausgabeart: plasma (laser oder z)\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
-        TFailureCase{"FlagWithValue",
-                     {"--quiet=ja", "board.bmp"},
-                     2,
+        TFailureCase{"FlagWithValue", {"--quiet=ja", "board.bmp"}, 2,
                      "leiterbahn-cli: die Option --quiet nimmt keinen Wert\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
-        TFailureCase{
-            "NoPicture", {"-q"}, 2, "leiterbahn-cli: kein Bild angegeben\nMehr dazu: leiterbahn-cli --help\n", nullptr},
-        TFailureCase{"TwoPictures",
-                     {"board.bmp", "b.bmp"},
-                     2,
+        TFailureCase{"NoPicture", {"-q"}, 2, "leiterbahn-cli: kein Bild angegeben\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"TwoPictures", {"board.bmp", "b.bmp"}, 2,
                      "leiterbahn-cli: mehr als ein Bild angegeben: b.bmp\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
-        TFailureCase{"BadController",
-                     {"--controller", "grb", "board.bmp"},
-                     2,
+        TFailureCase{"BadController", {"--controller", "grb", "board.bmp"}, 2,
                      "leiterbahn-cli: --controller \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin\n"
                      "Mehr dazu: leiterbahn-cli --help\n",
                      nullptr},
-        TFailureCase{"NegativeRapidGap",
-                     {"--rapid-gap", "-3", "board.bmp"},
-                     2,
+        TFailureCase{"NegativeRapidGap", {"--rapid-gap", "-3", "board.bmp"}, 2,
                      "leiterbahn-cli: --rapid-gap \"-3\" ist nicht erlaubt; erlaubt ist eine Länge in mm größer als 0, "
                      "etwa 3 oder 2.5\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
-        TFailureCase{"BadControllerInFile",
-                     {"board.bmp"},
-                     1,
+        TFailureCase{"BadControllerInFile", {"board.bmp"}, 1,
                      "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Steuerung: grb\r\n"); }},
+        TFailureCase{"BadPowerInFile", {"--controller", "grbl", "board.bmp"}, 1,
+                     "Laserleistung \"viel\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000.\n",
                      [](const TTempFolder& f) {
-                       WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Steuerung: grb\r\n");
+                       WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Laserleistung: viel\r\n");
                      }},
-        TFailureCase{
-            "BadPowerInFile",
-            {"--controller", "grbl", "board.bmp"},
-            1,
-            "Laserleistung \"viel\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000.\n",
-            [](const TTempFolder& f) {
-              WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Laserleistung: viel\r\n");
-            }},
-        TFailureCase{"StandardInputWithoutOutput",
-                     {"-"},
-                     2,
+        TFailureCase{"StandardInputWithoutOutput", {"-"}, 2,
                      "leiterbahn-cli: für ein Bild von der Standardeingabe fehlt der Ausgabename (-o DATEI)\n"
                      "Mehr dazu: leiterbahn-cli --help\n",
                      nullptr},
-        TFailureCase{"DeviceWithoutOutput",
-                     {"/dev/zero"},
-                     2,
+        TFailureCase{"DeviceWithoutOutput", {"/dev/zero"}, 2,
                      "leiterbahn-cli: für /dev/zero fehlt der Ausgabename (-o DATEI): es ist keine gewöhnliche Datei\n"
                      "Mehr dazu: leiterbahn-cli --help\n",
                      nullptr},
         // 62 bytes that declare one row of 65 536 pixels: also turned upright it is refused.
-        TFailureCase{"TooWideAlsoTurned",
-                     {"--rotate", "wide.bmp"},
-                     1,
+        TFailureCase{"TooWideAlsoTurned", {"--rotate", "wide.bmp"}, 1,
                      "Das Bild ist zu groß: 65536 × 1 Pixel (höchstens 65535 Pixel breit und hoch)\n",
                      [](const TTempFolder& f) {
                        std::string bytes = ReadFileBytes(f.File("board.bmp")).substr(0, 62);
@@ -697,49 +569,35 @@ INSTANTIATE_TEST_SUITE_P(
                        bytes[23] = 0;
                        WriteFileBytes(f.File("wide.bmp"), bytes);
                      }},
-        TFailureCase{"ZeroAcceleration",
-                     {"--accel", "0", "board.bmp"},
-                     2,
+        TFailureCase{"ZeroAcceleration", {"--accel", "0", "board.bmp"}, 2,
                      "leiterbahn-cli: --accel \"0\" ist ungültig: erlaubt ist eine Zahl größer als 0 und höchstens "
                      "1000000 in mm/s², mit Dezimalpunkt, für alle Achsen (500) oder je Achse als X,Y oder X,Y,Z\n"
                      "Mehr dazu: leiterbahn-cli --help\n",
                      nullptr},
-        TFailureCase{"MaxRateNotANumber",
-                     {"--max-rate=schnell", "board.bmp"},
-                     2,
+        TFailureCase{"MaxRateNotANumber", {"--max-rate=schnell", "board.bmp"}, 2,
                      "leiterbahn-cli: --max-rate \"schnell\" ist ungültig: erlaubt ist eine Zahl größer als 0 und "
                      "höchstens 1000000 in mm/min, mit Dezimalpunkt, für alle Achsen (500) oder je Achse als X,Y oder "
                      "X,Y,Z\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
-        TFailureCase{"NegativeJunctionDeviation",
-                     {"--junction-deviation", "-0.01", "board.bmp"},
-                     2,
+        TFailureCase{"NegativeJunctionDeviation", {"--junction-deviation", "-0.01", "board.bmp"}, 2,
                      "leiterbahn-cli: --junction-deviation \"-0.01\" ist ungültig: erlaubt ist eine Zahl größer als 0 "
                      "und höchstens 1000000 in mm, mit Dezimalpunkt\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
         // A bad key fails before the program is written.
-        TFailureCase{"DecimalCommaInTheParameterFile",
-                     {"board.bmp"},
-                     1,
+        TFailureCase{"DecimalCommaInTheParameterFile", {"board.bmp"}, 1,
                      "Knickabweichung: \"0,01\" ist ungültig: erlaubt ist eine Zahl größer als 0 und höchstens "
                      "1000000 in mm, mit Dezimalpunkt.\n",
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Knickabweichung: 0,01\r\n");
                      }},
-        TFailureCase{"EstimateWithAPicture",
-                     {"--estimate", "a.gcode", "board.bmp"},
-                     2,
+        TFailureCase{"EstimateWithAPicture", {"--estimate", "a.gcode", "board.bmp"}, 2,
                      "leiterbahn-cli: --estimate schätzt ein Programm, kein Bild: board.bmp\n"
                      "Mehr dazu: leiterbahn-cli --help\n",
                      nullptr},
         TFailureCase{"EstimateOfAMissingProgram", {"--estimate", "none.gcode"}, 1, "File not found.\n", nullptr},
-        TFailureCase{"EstimateOfARefusedProgram",
-                     {"--estimate", "rel.gcode"},
-                     1,
+        TFailureCase{"EstimateOfARefusedProgram", {"--estimate", "rel.gcode"}, 1,
                      "Zeile 2: G91 wird nicht unterstützt.\n",
-                     [](const TTempFolder& f) {
-                       WriteFileBytes(f.File("rel.gcode"), CrLf({"G1 X1 F100", "G91"}));
-                     }}),
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("rel.gcode"), CrLf({"G1 X1 F100", "G91"})); }}),
     [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.Name); });
 
 // ---- Machine-time estimate ---------------------------------------------------
@@ -855,8 +713,8 @@ TEST_P(CliStandardOutputTest, HoldsTheProgramAndNothingElse) {
   const TProgramRun run = RunProgram(kCli, c.Arguments, folder_.Path(), redirected);
   ASSERT_EQ(run.ExitStatus, 0) << run.Err;
   const std::string program = Generated(WindowJob(Board(), Reference()));
-  EXPECT_TRUE(run.Out == program) << "standard output holds " << run.Out.size() << " bytes, not the " << program.size()
-                                  << " of the program";
+  EXPECT_TRUE(run.Out == program) << "standard output holds " << run.Out.size() << " bytes, not the "
+                                  << program.size() << " of the program";
   EXPECT_EQ(run.Err.rfind(std::string(c.SummaryName) + " ausgegeben: ", 0), 0u) << run.Err;
   EXPECT_NE(run.Err.find(" " + std::to_string(program.size()) + " Bytes"), std::string::npos) << run.Err;
   EXPECT_FALSE(std::filesystem::exists(folder_.File("-")));
@@ -866,8 +724,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CliStandardOutputTest,
     testing::Values(TStandardOutputCase{"Dash", {"-o", "-", "board.bmp"}, nullptr, "Standardausgabe"},
                     TStandardOutputCase{"DevStdout", {"-o", "/dev/stdout", "board.bmp"}, nullptr, "/dev/stdout"},
-                    TStandardOutputCase{
-                        "DevStdoutIntoAFile", {"-o", "/dev/stdout", "board.bmp"}, "f.gcode", "/dev/stdout"},
+                    TStandardOutputCase{"DevStdoutIntoAFile", {"-o", "/dev/stdout", "board.bmp"}, "f.gcode",
+                                        "/dev/stdout"},
                     TStandardOutputCase{"TheSameFileByName", {"-o", "f.gcode", "board.bmp"}, "f.gcode", "f.gcode"}),
     [](const testing::TestParamInfo<TStandardOutputCase>& info) { return std::string(info.param.Name); });
 
@@ -959,10 +817,10 @@ TEST_P(CliSignalTest, RemovesTheTemporaryFileAndLeavesTheLastProgram) {
   EXPECT_EQ(FilesIn(folder_.Path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP), [](const testing::TestParamInfo<int>& info) {
-      return std::string(info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "Hangup");
-    });
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "Hangup");
+                         });
 
 // ---- Pictures from pipes ---------------------------------------------------
 
@@ -970,8 +828,8 @@ INSTANTIATE_TEST_SUITE_P(
 // read forward, it converts as from its file.
 TEST_F(CliTest, ReadsThePictureFromAPipe) {
   for (const std::string picture : {"-", "/dev/stdin"}) {
-    const TProgramRun run =
-        RunProgram("/bin/sh", {"-c", "cat board.bmp | " + kCli + " -q -o piped.gcode " + picture}, folder_.Path());
+    const TProgramRun run = RunProgram("/bin/sh", {"-c", "cat board.bmp | " + kCli + " -q -o piped.gcode " + picture},
+                                       folder_.Path());
     ASSERT_EQ(run.ExitStatus, 0) << picture << ": " << run.Err;
     EXPECT_EQ(ReadFileBytes(folder_.File("piped.gcode")), Generated(WindowJob(Board(), Reference()))) << picture;
   }
