@@ -21,12 +21,10 @@ height=7559
 dpi=1200
 pixels_per_metre=47244
 
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build build --target leiterbahn-cli draw_pcb_board >/dev/null
-cli="$PWD/build/cli/leiterbahn-cli"
-draw="$PWD/build/demo/draw_pcb_board"
+source bench/build.sh
+bench_targets leiterbahn-cli draw_pcb_board
+cli="$bench_build/cli/leiterbahn-cli"
+draw="$bench_build/demo/draw_pcb_board"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/leiterbahn-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

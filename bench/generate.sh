@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Generate against its floor: the time Generate takes for the 1200-dpi board
 # and for the alternating worst case, next to copying the same output with
-# 128-byte writes (dd ibs=64K obs=128), all in one run. Build first (./run.sh
-# or ./test.sh); then:  bench/generate.sh [runs]
+# 128-byte writes (dd ibs=64K obs=128), all in one run. It builds what it
+# needs (in build-bench/):  bench/generate.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-bench=build/bench/generate_bench
-[ -x "$bench" ] || { echo "build the project first: $bench is missing" >&2; exit 1; }
+source bench/build.sh
+bench_targets generate_bench
+bench="$bench_build/bench/generate_bench"
 export LEITERBAHN_BENCH_DIR=${LEITERBAHN_BENCH_DIR:-$(mktemp -d)}
 trap 'rm -rf "$LEITERBAHN_BENCH_DIR"' EXIT
 

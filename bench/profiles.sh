@@ -14,12 +14,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build build --target leiterbahn-cli draw_pcb_board >/dev/null
-cli="$PWD/build/cli/leiterbahn-cli"
-draw="$PWD/build/demo/draw_pcb_board"
+source bench/build.sh
+bench_targets leiterbahn-cli draw_pcb_board
+cli="$bench_build/cli/leiterbahn-cli"
+draw="$bench_build/demo/draw_pcb_board"
 estimate="${ESTIMATE_CLI:-$cli}"
 machine=(--accel 500 --max-rate 6000)
 gap=${RAPID_GAP:-3}

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Reading 4724 x 7559 BMP files (24-bit, 1-bit, RLE8) with ReadBmpFile next
 # to reading the same files' bytes with `cat FILE > /dev/null`, in one run.
-# Build first (./run.sh or ./test.sh); then:  bench/read.sh [runs]
+# It builds what it needs (in build-bench/):  bench/read.sh [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-bench=build/bench/bmp_reader_bench
-[ -x "$bench" ] || { echo "build the project first: $bench is missing" >&2; exit 1; }
+source bench/build.sh
+bench_targets bmp_reader_bench
+bench="$bench_build/bench/bmp_reader_bench"
 export LEITERBAHN_BENCH_DIR=${LEITERBAHN_BENCH_DIR:-$(mktemp -d)}
 trap 'rm -rf "$LEITERBAHN_BENCH_DIR"' EXIT
 
