@@ -555,7 +555,7 @@ void TForm1::Button5Click() {
 
 void TForm1::Button6Click() {
   Guarded([this] {
-    picture_.Preview = FlipReverse(true, false, picture_.Preview);
+    FlipReverseInPlace(true, false, picture_.Preview);
     ShowPreview();
   });
 }
