@@ -16,15 +16,9 @@ source scripts/ensure-packages.sh
 ensure_packages time
 
 runs=${RUNS:-5}
-width=4724
-height=7559
-dpi=1200
+source bench/common.sh
 pixels_per_metre=47244
-
-source bench/build.sh
 bench_targets leiterbahn-cli draw_pcb_board
-cli="$bench_build/cli/leiterbahn-cli"
-draw="$bench_build/demo/draw_pcb_board"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/leiterbahn-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

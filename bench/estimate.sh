@@ -11,23 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${RUNS:-5}
-width=4724
-height=7559
-dpi=1200
-
-source bench/build.sh
+source bench/common.sh
 bench_targets leiterbahn-cli draw_pcb_board
-cli="$bench_build/cli/leiterbahn-cli"
-draw="$bench_build/demo/draw_pcb_board"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/leiterbahn-estimate.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cp demo/Parameter.ini "$work/"
-cd "$work"
+bench_work_folder estimate
 "$draw" board.bmp "$width" "$height" "$dpi" 1
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Runs the converter with the given arguments, standard output to $1;
 # prints the nanoseconds it took.

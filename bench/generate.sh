@@ -6,13 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-source bench/build.sh
+source bench/common.sh
 bench_targets generate_bench
 bench="$bench_build/bench/generate_bench"
 export LEITERBAHN_BENCH_DIR=${LEITERBAHN_BENCH_DIR:-$(mktemp -d)}
 trap 'rm -rf "$LEITERBAHN_BENCH_DIR"' EXIT
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 for name in Board Alternating BoardPaths AlternatingPaths; do
   lower=$(echo "$name" | tr 'A-Z' 'a-z')

@@ -14,20 +14,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source bench/build.sh
+source bench/common.sh
 bench_targets leiterbahn-cli draw_pcb_board
-cli="$bench_build/cli/leiterbahn-cli"
-draw="$bench_build/demo/draw_pcb_board"
 estimate="${ESTIMATE_CLI:-$cli}"
 machine=(--accel 500 --max-rate 6000)
 gap=${RAPID_GAP:-3}
 overscan=${OVERSCAN:-2}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/leiterbahn-profiles.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cp demo/Parameter.ini "$work/"
-cp demo/PCB-Demo.bmp "$work/demo.bmp"
-cd "$work"
+demo_picture="$PWD/demo/PCB-Demo.bmp"
+bench_work_folder profiles
+cp "$demo_picture" demo.bmp
 
 # controller|name|options
 configurations=(

@@ -5,13 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-source bench/build.sh
+source bench/common.sh
 bench_targets bmp_reader_bench
 bench="$bench_build/bench/bmp_reader_bench"
 export LEITERBAHN_BENCH_DIR=${LEITERBAHN_BENCH_DIR:-$(mktemp -d)}
 trap 'rm -rf "$LEITERBAHN_BENCH_DIR"' EXIT
 
-median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 for kind in 24Bit 1Bit Rle8; do
   read_ms=$("$bench" --benchmark_filter="^BM_ReadFile_${kind}\$" --benchmark_repetitions="$runs" \

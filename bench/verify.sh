@@ -14,23 +14,11 @@ source scripts/ensure-packages.sh
 ensure_packages time
 
 runs=${RUNS:-5}
-width=4724
-height=7559
-dpi=1200
-
-source bench/build.sh
+source bench/common.sh
 bench_targets leiterbahn-cli draw_pcb_board
-cli="$bench_build/cli/leiterbahn-cli"
-draw="$bench_build/demo/draw_pcb_board"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/leiterbahn-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cp demo/Parameter.ini "$work/"
-cd "$work"
+bench_work_folder bench
 "$draw" board.bmp "$width" "$height" "$dpi" 1
 
-now() { date +%s%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # One run of the converter with the given arguments, its standard output into
 # report.txt: prints "<nanoseconds> <peak kB>".
