@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "file_access.h"
+
 namespace leiterbahn {
 
 namespace {
@@ -583,7 +585,7 @@ TLoadedBitmap ReadBmpFile(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) FailToOpen(path, EISDIR);
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = CurrentFileCalls().Open(path.c_str(), "rb");
   if (file == nullptr) FailToOpen(path, errno);
   // A pipe or a device has no size; it is read in growing pieces instead.
   const std::uintmax_t size =

@@ -1,7 +1,10 @@
 #include "byte_source.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include "file_access.h"
 
 namespace leiterbahn {
 
@@ -31,7 +34,7 @@ std::span<const std::uint8_t> TMemoryBytes::Take(std::size_t count) {
 }
 
 TFileBytes::~TFileBytes() {
-  if (owned_ && stream_ != nullptr) std::fclose(stream_);
+  if (owned_ && stream_ != nullptr) CurrentFileCalls().Close(stream_);
 }
 
 // Grows the buffer, keeping its first `bytes`, to hold at least `wanted`.
@@ -50,9 +53,13 @@ std::span<const std::uint8_t> TFileBytes::Take(std::size_t count) {
   while (filled < count) {
     const std::size_t piece = std::min(count - filled, std::max({kFirstRead, filled, expected}));
     MakeRoom(filled, filled + piece);
-    const std::size_t got = std::fread(buffer_.get() + filled, 1, piece, stream_);
+    // Read through the file layer's calls, whose failures tests can stage:
+    // a short read with errno set, short of the end, is a read error.
+    errno = 0;
+    const std::size_t got = CurrentFileCalls().Read(stream_, buffer_.get() + filled, piece);
     filled += got;
-    if (std::ferror(stream_)) throw EByteSourceError("Stream-Lesefehler");
+    if (std::ferror(stream_) || (got < piece && errno != 0 && !std::feof(stream_)))
+      throw EByteSourceError("Stream-Lesefehler");
     if (got < piece) break;
   }
   expected_ -= std::min<std::uintmax_t>(expected_, filled);

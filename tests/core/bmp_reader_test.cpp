@@ -18,6 +18,7 @@
 
 #include "bmp_writer.h"
 #include "support/bmp_fixtures.h"
+#include "support/failing_file_calls.h"
 #include "support/temp_folder.h"
 
 // Every operator new of this program counts the bytes it holds, so that a
@@ -307,6 +308,24 @@ TEST(BmpReader, SingleByteMutationsLoadOrFailWithAReaderText) {
       }
     }
   }
+}
+
+// The reader opens and reads through the file layer's calls, so a denied
+// file and a failing disk are tested as root too.
+TEST(BmpReader, OpensAndReadsThroughTheFileLayer) {
+  testing_support::TTempFolder folder;
+  TBitmap24 picture(3, 2);
+  SaveBitmap24(folder.File("a.bmp"), picture, 2835);
+  {
+    testing_support::TFailingFileCalls denied(testing_support::TFileCall::Open, EACCES);
+    ExpectBmpError([&] { ReadBmpFile(folder.File("a.bmp")); }, TBmpError::CannotOpen,
+                   "Datei " + folder.File("a.bmp") + " kann nicht geöffnet werden. Zugriff verweigert");
+  }
+  {
+    testing_support::TFailingFileCalls failing(testing_support::TFileCall::Read, EIO, 20);
+    ExpectBmpError([&] { ReadBmpFile(folder.File("a.bmp")); }, TBmpError::Truncated, "Stream-Lesefehler");
+  }
+  EXPECT_EQ(ReadBmpFile(folder.File("a.bmp")).Picture, picture);
 }
 
 TEST(BmpReader, ReadsFilesAndNamesTheFullPathWhenItCannot) {
