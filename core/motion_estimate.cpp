@@ -108,7 +108,14 @@ double TMotionPlanner::JunctionSpeedSqr(const TBlock& previous, const TBlock& ne
   return AccelerationAlong(change) * limits_.JunctionDeviation * sinHalfTheta / (1 - sinHalfTheta);
 }
 
-TMotionPlanner::TBlock& TMotionPlanner::BlockAt(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }
+// Both passes of every replan reach each buffered block through here, so the
+// ring wraps by one subtraction, not a division: first_ and index are each
+// below the ring's size.
+TMotionPlanner::TBlock& TMotionPlanner::BlockAt(std::size_t index) {
+  std::size_t slot = first_ + index;
+  if (slot >= ring_.size()) slot -= ring_.size();
+  return ring_[slot];
+}
 
 void TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecond) {
   const std::array<double, 3> delta = {target.X - position_.X, target.Y - position_.Y, target.Z - position_.Z};
@@ -184,7 +191,7 @@ void TMotionPlanner::ExecuteOldest(double exitSpeedSqr) {
   time_.AccelerationSeconds += ramps;
   time_.CruiseSeconds += cruise;
   time_.Seconds += ramps + cruise;
-  first_ = (first_ + 1) % ring_.size();
+  if (++first_ == ring_.size()) first_ = 0;
   --count_;
 }
 
