@@ -10,6 +10,7 @@
 #   bench/convert.sh            # 5 runs of each
 #   RUNS=9 bench/convert.sh
 #   CONVERT_OPTIONS="--controller grbl --bidirectional --trim --rapid-gap 3" bench/convert.sh
+#   CLI=/tmp/leiterbahn-cli-before bench/convert.sh   # another build of the converter, to compare
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
@@ -25,7 +26,7 @@ if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build build --target leiterbahn-cli draw_pcb_board >/dev/null
-cli="$PWD/build/cli/leiterbahn-cli"
+cli="${CLI:-$PWD/build/cli/leiterbahn-cli}"
 draw="$PWD/build/demo/draw_pcb_board"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/leiterbahn-bench.XXXXXX")
