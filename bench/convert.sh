@@ -10,6 +10,7 @@
 #   bench/convert.sh            # 5 runs of each
 #   RUNS=9 bench/convert.sh
 #   CONVERT_OPTIONS="--controller grbl --bidirectional --trim --rapid-gap 3" bench/convert.sh
+#   CLI=/tmp/leiterbahn-cli-before bench/convert.sh   # another build of the converter, to compare
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
@@ -19,6 +20,7 @@ runs=${RUNS:-5}
 source bench/common.sh
 pixels_per_metre=47244
 bench_targets leiterbahn-cli draw_pcb_board
+cli="${CLI:-$cli}"  # CLI= compares another build of the converter
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/leiterbahn-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

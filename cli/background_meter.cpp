@@ -7,22 +7,27 @@ namespace leiterbahn::cli {
 TBackgroundMeter::TBackgroundMeter(const TToolSwitches& switches, const TEstimateSettings& estimate)
     : meter_(switches), estimateSink_(estimate) {
   estimateReplay_.emplace(estimateSink_, estimate.Replay);
-  worker_ = std::thread([this] { Measure(); });
+  StartLane(summaryLane_, &TBackgroundMeter::MeasureSummary);
+  StartLane(estimateLane_, &TBackgroundMeter::MeasureEstimate);
 }
 
 TBackgroundMeter::~TBackgroundMeter() { Stop(); }
 
+void TBackgroundMeter::StartLane(TLane& lane, void (TBackgroundMeter::*measure)(std::string_view)) {
+  lane.Worker = std::thread([this, &lane, measure] { Work(lane, measure); });
+}
+
+bool TBackgroundMeter::LanesFull() const {
+  return summaryLane_.Pending.size() >= kBlocksAhead || estimateLane_.Pending.size() >= kBlocksAhead;
+}
+
 void TBackgroundMeter::Feed(std::string_view block) {
+  auto copy = std::make_shared<const std::string>(block);  // made before the lock: the threads go on meanwhile
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return pending_.size() < kBlocksAhead || error_ != nullptr; });
+  changed_.wait(lock, [this] { return !LanesFull() || error_ != nullptr; });
   if (error_ != nullptr) return;  // Finish() reports it
-  std::string copy;
-  if (!spare_.empty()) {
-    copy = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  copy.assign(block);
-  pending_.push_back(std::move(copy));
+  summaryLane_.Pending.push_back(copy);
+  estimateLane_.Pending.push_back(std::move(copy));
   changed_.notify_all();
 }
 
@@ -43,8 +48,9 @@ TMeasuredProgram TBackgroundMeter::Finish() {
   return measured;
 }
 
-void TBackgroundMeter::MeasureBlock(std::string_view block) {
-  meter_.Feed(block);
+void TBackgroundMeter::MeasureSummary(std::string_view block) { meter_.Feed(block); }
+
+void TBackgroundMeter::MeasureEstimate(std::string_view block) {
   if (!estimateReplay_) return;
   try {
     estimateReplay_->Feed(block);
@@ -60,29 +66,32 @@ void TBackgroundMeter::Stop() {
     stopping_ = true;
   }
   changed_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  if (summaryLane_.Worker.joinable()) summaryLane_.Worker.join();
+  if (estimateLane_.Worker.joinable()) estimateLane_.Worker.join();
 }
 
-// Measures the blocks in order until it is stopped and none is left.
-void TBackgroundMeter::Measure() {
+// Measures the lane's blocks in order until it is stopped and none is left;
+// a failure stops both lanes.
+void TBackgroundMeter::Work(TLane& lane, void (TBackgroundMeter::*measure)(std::string_view)) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !pending_.empty() || stopping_; });
-    if (pending_.empty()) return;
-    std::string block = std::move(pending_.front());
-    pending_.pop_front();
+    changed_.wait(lock, [this, &lane] { return !lane.Pending.empty() || stopping_ || error_ != nullptr; });
+    if (lane.Pending.empty() || error_ != nullptr) return;
+    TBlock block = std::move(lane.Pending.front());
+    lane.Pending.pop_front();
     lock.unlock();
     try {
-      MeasureBlock(block);
+      (this->*measure)(*block);
     } catch (...) {
       lock.lock();
-      error_ = std::current_exception();
-      pending_.clear();
+      if (error_ == nullptr) error_ = std::current_exception();
+      summaryLane_.Pending.clear();
+      estimateLane_.Pending.clear();
       changed_.notify_all();
       return;
     }
+    block.reset();  // freed outside the lock when this was the last use
     lock.lock();
-    spare_.push_back(std::move(block));
     changed_.notify_all();
   }
 }

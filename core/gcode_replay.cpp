@@ -96,6 +96,7 @@ class TLineParser {
   }
 
   TLineWords Parse() {
+    if (ParseGeneratorForm()) return words_;
     if (IsHomingCycle()) {
       words_.Home = true;
       return words_;
@@ -107,6 +108,41 @@ class TLineParser {
   }
 
  private:
+  static constexpr std::size_t kMostPlainWords = 8;
+
+  struct TPlainWord {
+    char Letter = 0;
+    double Value = 0;
+  };
+
+  // The lines the generator writes ("G01 X10.04 F1200", "M3 S255", "M5"):
+  // capital letters, each followed at once by its number, one blank between
+  // words, at most a CR at the end. Such a line holds no "$", comment or
+  // control character, so none of the general checks can fire, and its words
+  // are read by the same ReadNumber and used by the same Use, in the same
+  // order: the result is the general parse's, without its passes over the
+  // line. Any other line returns false before a word is used.
+  bool ParseGeneratorForm() {
+    std::string_view text = line_;
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (text.empty()) return false;
+    TPlainWord found[kMostPlainWords];
+    std::size_t count = 0;
+    std::size_t p = 0;
+    for (;;) {
+      if (count == kMostPlainWords || text[p] < 'A' || text[p] > 'Z') return false;
+      TPlainWord& word = found[count++];
+      word.Letter = text[p++];
+      if (!ReadNumber(text, p, word.Value)) return false;
+      if (p == text.size()) break;
+      if (text[p] != ' ' || p + 1 == text.size()) return false;
+      ++p;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      if (!IsInlinePowerFlag(found[i].Letter)) Use(found[i].Letter, found[i].Value);
+    return true;
+  }
+
   // grbl's "$H"; its other "$" lines are settings and move nothing.
   bool IsHomingCycle() const {
     std::size_t p = 0;
@@ -192,8 +228,16 @@ class TLineParser {
     }
   }
 
+  // The code in tenths ("G91.1" is 911). A whole code, as nearly every line
+  // has, is multiplied exactly, without the call to lround.
+  static int TenthsOf(double code) {
+    if (code >= 0 && code <= 1000 && code == static_cast<double>(static_cast<int>(code)))
+      return static_cast<int>(code) * 10;
+    return static_cast<int>(std::lround(code * 10));
+  }
+
   void UseG(double code) {
-    const int tenths = static_cast<int>(std::lround(code * 10));
+    const int tenths = TenthsOf(code);
     switch (tenths) {
       case 0: words_.Motion = TMotion::Rapid; return;
       case 10: words_.Motion = TMotion::Linear; return;
@@ -211,7 +255,7 @@ class TLineParser {
   }
 
   void UseM(double code) {
-    const int tenths = static_cast<int>(std::lround(code * 10));
+    const int tenths = TenthsOf(code);
     switch (tenths) {
       case 30: words_.Spindle = TSpindle::Clockwise; return;
       case 40: words_.Spindle = TSpindle::CounterClockwise; return;

@@ -108,7 +108,14 @@ double TMotionPlanner::JunctionSpeedSqr(const TBlock& previous, const TBlock& ne
   return AccelerationAlong(change) * limits_.JunctionDeviation * sinHalfTheta / (1 - sinHalfTheta);
 }
 
-TMotionPlanner::TBlock& TMotionPlanner::BlockAt(std::size_t index) { return ring_[(first_ + index) % ring_.size()]; }
+// The ring wraps by one subtraction, not a division: first_ and index are
+// each below the ring's size.
+std::size_t TMotionPlanner::SlotOf(std::size_t index) const {
+  const std::size_t slot = first_ + index;
+  return slot < ring_.size() ? slot : slot - ring_.size();
+}
+
+TMotionPlanner::TBlock& TMotionPlanner::BlockAt(std::size_t index) { return ring_[SlotOf(index)]; }
 
 void TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecond) {
   const std::array<double, 3> delta = {target.X - position_.X, target.Y - position_.Y, target.Z - position_.Z};
@@ -120,6 +127,7 @@ void TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecon
   block.Millimetres = millimetres;
   for (std::size_t i = 0; i < 3; ++i) block.Unit[i] = delta[i] / millimetres;
   block.Acceleration = AccelerationAlong(block.Unit);
+  block.SpeedSqrGain = 2 * block.Acceleration * block.Millimetres;
   const double speed = std::min(speedMmPerSecond, MaxSpeedAlong(block.Unit));
   block.NominalSpeedSqr = speed * speed;
   block.MaxEntrySpeedSqr =
@@ -145,18 +153,27 @@ void TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecon
 // enters faster than the one before can reach. The oldest block is running,
 // its entry speed is fixed.
 void TMotionPlanner::Replan() {
+  // Replanned on every move over the whole buffer: the passes step from slot
+  // to slot of the ring instead of finding each block from the oldest.
   double exitSqr = 0;
-  for (std::size_t i = count_; i-- > 1;) {
-    TBlock& block = BlockAt(i);
-    block.EntrySpeedSqr = std::min(block.MaxEntrySpeedSqr, exitSqr + 2 * block.Acceleration * block.Millimetres);
+  std::size_t slot = SlotOf(count_ - 1);
+  for (std::size_t i = count_; i-- > 1; slot = PreviousSlot(slot)) {
+    TBlock& block = ring_[slot];
+    block.EntrySpeedSqr = std::min(block.MaxEntrySpeedSqr, exitSqr + block.SpeedSqrGain);
     exitSqr = block.EntrySpeedSqr;
   }
+  slot = first_;
   for (std::size_t i = 0; i + 1 < count_; ++i) {
-    const TBlock& block = BlockAt(i);
-    TBlock& next = BlockAt(i + 1);
-    next.EntrySpeedSqr = std::min(next.EntrySpeedSqr, block.EntrySpeedSqr + 2 * block.Acceleration * block.Millimetres);
+    const TBlock& block = ring_[slot];
+    slot = NextSlot(slot);
+    TBlock& next = ring_[slot];
+    next.EntrySpeedSqr = std::min(next.EntrySpeedSqr, block.EntrySpeedSqr + block.SpeedSqrGain);
   }
 }
+
+std::size_t TMotionPlanner::NextSlot(std::size_t slot) const { return slot + 1 == ring_.size() ? 0 : slot + 1; }
+
+std::size_t TMotionPlanner::PreviousSlot(std::size_t slot) const { return slot == 0 ? ring_.size() - 1 : slot - 1; }
 
 // Trapezoid: accelerate from the entry speed to the nominal speed, cruise,
 // brake to the exit speed; a triangle when the block is too short to reach
@@ -184,7 +201,7 @@ void TMotionPlanner::ExecuteOldest(double exitSpeedSqr) {
   time_.AccelerationSeconds += ramps;
   time_.CruiseSeconds += cruise;
   time_.Seconds += ramps + cruise;
-  first_ = (first_ + 1) % ring_.size();
+  if (++first_ == ring_.size()) first_ = 0;
   --count_;
 }
 

@@ -90,10 +90,14 @@ class TMotionPlanner {
     double NominalSpeedSqr = 0;    // (mm/s)²
     double MaxEntrySpeedSqr = 0;   // junction and both nominal speeds
     double EntrySpeedSqr = 0;      // as planned
+    double SpeedSqrGain = 0;       // 2·a·d: what the block's length adds to v² at its acceleration, made once
   };
 
   void AddBlock(const TMotionPoint& target, double speedMmPerSecond);
   TBlock& BlockAt(std::size_t index);  // 0 is the oldest (the running) block
+  std::size_t SlotOf(std::size_t index) const;
+  std::size_t NextSlot(std::size_t slot) const;
+  std::size_t PreviousSlot(std::size_t slot) const;
   void Replan();
   void ExecuteOldest(double exitSpeedSqr);
   void ComeToRest();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,64 @@ class TRecorder : public TReplaySink {
     return text;
   }
 };
+
+// Every event with its numbers in hexadecimal, so that two replays compare
+// bit for bit.
+class TExactRecorder : public TReplaySink {
+ public:
+  std::vector<std::string> Events;
+
+  void Move(const TReplayMove& m) override {
+    Add(m.Working ? "work" : "travel",
+        {m.From.X, m.From.Y, m.From.Z, m.To.X, m.To.Y, m.To.Z, m.Feed, m.Power, m.Rapid ? 1.0 : 0.0}, m.LineNumber);
+  }
+  void Dwell(double p, std::uint64_t line) override { Add("dwell", {p}, line); }
+  void Synchronize(std::uint64_t line) override { Add("sync", {}, line); }
+  void Home(std::uint64_t line) override { Add("home", {}, line); }
+  void MaxAcceleration(std::optional<double> x, std::optional<double> y, std::uint64_t line) override {
+    Add("max accel", {x.value_or(-1), y.value_or(-1)}, line);
+  }
+  void DefaultAcceleration(double a, std::uint64_t line) override { Add("accel", {a}, line); }
+
+ private:
+  void Add(const char* what, std::initializer_list<double> numbers, std::uint64_t line) {
+    std::string text = what;
+    for (const double number : numbers) {
+      char hex[40];
+      std::snprintf(hex, sizeof hex, " %a", number);
+      text += hex;
+    }
+    Events.push_back(text + " @" + std::to_string(line));
+  }
+};
+
+// The generator's own lines are read on a short path; the same lines with a
+// comment behind them go through the general parser and must give the same
+// events, bit for bit.
+TEST(ReplayTest, GeneratorLinesReplayAsTheGeneralParserReadsThem) {
+  const std::vector<std::string> lines = {
+      "M201 X500 Y500", "M204 S500", "G01 X10 Y10", "M5", "G28", "G01 Z20 F300", "G01 X8 Y8 F1200",
+      "M3 S255", "G01 X21.99 Y8 F1200", "G4 P5000", "G00 X-3.5 Y0.25", "G1 X.5", "G1 X5.", "G1 X+7.125",
+      "G01 X1234567890.123456 F1200", "G1 X0.1234567890123456789012", "M4 I S100", "M3 I1 S0",
+      "G90", "G91.1", "G0 X1 Y2 Z3 F4 S5 P6 G1 M3 X7", "G01 X10.04 F1200\r", "M5\r", "G1 X1 Y2 Z-0.1 F60",
+  };
+  std::string plain;
+  std::string commented;
+  for (const std::string& line : lines) {
+    plain += line + "\n";
+    commented += line + " ;\n";
+  }
+  TExactRecorder fast;
+  TExactRecorder general;
+  const TReplayCounts fastCounts = ReplayGCode(plain, fast);
+  const TReplayCounts generalCounts = ReplayGCode(commented, general);
+  EXPECT_EQ(fast.Events, general.Events);
+  EXPECT_EQ(fastCounts.Lines, generalCounts.Lines);
+  EXPECT_EQ(fastCounts.WorkedMoves, generalCounts.WorkedMoves);
+  EXPECT_EQ(fastCounts.TravelMoves, generalCounts.TravelMoves);
+  EXPECT_EQ(fastCounts.Synchronizations, generalCounts.Synchronizations);
+  EXPECT_GT(fast.Events.size(), lines.size() / 2);  // the lines did move and switch
+}
 
 std::string Generated(const TGCodeJob& job) {
   Generate(job, nullptr, nullptr);
