@@ -15,44 +15,19 @@
 #include <iterator>
 #include <string>
 
+#include "bench_jobs.h"
 #include "gcode_generator.h"
-#include "pcb_drawing.h"
 
 namespace {
 
 using namespace leiterbahn;
 
-std::string OutputPath(const std::string& name) {
-  const char* folder = std::getenv("LEITERBAHN_BENCH_DIR");
-  return (std::filesystem::path(folder != nullptr ? folder : "/tmp") / name).string();
-}
-
-TGCodeJob Job(TBitmap24 picture, double pitch, const std::string& output) {
-  TGCodeJob job;
-  job.OffsetXText = "10";
-  job.OffsetYText = "20";
-  job.OffsetZText = "5";
-  job.LaserSpeedText = "50";
-  job.RapidSpeedText = "100";
-  job.ZSpeedText = "10";
-  job.ThresholdText = "128";
-  job.LaserOnText = "M3 S255";
-  job.LaserOffText = "M5";
-  job.MaxAccelerationText = "M201 X500 Y500";
-  job.DefaultAccelerationText = "M204 S500";
-  job.OutputFileName = output;
-  job.ToolMode = kToolModeLaser;
-  job.Outline = job.PauseAfterOutline = job.Homing = true;
-  job.Width = picture.Width();
-  job.Height = picture.Height();
-  job.PitchX = job.PitchY = pitch;
-  job.Picture = std::move(picture);
-  job.PictureLoaded = true;
-  return job;
-}
+using bench::BenchJob;
+using bench::BenchOutputPath;
 
 const TGCodeJob& BoardJob() {
-  static const TGCodeJob job = Job(demo::DrawPcbBoard(4724, 7559, 1200, 1), 25.4 / 1200, OutputPath("bench-board.gcode"));
+  static const TGCodeJob job =
+      BenchJob(bench::DrawBenchBoard(), bench::kBenchBoardPitch, BenchOutputPath("bench-board.gcode"));
   return job;
 }
 
@@ -61,7 +36,7 @@ const TGCodeJob& AlternatingJob() {
     TBitmap24 picture(2000, 2000);
     for (std::int32_t y = 0; y < 2000; ++y)
       for (std::int32_t x = (y % 2); x < 2000; x += 2) picture.SetPixel(x, y, TPixel::White());
-    return Job(std::move(picture), 0.05, OutputPath("bench-alternating.gcode"));
+    return BenchJob(std::move(picture), 0.05, BenchOutputPath("bench-alternating.gcode"));
   }();
   return job;
 }
@@ -78,12 +53,12 @@ TGCodeJob PathsJob(const TGCodeJob& classic, const std::string& output) {
 }
 
 const TGCodeJob& BoardPathsJob() {
-  static const TGCodeJob job = PathsJob(BoardJob(), OutputPath("bench-boardpaths.gcode"));
+  static const TGCodeJob job = PathsJob(BoardJob(), BenchOutputPath("bench-boardpaths.gcode"));
   return job;
 }
 
 const TGCodeJob& AlternatingPathsJob() {
-  static const TGCodeJob job = PathsJob(AlternatingJob(), OutputPath("bench-alternatingpaths.gcode"));
+  static const TGCodeJob job = PathsJob(AlternatingJob(), BenchOutputPath("bench-alternatingpaths.gcode"));
   return job;
 }
 

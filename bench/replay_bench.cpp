@@ -12,6 +12,7 @@
 #include <string>
 
 #include "backplot.h"
+#include "bench_jobs.h"
 #include "gcode_generator.h"
 #include "gcode_replay.h"
 #include "gcode_verify.h"
@@ -29,27 +30,11 @@ struct TBoard {
 
 const TBoard& Board() {
   static const TBoard board = [] {
-    const char* folder = std::getenv("LEITERBAHN_BENCH_DIR");
     TBoard b;
     TGCodeJob& job = b.Job;
-    job.OffsetXText = "10";
-    job.OffsetYText = "20";
-    job.OffsetZText = "5";
-    job.LaserSpeedText = "50";
-    job.RapidSpeedText = "100";
-    job.ZSpeedText = "10";
-    job.ThresholdText = "128";
-    job.LaserOnText = "M3 S255";
-    job.LaserOffText = "M5";
-    job.MaxAccelerationText = "M201 X500 Y500";
-    job.DefaultAccelerationText = "M204 S500";
-    job.OutputFileName = (std::filesystem::path(folder != nullptr ? folder : "/tmp") / "bench-replay.gcode").string();
-    job.ToolMode = kToolModeLaser;
-    job.Picture = demo::DrawPcbBoard(4724, 7559, 1200, 1);
-    job.Width = job.Picture->Width();
-    job.Height = job.Picture->Height();
-    job.PitchX = job.PitchY = 25.4 / 1200;
-    job.PictureLoaded = true;
+    job = bench::BenchJob(bench::DrawBenchBoard(), bench::kBenchBoardPitch,
+                          bench::BenchOutputPath("bench-replay.gcode"));
+    job.Outline = job.PauseAfterOutline = job.Homing = false;
     Generate(job, nullptr, nullptr);
     ReadFileInPieces(job.OutputFileName, [&b](std::string_view piece) { b.Program.append(piece); });
     return b;
