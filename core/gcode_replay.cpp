@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "number_text.h"
 #include "text_file.h"
 
 namespace leiterbahn {
@@ -38,12 +39,8 @@ std::string LineText(std::uint64_t lineNumber) { return "Zeile " + std::to_strin
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsLetter(char c) { return Upper(c) >= 'A' && Upper(c) <= 'Z'; }
-
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Reads "[+-]digits[.digits]" from text at position; at least one digit.
 // Returns false when no such number stands there. Exponents are not G-code:
@@ -52,34 +49,18 @@ bool ReadNumber(std::string_view text, std::size_t& position, double& value) {
   std::size_t p = position;
   bool negative = false;
   if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
-  const std::size_t start = p;
-  std::uint64_t mantissa = 0;
-  int digits = 0;
-  int decimals = 0;
-  bool point = false;
-  for (; p < text.size(); ++p) {
-    const char c = text[p];
-    if (IsDigit(c)) {
-      if (digits < 19) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      ++digits;
-      if (point) ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
   double magnitude = 0;
-  if (digits <= 15) {
-    // Both are exact doubles, so the one division rounds as a full parse would.
-    magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
-  } else {
-    const auto result = std::from_chars(text.data() + start, text.data() + p, magnitude);
-    if (result.ec != std::errc()) return false;  // out of range
+  std::size_t length = ReadShortDecimal(text.substr(p), magnitude);
+  if (length == 0) {  // no digit, or more than 15
+    const bool startsNumber = p < text.size() && ((text[p] >= '0' && text[p] <= '9') || text[p] == '.');
+    if (!startsNumber) return false;  // from_chars would take a second sign, "inf" or "nan"
+    const char* first = text.data() + p;
+    const auto result = std::from_chars(first, text.data() + text.size(), magnitude, std::chars_format::fixed);
+    if (result.ec != std::errc()) return false;  // no number, or out of range
+    length = static_cast<std::size_t>(result.ptr - first);
   }
   value = negative ? -magnitude : magnitude;
-  position = p;
+  position = p + length;
   return true;
 }
 

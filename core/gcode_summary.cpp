@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "file_access.h"
+#include "number_text.h"
 
 namespace leiterbahn {
 
@@ -35,44 +36,26 @@ void AddCommand(std::vector<std::string>& commands, const std::string& command) 
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A plain decimal ("-12.75": at most 15 digits, no exponent) read the quick
-// way: its digits as an integer divided by a power of ten. Both are exact
-// doubles, so the one division rounds as from_chars does. Returns the end,
-// or nullptr for anything else, which from_chars then reads.
-const char* ReadPlainDecimal(const char* first, const char* last, double& value) {
-  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char* p = first;
-  const bool negative = p < last && *p == '-';
-  if (negative) ++p;
-  std::uint64_t digits = 0;
-  int count = 0, fraction = 0;
-  for (; p < last && IsDigit(*p); ++p, ++count) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-  if (p < last && *p == '.') {
-    for (++p; p < last && IsDigit(*p); ++p, ++count, ++fraction)
-      digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
-  if (count == 0 || count > 15 || (p < last && (*p == 'e' || *p == 'E'))) return nullptr;
-  const double magnitude = static_cast<double>(digits) / kPowersOfTen[fraction];
-  value = negative ? -magnitude : magnitude;
-  return p;
-}
-
-// Reads the number after a word letter; blanks before it and a "+" are allowed.
+// Reads the number after a word letter; blanks before it and a "+" are
+// allowed. A plain decimal is read the quick way; anything else (an
+// exponent, more than 15 digits) by from_chars.
 bool ReadNumber(std::string_view code, std::size_t& i, double& value) {
   while (i < code.size() && IsBlank(code[i])) ++i;
   if (i < code.size() && code[i] == '+') ++i;
-  const char* first = code.data() + i;
-  const char* last = code.data() + code.size();
-  const char* end = ReadPlainDecimal(first, last, value);
-  if (end == nullptr) {
-    const auto [stop, error] = std::from_chars(first, last, value);
-    if (error != std::errc()) return false;
-    end = stop;
+  const bool negative = i < code.size() && code[i] == '-';
+  const std::size_t digits = i + (negative ? 1 : 0);
+  double magnitude = 0;
+  const std::size_t length = ReadShortDecimal(code.substr(digits), magnitude);
+  const std::size_t end = digits + length;
+  if (length > 0 && !(end < code.size() && (code[end] == 'e' || code[end] == 'E'))) {
+    value = negative ? -magnitude : magnitude;
+    i = end;
+    return true;
   }
-  i += static_cast<std::size_t>(end - first);
+  const char* first = code.data() + i;
+  const auto [stop, error] = std::from_chars(first, code.data() + code.size(), value);
+  if (error != std::errc()) return false;
+  i += static_cast<std::size_t>(stop - first);
   return true;
 }
 

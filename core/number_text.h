@@ -45,6 +45,29 @@ std::size_t FormatFixedTo(char* out, double value, int decimals, char separator)
 // Numbers beyond 32 bits wrap around modulo 2^32.
 std::int32_t IntegerValue(std::string_view text);
 
+// Reads an unsigned plain decimal "digits[.digits]" of at most 15 digits at
+// the start of text, the quick way readers of G-code need: its digits as an
+// integer over a power of ten. Both are exact doubles, so the one division
+// rounds as a full parse does. Returns the characters read; 0 when text
+// starts with no digit or holds more than 15, which the caller then parses
+// in full.
+inline std::size_t ReadShortDecimal(std::string_view text, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t p = 0;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  for (; p < text.size() && isDigit(text[p]); ++p, ++count) digits = digits * 10 + static_cast<std::uint64_t>(text[p] - '0');
+  if (p < text.size() && text[p] == '.') {
+    for (++p; p < text.size() && isDigit(text[p]); ++p, ++count, ++decimals)
+      digits = digits * 10 + static_cast<std::uint64_t>(text[p] - '0');
+  }
+  if (count == 0 || count > 15) return 0;
+  value = static_cast<double>(digits) / kPowersOfTen[decimals];
+  return p;
+}
+
 // 32-bit two's-complement arithmetic that wraps instead of overflowing.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b);
 std::int32_t WrappingMultiply(std::int32_t a, std::int32_t b);

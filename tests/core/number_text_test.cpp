@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "support/exact_decimal.h"
 
@@ -156,6 +158,31 @@ TEST(WrappingArithmetic, WrapsAt32Bits) {
   EXPECT_EQ(WrappingMultiply(-2147483647 - 1, 60), 0);
   EXPECT_EQ(WrappingAdd(-2147483647 - 1, -2), 2147483646);
   EXPECT_EQ(WrappingAdd(10, -2), 8);
+}
+
+}  // namespace
+}  // namespace leiterbahn
+
+namespace leiterbahn {
+namespace {
+
+// The quick reading of the G-code readers against a full parse: the same
+// double and the same length, or 0 where the caller must parse in full.
+TEST(ReadShortDecimal, ReadsAsAFullParseOrLeavesItToOne) {
+  for (const std::string text : {"0", "12.75", "260.61 F1", "5.", ".5", "0.1", "999999999999999", "10495.77X",
+                                 "123456789.012345"}) {
+    double quick = -1;
+    const std::size_t length = ReadShortDecimal(text, quick);
+    double full = -2;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), full, std::chars_format::fixed);
+    EXPECT_EQ(length, static_cast<std::size_t>(result.ptr - text.data())) << text;
+    EXPECT_EQ(quick, full) << text;
+  }
+  for (const std::string text : {"", ".", "-1", "+1", "X1", "1234567890123456", "0.0000000000000001"}) {
+    double value = 7;
+    EXPECT_EQ(ReadShortDecimal(text, value), 0u) << text;
+    EXPECT_EQ(value, 7) << text;
+  }
 }
 
 }  // namespace
