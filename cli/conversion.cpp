@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "background_meter.h"
 #include "bmp_reader.h"
 #include "bmp_writer.h"
 #include "clock_text.h"
@@ -16,6 +15,7 @@
 #include "invert_bitmap.h"
 #include "number_text.h"
 #include "parameter_file.h"
+#include "program_measure.h"
 #include "progress_bar.h"
 #include "text_file.h"
 #include "user_texts.h"
@@ -175,11 +175,13 @@ TConversion Convert(const TCliOptions& options) {
   conversion.OutputFileName = job.OutputFileName;
   conversion.ToStandardOutput = IsStandardOutput(options.Output);
 
-  std::optional<TBackgroundMeter> meter;
+  std::optional<TProgramMeasure> measure;
   TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr};
   if (!options.Quiet) {
-    meter.emplace(ToolSwitchesOf(job), loaded.EstimateSettings);
-    writing.Observer = [&meter](std::string_view block) { meter->Feed(block); };
+    TEstimateSettings estimate = loaded.EstimateSettings;
+    estimate.TimeWithoutForcedStops = false;  // the summary gives the time with the stops only
+    measure.emplace(ToolSwitchesOf(job), estimate);
+    writing.Follower = &*measure;
   }
   // Opened first: its errors are the run's first file errors, as in the window.
   TTextFileWriter out(OpenProgram(options.Output), std::move(writing));
@@ -195,8 +197,8 @@ TConversion Convert(const TCliOptions& options) {
         job, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
   }
   if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });
-  if (meter) {
-    TMeasuredProgram measured = meter->Finish();
+  if (measure) {
+    TMeasuredProgram measured = measure->Finish();
     conversion.Summary = measured.Summary;
     conversion.Estimate = std::move(measured.Estimate);
     conversion.EstimateRefusal = std::move(measured.EstimateRefusal);

@@ -91,8 +91,9 @@ std::string EstimateText(const std::string& program, const TProgramEstimate& e, 
   text += "  mit voller Geschwindigkeit  " + DurationText(t.CruiseSeconds) + "\n";
   text += "  Beschleunigen und Bremsen   " + DurationText(t.AccelerationSeconds) + "\n";
   text += "  Pausen (G4)                 " + DurationText(t.DwellSeconds) + "\n";
-  text += "  erzwungene Stopps           " + std::to_string(t.ForcedStops) + ", sie kosten " +
-          DurationText(t.Seconds - e.WithoutForcedStopsSeconds) + "\n";
+  text += "  erzwungene Stopps           " + std::to_string(t.ForcedStops);
+  if (e.WithoutForcedStopsSeconds) text += ", sie kosten " + DurationText(t.Seconds - *e.WithoutForcedStopsSeconds);
+  text += "\n";
   text += "bei den programmierten Vorschüben, ohne Beschleunigung: " + DurationText(e.FeedOnlySeconds) + "\n";
   text += "Maschinenwerte: Beschleunigung " + PerAxisText(e.Limits.Acceleration, kAccelerationUnit);
   if (e.Limits.MoveAcceleration)

@@ -124,9 +124,9 @@ class TRasterWriter {
         job_(job),
         classes_(threshold),
         yo_(v.Yo),
-        columns_(v.Xo, job.PitchX, job.Width, "G01 X", " F" + v.FeedLaser + "\r\n"),
-        copperLine_(v.CopperCommand + "\r\n"),
-        freeLine_(v.FreeCommand + "\r\n"),
+        columns_(out, v.Xo, job.PitchX, job.Width, "G01 X", " F" + v.FeedLaser + "\r\n"),
+        copperLine_(out, v.CopperCommand),
+        freeLine_(out, v.FreeCommand),
         lineEndHead_("\r\n" + v.ReturnCommand + " ;Ruecklauf\r\nG00 X" + job.OffsetXText + " F" + v.FeedRapid +
                      " ;Ruecklauf\r\nG00 Y"),
         lineEndTail_(" F" + v.FeedRapid + " ;Ruecklauf\r\n\r\n"),
@@ -168,7 +168,7 @@ class TRasterWriter {
 
   // The run of class previous_ ends at the left edge of column x.
   void WriteSegment(std::int32_t x) {
-    out_.Write(previous_ == TPixelClass::Copper ? copperLine_ : freeLine_);
+    (previous_ == TPixelClass::Copper ? copperLine_ : freeLine_).Write(out_);
     columns_.Write(out_, x);
   }
 
@@ -185,8 +185,8 @@ class TRasterWriter {
   const TPixelClassifier classes_;
   const std::int32_t yo_;
   const TColumnTexts columns_;  // the segment-end lines "G01 X<Xo + x * PitchX> F<FeedLaser>"
-  const std::string copperLine_;
-  const std::string freeLine_;
+  const TCommandLine copperLine_;
+  const TCommandLine freeLine_;
   const std::string lineEndHead_;
   const std::string lineEndTail_;
   const TPixelClass outsideClass_;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "number_text.h"
 #include "text_file.h"
@@ -266,13 +267,38 @@ bool SameHeight(double z, double height) { return std::fabs(z - height) < 1e-9; 
 struct TReplayStream::TState {
   TState(TReplaySink& s, const TReplayOptions& o) : sink(s), options(o) {}
 
-  void ReplayLine(std::string_view line) {
+  void ReplayLine(std::string_view line) { Apply(ReadLine(line)); }
+
+  TLineWords ReadLine(std::string_view line) {
     ++counts.Lines;
     if (line.size() > kMaxLineLength) {
       TLineParser(line, counts.Lines).RefuseControlCharacters();
       RefuseLongLine();
     }
-    const TLineWords words = TLineParser(line, counts.Lines).Parse();
+    return TLineParser(line, counts.Lines).Parse();
+  }
+
+  void ReplayFormLine(const TLineForm& form, std::string_view line, double x, double y) {
+    if (!carry.empty()) {  // not at a line's start: replayed as bytes
+      Feed(line);
+      return;
+    }
+    if (form.Id >= forms.size()) forms.resize(form.Id + 1);
+    std::optional<TLineWords>& known = forms[form.Id];
+    if (!known) {
+      if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+      known = ReadLine(line);
+      Apply(*known);
+      return;
+    }
+    ++counts.Lines;
+    if (!form.Shape.VariableX && !form.Shape.VariableY) {
+      Apply(*known);
+      return;
+    }
+    TLineWords words = *known;
+    if (form.Shape.VariableX) words.X = x;
+    if (form.Shape.VariableY) words.Y = y;
     Apply(words);
   }
 
@@ -398,6 +424,7 @@ struct TReplayStream::TState {
   TReplaySink& sink;
   const TReplayOptions options;
   std::string carry;
+  std::vector<std::optional<TLineWords>> forms;  // by form id, read from the form's first line
   TReplayCounts counts;
   TReplayPosition position;
   TMotion motion = TMotion::None;
@@ -413,6 +440,10 @@ TReplayStream::TReplayStream(TReplaySink& sink, const TReplayOptions& options)
 TReplayStream::~TReplayStream() = default;
 
 void TReplayStream::Feed(std::string_view bytes) { state_->Feed(bytes); }
+
+void TReplayStream::FeedForm(const TLineForm& form, std::string_view line, double x, double y) {
+  state_->ReplayFormLine(form, line, x, y);
+}
 
 TReplayCounts TReplayStream::Finish() { return state_->Finish(); }
 

@@ -31,6 +31,8 @@
 #include <string>
 #include <string_view>
 
+#include "line_follower.h"
+
 namespace leiterbahn {
 
 struct TReplayPosition {
@@ -101,6 +103,9 @@ class TReplayStream {
   TReplayStream& operator=(const TReplayStream&) = delete;
 
   void Feed(std::string_view bytes);
+  // One whole line of a known form (line_follower.h), replayed as Feed
+  // would replay it; the form is read at its first line only.
+  void FeedForm(const TLineForm& form, std::string_view line, double x, double y);
   // Replays a last line that has no line end and returns the counts.
   TReplayCounts Finish();
 

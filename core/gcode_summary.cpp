@@ -109,6 +109,41 @@ TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
 TGCodeMeter::TGCodeMeter(const TToolSwitches& switches) {
   for (const std::string& command : switches.On) AddCommand(on_, command);
   for (const std::string& command : switches.Off) AddCommand(off_, command);
+  for (const std::vector<std::string>* commands : {&on_, &off_})
+    for (const std::string& command : *commands) {
+      const TLineWords words = ReadWords(command);
+      if (words.HasX || words.HasY) commandsMove_ = true;
+    }
+}
+
+void TGCodeMeter::FeedForm(const TLineForm& form, std::string_view line, double x, double y) {
+  if (!carry_.empty()) {  // not at a line's start: measured as bytes
+    Feed(line);
+    return;
+  }
+  summary_.Bytes += line.size();
+  ++summary_.Lines;
+  if (form.Id >= forms_.size()) forms_.resize(form.Id + 1);
+  TFormReading& reading = forms_[form.Id];
+  const bool variable = form.Shape.VariableX || form.Shape.VariableY;
+  if (!reading.Known || (variable && commandsMove_)) {
+    std::string_view text = line;
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    const std::string_view code = CodePart(text);
+    reading.Known = true;
+    reading.Empty = code.empty();
+    if (!reading.Empty) reading.Read = Read(code);
+  }
+  if (reading.Empty) return;
+  if (!variable) {
+    Act(reading.Read);
+    return;
+  }
+  TReadLine read = reading.Read;
+  if (form.Shape.VariableX) read.Words.X = x;
+  if (form.Shape.VariableY) read.Words.Y = y;
+  Act(read);
 }
 
 void TGCodeMeter::Feed(std::string_view bytes) {
@@ -151,8 +186,10 @@ void TGCodeMeter::MeasureLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const std::string_view code = CodePart(line);
   if (code.empty()) return;
+  Act(Read(code));
+}
 
-  const TReadLine read = Read(code);
+void TGCodeMeter::Act(const TReadLine& read) {
   const TLineWords& words = read.Words;
   if (words.Rapid) motion_ = TMotion::Rapid;
   if (words.Linear) motion_ = TMotion::Linear;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "gcode_generator.h"
+#include "line_follower.h"
 
 namespace leiterbahn {
 
@@ -53,6 +54,9 @@ class TGCodeMeter {
   explicit TGCodeMeter(const TToolSwitches& switches);
 
   void Feed(std::string_view bytes);
+  // One whole line of a known form (line_follower.h), measured as Feed
+  // would measure it; the form is read at its first line only.
+  void FeedForm(const TLineForm& form, std::string_view line, double x, double y);
   // Measures a last line that has no line end and returns the totals.
   TGCodeSummary Finish();
 
@@ -80,8 +84,16 @@ class TGCodeMeter {
     TReadLine Read;
   };
 
+  // A form's reading, taken from its first line.
+  struct TFormReading {
+    bool Known = false;
+    bool Empty = false;  // the line commands nothing
+    TReadLine Read;
+  };
+
   static TLineWords ReadWords(std::string_view code);
   void MeasureLine(std::string_view line);
+  void Act(const TReadLine& read);
   TReadLine Read(std::string_view code);
   void Move(const TAxes& target);
   bool Matches(const std::vector<std::string>& commands, std::string_view line) const;
@@ -91,6 +103,10 @@ class TGCodeMeter {
   std::string carry_;             // the start of a line whose end has not come yet
   TKnownLine known_[4];           // the last lines without axis words
   std::size_t nextKnown_ = 0;     // the entry the next such line replaces
+  std::vector<TFormReading> forms_;  // by form id
+  // A tool command with axis words might match a form's line for some
+  // numbers and not for others: then every form line is matched anew.
+  bool commandsMove_ = false;
   TGCodeSummary summary_;
   TAxes position_;
   TMotion motion_ = TMotion::None;

@@ -51,7 +51,9 @@ TMotionLimits LimitsOf(const TEstimateValues& user, const TEstimateValues& progr
 TEstimateSink::TEstimateSink(const TEstimateSettings& settings)
     : settings_(settings),
       withStops_(LimitsOf(settings.Values, {}, std::nullopt), settings.BufferSlots),
-      withoutStops_(withStops_.Limits(), settings.BufferSlots) {}
+      withoutStops_(settings.TimeWithoutForcedStops ? std::optional<TMotionPlanner>(std::in_place, withStops_.Limits(),
+                                                                                     settings.BufferSlots)
+                                                   : std::nullopt) {}
 
 void TEstimateSink::Move(const TReplayMove& move) {
   const double millimetres = Distance(move.From, move.To);
@@ -61,10 +63,10 @@ void TEstimateSink::Move(const TReplayMove& move) {
   const TMotionPoint target = PointOf(move.To);
   if (move.Rapid && (settings_.RapidRate == TRapidRate::MaximumRate || move.Feed <= 0)) {
     withStops_.RapidTo(target);
-    withoutStops_.RapidTo(target);
+    if (withoutStops_) withoutStops_->RapidTo(target);
   } else {
     withStops_.MoveTo(target, move.Feed);
-    withoutStops_.MoveTo(target, move.Feed);
+    if (withoutStops_) withoutStops_->MoveTo(target, move.Feed);
   }
 }
 
@@ -72,7 +74,7 @@ void TEstimateSink::Dwell(double p, std::uint64_t lineNumber) {
   if (!std::isfinite(p) || p < 0) RefuseLine(lineNumber, "G4 mit negativer Wartezeit");
   const double seconds = settings_.DwellUnit == TDwellUnit::Seconds ? p : p / kMillisecondsPerSecond;
   withStops_.Dwell(seconds);
-  withoutStops_.Dwell(seconds);
+  if (withoutStops_) withoutStops_->Dwell(seconds);
   feedOnlySeconds_ += seconds;
 }
 
@@ -80,7 +82,7 @@ void TEstimateSink::Synchronize(std::uint64_t /*lineNumber*/) { withStops_.Force
 
 void TEstimateSink::Home(std::uint64_t /*lineNumber*/) {
   withStops_.Reposition({});
-  withoutStops_.Reposition({});
+  if (withoutStops_) withoutStops_->Reposition({});
 }
 
 void TEstimateSink::MaxAcceleration(std::optional<double> x, std::optional<double> y, std::uint64_t lineNumber) {
@@ -97,13 +99,13 @@ void TEstimateSink::DefaultAcceleration(double acceleration, std::uint64_t lineN
 void TEstimateSink::ApplyLimits() {
   const TMotionLimits limits = LimitsOf(settings_.Values, program_, programMoveAcceleration_);
   withStops_.SetLimits(limits);
-  withoutStops_.SetLimits(limits);
+  if (withoutStops_) withoutStops_->SetLimits(limits);
 }
 
 TProgramEstimate TEstimateSink::Finish(const TReplayCounts& counts) {
   TProgramEstimate estimate;
   estimate.Time = withStops_.Finish();
-  estimate.WithoutForcedStopsSeconds = withoutStops_.Finish().Seconds;
+  if (withoutStops_) estimate.WithoutForcedStopsSeconds = withoutStops_->Finish().Seconds;
   estimate.FeedOnlySeconds = feedOnlySeconds_;
   estimate.Limits = withStops_.Limits();
   const TEstimateValues given = Overlay(program_, settings_.Values);

@@ -40,6 +40,9 @@ struct TEstimateSettings {
   TRapidRate RapidRate = TRapidRate::ProgrammedFeed;
   std::size_t BufferSlots = kDefaultBufferSlots;
   TReplayOptions Replay;
+  // Also time the program as if it had no forced stops, to tell what they
+  // cost: a second planner, as costly as the first.
+  bool TimeWithoutForcedStops = true;
 };
 
 // Which values in force at the end came from no one and were assumed.
@@ -51,7 +54,7 @@ struct TAssumedValues {
 
 struct TProgramEstimate {
   TMotionTime Time;  // with acceleration and forced stops
-  double WithoutForcedStopsSeconds = 0;
+  std::optional<double> WithoutForcedStopsSeconds;  // when the settings asked for it
   double FeedOnlySeconds = 0;  // length over F, plus dwells; G0 at its F
   TMotionLimits Limits;        // in force at the end
   TAssumedValues Assumed;
@@ -81,7 +84,7 @@ class TEstimateSink final : public TReplaySink {
   TEstimateValues program_;                        // from M201
   std::optional<double> programMoveAcceleration_;  // from M204
   TMotionPlanner withStops_;
-  TMotionPlanner withoutStops_;
+  std::optional<TMotionPlanner> withoutStops_;
   double feedOnlySeconds_ = 0;
 };
 

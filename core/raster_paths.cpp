@@ -48,12 +48,12 @@ class TPathRasterWriter {
         yo_(v.Yo),
         freeSuffix_(form.InlinePower ? " S0 F" + v.FeedLaser + "\r\n" : " F" + v.FeedLaser + "\r\n"),
         rapidSuffix_(form.InlinePower ? " S0 F" + v.FeedRapid + "\r\n" : " F" + v.FeedRapid + "\r\n"),
-        copperLines_(v.Xo, job.PitchX, job.Width, "G01 X",
+        copperLines_(out, v.Xo, job.PitchX, job.Width, "G01 X",
                      form.InlinePower ? " S" + form.Power + " F" + v.FeedLaser + "\r\n" : freeSuffix_),
-        freeLines_(v.Xo, job.PitchX, job.Width, "G01 X", freeSuffix_),
-        rapidLines_(v.Xo, job.PitchX, job.Width, "G00 X", rapidSuffix_),
-        copperCommand_(v.CopperCommand + "\r\n"),
-        freeCommand_(v.FreeCommand + "\r\n") {}
+        freeLines_(out, v.Xo, job.PitchX, job.Width, "G01 X", freeSuffix_),
+        rapidLines_(out, v.Xo, job.PitchX, job.Width, "G00 X", rapidSuffix_),
+        copperCommand_(out, v.CopperCommand),
+        freeCommand_(out, v.FreeCommand) {}
 
   void Write(const TGCodeProgress& progress) {
     if (job_.Width <= 0) {
@@ -222,7 +222,7 @@ class TPathRasterWriter {
   // changes; with inline power the S of each move does it.
   void Switch(TLaserState wanted) {
     if (form_.InlinePower || laser_ == wanted) return;
-    out_.Write(wanted == TLaserState::On ? copperCommand_ : freeCommand_);
+    (wanted == TLaserState::On ? copperCommand_ : freeCommand_).Write(out_);
     laser_ = wanted;
   }
 
@@ -242,8 +242,8 @@ class TPathRasterWriter {
   const TColumnTexts copperLines_;
   const TColumnTexts freeLines_;
   const TColumnTexts rapidLines_;
-  const std::string copperCommand_;
-  const std::string freeCommand_;
+  const TCommandLine copperCommand_;
+  const TCommandLine freeCommand_;
   std::vector<TCellRange> runs_;    // reused from line to line
   std::vector<TSegment> segments_;  // reused from line to line
   bool forward_ = true;

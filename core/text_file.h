@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "file_access.h"
+#include "line_follower.h"
 
 namespace leiterbahn {
 
@@ -36,6 +37,9 @@ struct TTextWriterOptions {
   std::size_t BufferSize = 128;
   // Sees each block as it goes to the file, before the write is checked.
   std::function<void(std::string_view block)> Observer;
+  // Sees every write as it is made, whole lines of a known form as such
+  // (line_follower.h); kept by the caller for the writer's life.
+  TLineFollower* Follower = nullptr;
 };
 
 class TTextFileWriter {
@@ -49,17 +53,19 @@ class TTextFileWriter {
   // reporting errors, and a temporary file is removed.
 
   void Write(std::string_view bytes) {
-    // Most writes are a few bytes that fit: they are only copied.
-    if (bytes.size() < options_.BufferSize - used_) {
-      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-      used_ += bytes.size();
-      return;
-    }
-    WriteThrough(bytes);
+    if (options_.Follower != nullptr) options_.Follower->Text(bytes);
+    Put(bytes);
   }
   void WriteLine(std::string_view text) {
     Write(text);
     Write("\r\n");
+  }
+  // A new form for the lines of this program (see line_follower.h).
+  TLineForm NewLineForm(TLineFormShape shape) { return {nextFormId_++, shape}; }
+  // A whole line, its line end included, of a form made by NewLineForm.
+  void WriteFormLine(const TLineForm& form, std::string_view line, double x, double y) {
+    if (options_.Follower != nullptr) options_.Follower->FormLine(form, line, x, y);
+    Put(line);
   }
   // Writes the rest of the buffer and closes the file. The file is closed
   // even when this throws.
@@ -68,6 +74,15 @@ class TTextFileWriter {
   std::uint64_t BytesWritten() const { return bytesWritten_; }
 
  private:
+  void Put(std::string_view bytes) {
+    // Most writes are a few bytes that fit: they are only copied.
+    if (bytes.size() < options_.BufferSize - used_) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
+    WriteThrough(bytes);
+  }
   void WriteThrough(std::string_view bytes);
   void FlushFullBuffer();
   void WriteOut(const char* bytes, std::size_t count);
@@ -77,6 +92,7 @@ class TTextFileWriter {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t bytesWritten_ = 0;
+  std::uint32_t nextFormId_ = 0;
 };
 
 class TTextFileReader {

@@ -30,7 +30,7 @@ TEST(ProgramEstimate, ToolSwitchBetweenMovesStopsTheMachineAndShowsItsCost) {
   // The switch on comes at rest and costs nothing; M5 stops between the moves.
   EXPECT_EQ(e.Time.ForcedStops, 1u);
   EXPECT_NEAR(e.Time.Seconds, 2 * RestToRestSeconds(50, 20, 500), 1e-9);
-  EXPECT_NEAR(e.WithoutForcedStopsSeconds, RestToRestSeconds(100, 20, 500), 1e-9);
+  EXPECT_NEAR(e.WithoutForcedStopsSeconds.value(), RestToRestSeconds(100, 20, 500), 1e-9);
   EXPECT_NEAR(e.FeedOnlySeconds, 100 / 20.0, 1e-9);
   EXPECT_EQ(e.Counts.Lines, 4u);
 }
@@ -113,8 +113,8 @@ TEST(ProgramEstimate, WorkedExampleAgreesWithTheMeasureAtProgrammedFeeds) {
   const TProgramEstimate e = EstimateGCodeFile(job.OutputFileName, {});
 
   EXPECT_NEAR(e.FeedOnlySeconds, measured.Seconds, 1e-9);
-  EXPECT_GT(e.WithoutForcedStopsSeconds, measured.Seconds);
-  EXPECT_GT(e.Time.Seconds, e.WithoutForcedStopsSeconds);
+  EXPECT_GT(e.WithoutForcedStopsSeconds.value(), measured.Seconds);
+  EXPECT_GT(e.Time.Seconds, e.WithoutForcedStopsSeconds.value());
   // M3 and M5 around the frame and M5 after line 1's copper run stop the
   // machine; line 1's M3 comes after the pause, at rest.
   EXPECT_EQ(e.Counts.Synchronizations, 4u);
