@@ -1,6 +1,7 @@
 #include "motion_estimate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -40,9 +41,18 @@ double LimitAlong(const std::array<double, 3>& unit, const std::array<double, 3>
   return limit;
 }
 
+std::size_t SlotOfBits(std::uint64_t bits, std::size_t slots) {
+  bits ^= bits >> 29;
+  bits *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(bits >> 40) % slots;
+}
+
+std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
 }  // namespace
 
-TMotionPlanner::TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSlots) : limits_(limits) {
+TMotionPlanner::TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSlots)
+    : limits_(limits), shapes_(kShapeSlots), restToRest_(kShapeSlots) {
   CheckLimits(limits);
   if (bufferSlots < 2) throw std::invalid_argument("der Planerpuffer braucht mindestens 2 Plätze");
   ring_.resize(bufferSlots - 1);
@@ -50,14 +60,20 @@ TMotionPlanner::TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSl
 
 void TMotionPlanner::SetLimits(const TMotionLimits& limits) {
   CheckLimits(limits);
+  if (limits == limits_) return;
   limits_ = limits;
+  std::fill(shapes_.begin(), shapes_.end(), TShape());
+  std::fill(restToRest_.begin(), restToRest_.end(), TRestToRest());
 }
 
-void TMotionPlanner::MoveTo(const TMotionPoint& target, double feedMmPerMinute) {
-  AddBlock(target, feedMmPerMinute > 0 ? feedMmPerMinute / kSecondsPerMinute : std::numeric_limits<double>::infinity());
+double TMotionPlanner::MoveTo(const TMotionPoint& target, double feedMmPerMinute) {
+  return AddBlock(target,
+                  feedMmPerMinute > 0 ? feedMmPerMinute / kSecondsPerMinute : std::numeric_limits<double>::infinity());
 }
 
-void TMotionPlanner::RapidTo(const TMotionPoint& target) { AddBlock(target, std::numeric_limits<double>::infinity()); }
+double TMotionPlanner::RapidTo(const TMotionPoint& target) {
+  return AddBlock(target, std::numeric_limits<double>::infinity());
+}
 
 void TMotionPlanner::ForcedStop() {
   if (count_ > 0) ++time_.ForcedStops;  // at rest already, nothing stops
@@ -117,19 +133,35 @@ std::size_t TMotionPlanner::SlotOf(std::size_t index) const {
 
 TMotionPlanner::TBlock& TMotionPlanner::BlockAt(std::size_t index) { return ring_[SlotOf(index)]; }
 
-void TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecond) {
-  const std::array<double, 3> delta = {target.X - position_.X, target.Y - position_.Y, target.Z - position_.Z};
-  position_ = target;
-  const double millimetres = std::sqrt(Dot(delta, delta));
-  if (millimetres == 0) return;  // the firmware drops moves without steps
-
-  TBlock block;
+// The block of a move, from the table when the same steps at the same speed
+// came before.
+const TMotionPlanner::TBlock& TMotionPlanner::ShapeOf(const std::array<double, 3>& delta, double millimetres,
+                                                     double speedMmPerSecond) {
+  const std::uint64_t key = BitsOf(delta[0]) ^ (BitsOf(delta[1]) * 3) ^ (BitsOf(delta[2]) * 5) ^ BitsOf(speedMmPerSecond);
+  TShape& shape = shapes_[SlotOfBits(key, kShapeSlots)];
+  if (shape.Known && shape.Delta == delta && BitsOf(shape.Speed) == BitsOf(speedMmPerSecond)) return shape.Block;
+  TBlock& block = shape.Block;
+  block = TBlock();
   block.Millimetres = millimetres;
   for (std::size_t i = 0; i < 3; ++i) block.Unit[i] = delta[i] / millimetres;
   block.Acceleration = AccelerationAlong(block.Unit);
   block.SpeedSqrGain = 2 * block.Acceleration * block.Millimetres;
   const double speed = std::min(speedMmPerSecond, MaxSpeedAlong(block.Unit));
   block.NominalSpeedSqr = speed * speed;
+  shape.Delta = delta;
+  shape.Speed = speedMmPerSecond;
+  shape.Known = true;
+  return block;
+}
+
+double TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecond) {
+  const std::array<double, 3> delta = {target.X - position_.X, target.Y - position_.Y, target.Z - position_.Z};
+  position_ = target;
+  const double millimetres = std::sqrt(Dot(delta, delta));
+  if (millimetres == 0) return millimetres;  // the firmware drops moves without steps
+  if (!std::isfinite(millimetres)) return millimetres;  // refused by the caller
+
+  TBlock block = ShapeOf(delta, millimetres, speedMmPerSecond);
   block.MaxEntrySpeedSqr =
       previous_ ? std::min({JunctionSpeedSqr(*previous_, block), previous_->NominalSpeedSqr, block.NominalSpeedSqr})
                 : 0;  // from rest
@@ -146,6 +178,7 @@ void TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecon
   previous_ = block;
   ++time_.Blocks;
   Replan();
+  return millimetres;
 }
 
 // Reverse pass: the last block ends at rest, and every block enters no
@@ -180,14 +213,35 @@ std::size_t TMotionPlanner::PreviousSlot(std::size_t slot) const { return slot =
 // its nominal speed.
 void TMotionPlanner::ExecuteOldest(double exitSpeedSqr) {
   const TBlock& block = BlockAt(0);
+  double ramps = 0;
+  double cruise = 0;
+  if (block.EntrySpeedSqr == 0 && exitSpeedSqr == 0) {
+    TRestToRest& known = restToRest_[SlotOfBits(BitsOf(block.Millimetres) ^ BitsOf(block.NominalSpeedSqr), kShapeSlots)];
+    if (!known.Known || BitsOf(known.Millimetres) != BitsOf(block.Millimetres) ||
+        BitsOf(known.NominalSpeedSqr) != BitsOf(block.NominalSpeedSqr) ||
+        BitsOf(known.Acceleration) != BitsOf(block.Acceleration)) {
+      known = {block.Millimetres, block.NominalSpeedSqr, block.Acceleration, true, 0, 0};
+      Profile(block, 0, known.Ramps, known.Cruise);
+    }
+    ramps = known.Ramps;
+    cruise = known.Cruise;
+  } else {
+    Profile(block, exitSpeedSqr, ramps, cruise);
+  }
+  time_.AccelerationSeconds += ramps;
+  time_.CruiseSeconds += cruise;
+  time_.Seconds += ramps + cruise;
+  if (++first_ == ring_.size()) first_ = 0;
+  --count_;
+}
+
+void TMotionPlanner::Profile(const TBlock& block, double exitSpeedSqr, double& ramps, double& cruise) const {
   const double a = block.Acceleration;
   const double d = block.Millimetres;
   const double entry = std::sqrt(block.EntrySpeedSqr);
   const double exit = std::sqrt(exitSpeedSqr);
   const double accelerating = (block.NominalSpeedSqr - block.EntrySpeedSqr) / (2 * a);
   const double braking = (block.NominalSpeedSqr - exitSpeedSqr) / (2 * a);
-  double ramps = 0;
-  double cruise = 0;
   if (accelerating + braking <= d) {
     const double nominal = std::sqrt(block.NominalSpeedSqr);
     ramps = (nominal - entry) / a + (nominal - exit) / a;
@@ -198,11 +252,6 @@ void TMotionPlanner::ExecuteOldest(double exitSpeedSqr) {
     const double peak = std::sqrt(peakSqr);
     ramps = (peak - entry) / a + (peak - exit) / a;
   }
-  time_.AccelerationSeconds += ramps;
-  time_.CruiseSeconds += cruise;
-  time_.Seconds += ramps + cruise;
-  if (++first_ == ring_.size()) first_ = 0;
-  --count_;
 }
 
 void TMotionPlanner::ComeToRest() {

@@ -66,10 +66,11 @@ class TMotionPlanner {
   const TMotionLimits& Limits() const { return limits_; }
 
   // A working move at the feed in mm/min, capped by the axes' maximum rates.
-  // A feed of 0 (none programmed) runs at the maximum rate.
-  void MoveTo(const TMotionPoint& target, double feedMmPerMinute);
-  // A rapid move at the axes' maximum rates.
-  void RapidTo(const TMotionPoint& target);
+  // A feed of 0 (none programmed) runs at the maximum rate. Returns the
+  // move's length in mm.
+  double MoveTo(const TMotionPoint& target, double feedMmPerMinute);
+  // A rapid move at the axes' maximum rates; returns its length in mm.
+  double RapidTo(const TMotionPoint& target);
   // The firmware synchronises: the machine comes to rest. Counted.
   void ForcedStop();
   // Comes to rest, then waits (G4).
@@ -93,7 +94,28 @@ class TMotionPlanner {
     double SpeedSqrGain = 0;       // 2·a·d: what the block's length adds to v² at its acceleration, made once
   };
 
-  void AddBlock(const TMotionPoint& target, double speedMmPerSecond);
+  // A raster repeats a few move shapes (the same steps at the same speed)
+  // millions of times: what a block is made of depends only on its steps,
+  // its speed and the limits, and a block run from rest to rest only on
+  // that, so both are kept in small tables instead of being worked out anew.
+  // The tables hold what the same arithmetic gave, so the figures are the
+  // same with them as without.
+  struct TShape {
+    std::array<double, 3> Delta{};
+    double Speed = 0;
+    bool Known = false;
+    TBlock Block;  // without its entry speeds
+  };
+  struct TRestToRest {
+    double Millimetres = 0, NominalSpeedSqr = 0, Acceleration = 0;
+    bool Known = false;
+    double Ramps = 0, Cruise = 0;
+  };
+  static constexpr std::size_t kShapeSlots = 1024;
+
+  double AddBlock(const TMotionPoint& target, double speedMmPerSecond);
+  const TBlock& ShapeOf(const std::array<double, 3>& delta, double millimetres, double speedMmPerSecond);
+  void Profile(const TBlock& block, double exitSpeedSqr, double& ramps, double& cruise) const;
   TBlock& BlockAt(std::size_t index);  // 0 is the oldest (the running) block
   std::size_t SlotOf(std::size_t index) const;
   std::size_t NextSlot(std::size_t slot) const;
@@ -112,6 +134,8 @@ class TMotionPlanner {
   // The last block handed in, for the junction with the next one; kept when
   // it leaves the buffer, dropped when the machine comes to rest.
   std::optional<TBlock> previous_;
+  std::vector<TShape> shapes_;            // kShapeSlots, emptied when the limits change
+  std::vector<TRestToRest> restToRest_;   // kShapeSlots, likewise
   TMotionPoint position_;
   TMotionTime time_;
 };

@@ -13,10 +13,6 @@ constexpr double kMillisecondsPerSecond = 1000;
 
 TMotionPoint PointOf(const TReplayPosition& position) { return {position.X, position.Y, position.Z}; }
 
-double Distance(const TReplayPosition& a, const TReplayPosition& b) {
-  return std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y) + (b.Z - a.Z) * (b.Z - a.Z));
-}
-
 [[noreturn]] void RefuseLine(std::uint64_t lineNumber, const std::string& what) {
   throw EReplayError("Zeile " + std::to_string(lineNumber) + ": " + what);
 }
@@ -56,17 +52,17 @@ TEstimateSink::TEstimateSink(const TEstimateSettings& settings)
                                                    : std::nullopt) {}
 
 void TEstimateSink::Move(const TReplayMove& move) {
-  const double millimetres = Distance(move.From, move.To);
+  // The planner starts every move where the replay's move starts, so the
+  // length it returns is the move's.
+  const TMotionPoint target = PointOf(move.To);
+  const bool atMaximumRate = move.Rapid && (settings_.RapidRate == TRapidRate::MaximumRate || move.Feed <= 0);
+  const double millimetres = atMaximumRate ? withStops_.RapidTo(target) : withStops_.MoveTo(target, move.Feed);
   // Coordinates near the largest doubles: the length overflows.
   if (!std::isfinite(millimetres)) RefuseLine(move.LineNumber, "die Bewegung ist zu lang für eine Zeitschätzung");
   if (move.Feed > 0) feedOnlySeconds_ += millimetres / (move.Feed / kSecondsPerMinute);
-  const TMotionPoint target = PointOf(move.To);
-  if (move.Rapid && (settings_.RapidRate == TRapidRate::MaximumRate || move.Feed <= 0)) {
-    withStops_.RapidTo(target);
-    if (withoutStops_) withoutStops_->RapidTo(target);
-  } else {
-    withStops_.MoveTo(target, move.Feed);
-    if (withoutStops_) withoutStops_->MoveTo(target, move.Feed);
+  if (withoutStops_) {
+    if (atMaximumRate) withoutStops_->RapidTo(target);
+    else withoutStops_->MoveTo(target, move.Feed);
   }
 }
 

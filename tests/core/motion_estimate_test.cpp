@@ -178,6 +178,20 @@ TEST(MotionPlanner, NewLimitsApplyToTheMovesAfter) {
   EXPECT_LT(time.Seconds, 2 * RestToRestSeconds(100, 20, 100));
 }
 
+// The same move again after new limits: what the planner kept of the move's
+// shape must not carry the old acceleration over.
+TEST(MotionPlanner, NewLimitsApplyToAMoveOfAShapeSeenBefore) {
+  TMotionPlanner planner(kDefaults);
+  planner.MoveTo({100, 0, 0}, 1200);
+  planner.ForcedStop();
+  planner.Reposition({0, 0, 0});
+  TMotionLimits slower;
+  slower.Acceleration = {100, 100, 100};
+  planner.SetLimits(slower);
+  planner.MoveTo({100, 0, 0}, 1200);
+  EXPECT_NEAR(planner.Finish().Seconds, RestToRestSeconds(100, 20, 500) + RestToRestSeconds(100, 20, 100), 1e-9);
+}
+
 // A chain of 0.1 mm moves along X at F6000: with 15 moves planned together
 // the machine must be able to stop within 1.5 mm, so it never enters a move
 // faster than √(2·a·14·d) = √(28·a·d). It speeds up over the first 14 moves,
