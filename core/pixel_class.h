@@ -38,6 +38,7 @@ class TPixelClassifier {
   // class differs from runClass, or limit. Pixels of the same colour as
   // pixel x - 1 share its class; they are passed over eight at a time.
   std::int32_t SkipRun(const std::uint8_t* row, std::int32_t x, std::int32_t limit, TPixelClass runClass) const {
+    if (x < limit && At(row, x) != runClass) return x;  // a run of one pixel: nothing to set up
     std::uint64_t pattern[3];  // pixel x - 1 repeated eight times
     const std::uint8_t* first = row + static_cast<std::size_t>(x - 1) * TBitmap24::BytesPerPixel;
     auto* patternBytes = reinterpret_cast<std::uint8_t*>(pattern);
