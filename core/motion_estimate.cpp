@@ -134,12 +134,18 @@ std::size_t TMotionPlanner::SlotOf(std::size_t index) const {
 TMotionPlanner::TBlock& TMotionPlanner::BlockAt(std::size_t index) { return ring_[SlotOf(index)]; }
 
 // The block of a move, from the table when the same steps at the same speed
-// came before.
-const TMotionPlanner::TBlock& TMotionPlanner::ShapeOf(const std::array<double, 3>& delta, double millimetres,
-                                                     double speedMmPerSecond) {
+// came before; none for a move without steps or one too long to time, whose
+// length is given all the same.
+const TMotionPlanner::TBlock* TMotionPlanner::ShapeOf(const std::array<double, 3>& delta, double speedMmPerSecond,
+                                                     double& millimetres) {
   const std::uint64_t key = BitsOf(delta[0]) ^ (BitsOf(delta[1]) * 3) ^ (BitsOf(delta[2]) * 5) ^ BitsOf(speedMmPerSecond);
   TShape& shape = shapes_[SlotOfBits(key, kShapeSlots)];
-  if (shape.Known && shape.Delta == delta && BitsOf(shape.Speed) == BitsOf(speedMmPerSecond)) return shape.Block;
+  if (shape.Known && shape.Delta == delta && BitsOf(shape.Speed) == BitsOf(speedMmPerSecond)) {
+    millimetres = shape.Block.Millimetres;
+    return &shape.Block;
+  }
+  millimetres = std::sqrt(Dot(delta, delta));
+  if (millimetres == 0 || !std::isfinite(millimetres)) return nullptr;
   TBlock& block = shape.Block;
   block = TBlock();
   block.Millimetres = millimetres;
@@ -151,17 +157,18 @@ const TMotionPlanner::TBlock& TMotionPlanner::ShapeOf(const std::array<double, 3
   shape.Delta = delta;
   shape.Speed = speedMmPerSecond;
   shape.Known = true;
-  return block;
+  return &block;
 }
 
 double TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecond) {
   const std::array<double, 3> delta = {target.X - position_.X, target.Y - position_.Y, target.Z - position_.Z};
   position_ = target;
-  const double millimetres = std::sqrt(Dot(delta, delta));
-  if (millimetres == 0) return millimetres;  // the firmware drops moves without steps
-  if (!std::isfinite(millimetres)) return millimetres;  // refused by the caller
+  double millimetres = 0;
+  const TBlock* shape = ShapeOf(delta, speedMmPerSecond, millimetres);
+  // The firmware drops moves without steps; one too long is refused by the caller.
+  if (shape == nullptr) return millimetres;
 
-  TBlock block = ShapeOf(delta, millimetres, speedMmPerSecond);
+  TBlock block = *shape;
   block.MaxEntrySpeedSqr =
       previous_ ? std::min({JunctionSpeedSqr(*previous_, block), previous_->NominalSpeedSqr, block.NominalSpeedSqr})
                 : 0;  // from rest

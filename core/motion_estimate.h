@@ -114,7 +114,7 @@ class TMotionPlanner {
   static constexpr std::size_t kShapeSlots = 1024;
 
   double AddBlock(const TMotionPoint& target, double speedMmPerSecond);
-  const TBlock& ShapeOf(const std::array<double, 3>& delta, double millimetres, double speedMmPerSecond);
+  const TBlock* ShapeOf(const std::array<double, 3>& delta, double speedMmPerSecond, double& millimetres);
   void Profile(const TBlock& block, double exitSpeedSqr, double& ramps, double& cruise) const;
   TBlock& BlockAt(std::size_t index);  // 0 is the oldest (the running) block
   std::size_t SlotOf(std::size_t index) const;
