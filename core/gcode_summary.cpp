@@ -36,6 +36,16 @@ void AddCommand(std::vector<std::string>& commands, const std::string& command) 
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// A move along one axis, as nearly every raster move is, is as long as its
+// step: the root of a square is the number itself in binary floating point
+// (where the square neither overflows nor underflows), so the root is skipped.
+double Length(double dx, double dy, double dz) {
+  constexpr double kSmall = 1e-150, kLarge = 1e150;
+  const double ax = std::fabs(dx);
+  if (dy == 0 && dz == 0 && ax > kSmall && ax < kLarge) return ax;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 // Reads the number after a word letter; blanks before it and a "+" are
 // allowed. A plain decimal is read the quick way; anything else (an
 // exponent, more than 15 digits) by from_chars.
@@ -234,7 +244,7 @@ void TGCodeMeter::Move(const TAxes& target) {
   const double dx = target.X - position_.X;
   const double dy = target.Y - position_.Y;
   const double dz = target.Z - position_.Z;
-  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  const double length = Length(dx, dy, dz);
   (toolOn_ ? summary_.WorkMm : summary_.TravelMm) += length;
   if (feed_ > 0) summary_.Seconds += length / feed_ * 60;  // feeds are mm/min
   position_ = target;
