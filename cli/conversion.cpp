@@ -176,7 +176,7 @@ TConversion Convert(const TCliOptions& options) {
   conversion.ToStandardOutput = IsStandardOutput(options.Output);
 
   std::optional<TProgramMeasure> measure;
-  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr};
+  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr, .WriteOnOwnThread = true};
   if (!options.Quiet) {
     TEstimateSettings estimate = loaded.EstimateSettings;
     estimate.TimeWithoutForcedStops = false;  // the summary gives the time with the stops only
