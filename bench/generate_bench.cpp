@@ -3,7 +3,10 @@
 // 2000 x 2000, each as the classic program and as the path raster for grbl
 // with every path option on (the "Paths" cases). Each also has a floor:
 // writing the same bytes with 128-byte writes, which is what the program's
-// output buffer does and cannot beat.
+// output buffer does and cannot beat. The "ToNull" cases write as the
+// converter does, 64 KiB at a time, into /dev/null, without and with the
+// summary's measure following the writer ("Measured"): what the summary
+// costs, apart from the file's own cost.
 //
 //   generate_bench [--benchmark_filter=...]      output goes to $LEITERBAHN_BENCH_DIR or /tmp
 #include <benchmark/benchmark.h>
@@ -13,10 +16,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "bench_jobs.h"
 #include "gcode_generator.h"
+#include "gcode_summary.h"
+#include "program_measure.h"
+#include "text_file.h"
 
 namespace {
 
@@ -87,7 +94,42 @@ void RunFloor(benchmark::State& state, const TGCodeJob& job) {
   state.SetItemsProcessed(state.iterations());
 }
 
+TEstimateSettings SummarySettingsOf(const TGCodeJob& job) {
+  TEstimateSettings settings;
+  settings.TimeWithoutForcedStops = false;
+  if (job.ControllerText == "grbl") {
+    settings.DwellUnit = TDwellUnit::Seconds;
+    settings.RapidRate = TRapidRate::MaximumRate;
+  }
+  return settings;
+}
+
+void RunToNull(benchmark::State& state, const TGCodeJob& job, bool measured) {
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    std::optional<TProgramMeasure> measure;
+    if (measured) measure.emplace(ToolSwitchesOf(job), SummarySettingsOf(job));
+    Generate(
+        job,
+        [&] {
+          return TTextFileWriter(TOpenFile::ForWriting("/dev/null"),
+                                 {.BufferSize = 64 * 1024,
+                                  .Observer = [&bytes](std::string_view block) { bytes += block.size(); },
+                                  .Follower = measure ? &*measure : nullptr});
+        },
+        nullptr, nullptr);
+    if (measure) benchmark::DoNotOptimize(measure->Finish());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
 void BM_Generate_Board(benchmark::State& state) { RunGenerate(state, BoardJob()); }
+void BM_ToNull_Board(benchmark::State& state) { RunToNull(state, BoardJob(), false); }
+void BM_ToNull_Board_Measured(benchmark::State& state) { RunToNull(state, BoardJob(), true); }
+void BM_ToNull_Alternating(benchmark::State& state) { RunToNull(state, AlternatingJob(), false); }
+void BM_ToNull_Alternating_Measured(benchmark::State& state) { RunToNull(state, AlternatingJob(), true); }
+void BM_ToNull_BoardPaths_Measured(benchmark::State& state) { RunToNull(state, BoardPathsJob(), true); }
+void BM_ToNull_AlternatingPaths_Measured(benchmark::State& state) { RunToNull(state, AlternatingPathsJob(), true); }
 void BM_Floor128_Board(benchmark::State& state) { RunFloor(state, BoardJob()); }
 void BM_Generate_Alternating(benchmark::State& state) { RunGenerate(state, AlternatingJob()); }
 void BM_Floor128_Alternating(benchmark::State& state) { RunFloor(state, AlternatingJob()); }
@@ -105,6 +147,12 @@ BENCHMARK(BM_Generate_BoardPaths)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor128_BoardPaths)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Generate_AlternatingPaths)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor128_AlternatingPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToNull_Board)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToNull_Board_Measured)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToNull_Alternating)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToNull_Alternating_Measured)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToNull_BoardPaths_Measured)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToNull_AlternatingPaths_Measured)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
