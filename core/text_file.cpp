@@ -49,13 +49,9 @@ class TBackgroundWrites {
     if (pending_.size() >= kWakeAt) changed_.notify_all();
   }
 
-  // Writes the rest and the last buffer's count bytes, then closes the
-  // file. Throws the first failure.
-  void Finish(std::unique_ptr<char[]> last, std::size_t count) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (count > 0) pending_.push_back({std::move(last), count});
-    }
+  // Writes what is still to be written, then closes the file. Throws the
+  // first failure.
+  void Finish() {
     Stop(false);
     if (error_ != nullptr) std::rethrow_exception(error_);
     file_.Close();
@@ -161,26 +157,17 @@ void TTextFileWriter::WriteOut(const char* bytes, std::size_t count) {
 }
 
 void TTextFileWriter::Close() {
-  if (background_) {
-    if (options_.Observer && used_ > 0) options_.Observer(std::string_view(buffer_.get(), used_));
-    bytesWritten_ += used_;
-    const std::size_t rest = std::exchange(used_, 0);
-    // Gone whether or not it succeeds: a failure leaves no file behind.
-    const std::unique_ptr<TBackgroundWrites> background = std::move(background_);
-    background->Finish(std::move(buffer_), rest);
-    return;
-  }
-  if (!file_.IsOpen()) return;
+  if (!file_.IsOpen() && !background_) return;
   try {
-    if (used_ > 0) {
-      const std::size_t rest = used_;
-      used_ = 0;
-      WriteOut(buffer_.get(), rest);
-    }
+    if (used_ > 0) WriteOut(buffer_.get(), std::exchange(used_, 0));
+    if (background_) background_->Finish();
   } catch (...) {
-    const TOpenFile dropped(std::move(file_));  // closed quietly; a temporary file goes
+    // Closed quietly; a temporary file goes.
+    const TOpenFile dropped(std::move(file_));
+    background_.reset();
     throw;
   }
+  background_.reset();
   file_.Close();
 }
 
