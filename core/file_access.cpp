@@ -216,15 +216,20 @@ TOpenFile TOpenFile::Replacing(const std::string& path) {
   const std::filesystem::path folder = target.parent_path();
   for (int attempt = 0;; ++attempt) {
     const std::string temporary = TemporaryName(folder);
+    // Listed for the signal handler before the file exists, so that no
+    // moment between creating and listing it can leave it behind.
+    const int slot = RegisterTemporaryFile(temporary);
     errno = 0;
     std::FILE* file = Calls().Open(temporary.c_str(), "wbx");  // never an existing file
     if (file == nullptr) {
-      if (errno == EEXIST && attempt < 16) continue;
-      throw FileError(errno, TFileAccess::Writing, path);
+      const int error = errno;
+      ReleaseTemporaryFile(slot);
+      if (error == EEXIST && attempt < 16) continue;
+      throw FileError(error, TFileAccess::Writing, path);
     }
     TOpenFile opened(file, path, true);
     opened.temporary_ = temporary;
-    opened.temporarySlot_ = RegisterTemporaryFile(temporary);
+    opened.temporarySlot_ = slot;
     opened.path_ = target.string();
     std::setvbuf(file, nullptr, _IONBF, 0);
     if (exists) std::filesystem::permissions(temporary, status.permissions(), error);
