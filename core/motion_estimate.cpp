@@ -56,12 +56,23 @@ TMotionPlanner::TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSl
   CheckLimits(limits);
   if (bufferSlots < 2) throw std::invalid_argument("der Planerpuffer braucht mindestens 2 Plätze");
   ring_.resize(bufferSlots - 1);
+  SetAxisLimits();
+}
+
+void TMotionPlanner::SetAxisLimits() {
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::array<double, 3> unit{};
+    unit[i] = 1;
+    axisAcceleration_[i] = AccelerationAlong(unit);
+    axisMaxSpeed_[i] = MaxSpeedAlong(unit);
+  }
 }
 
 void TMotionPlanner::SetLimits(const TMotionLimits& limits) {
   CheckLimits(limits);
   if (limits == limits_) return;
   limits_ = limits;
+  SetAxisLimits();
   std::fill(shapes_.begin(), shapes_.end(), TShape());
   std::fill(restToRest_.begin(), restToRest_.end(), TRestToRest());
 }
@@ -160,15 +171,46 @@ const TMotionPlanner::TBlock* TMotionPlanner::ShapeOf(const std::array<double, 3
   return &block;
 }
 
+// The block of a move along one axis, as nearly every raster move is, made
+// without the table: its length is its step and its direction that axis.
+// The values are the ones the general way gives: the root of a square is the
+// number itself where the square neither overflows nor underflows, a step
+// divided by its own size is 1 or -1, and the other axes' zeros keep their
+// signs. False for any other move.
+bool TMotionPlanner::AxisBlock(const std::array<double, 3>& delta, double speedMmPerSecond, TBlock& block) const {
+  constexpr double kSmall = 1e-150, kLarge = 1e150;
+  std::size_t axis = 3;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (delta[i] == 0) continue;
+    if (axis < 3) return false;
+    axis = i;
+  }
+  if (axis == 3) return false;
+  const double millimetres = std::fabs(delta[axis]);
+  if (!(millimetres > kSmall && millimetres < kLarge)) return false;
+  block = TBlock();
+  block.Millimetres = millimetres;
+  block.Unit = delta;
+  block.Unit[axis] = delta[axis] > 0 ? 1 : -1;
+  block.Acceleration = axisAcceleration_[axis];
+  block.SpeedSqrGain = 2 * block.Acceleration * block.Millimetres;
+  const double speed = std::min(speedMmPerSecond, axisMaxSpeed_[axis]);
+  block.NominalSpeedSqr = speed * speed;
+  return true;
+}
+
 double TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecond) {
   const std::array<double, 3> delta = {target.X - position_.X, target.Y - position_.Y, target.Z - position_.Z};
   position_ = target;
-  double millimetres = 0;
-  const TBlock* shape = ShapeOf(delta, speedMmPerSecond, millimetres);
-  // The firmware drops moves without steps; one too long is refused by the caller.
-  if (shape == nullptr) return millimetres;
-
-  TBlock block = *shape;
+  TBlock block;
+  if (!AxisBlock(delta, speedMmPerSecond, block)) {
+    double millimetres = 0;
+    const TBlock* shape = ShapeOf(delta, speedMmPerSecond, millimetres);
+    // The firmware drops moves without steps; one too long is refused by the caller.
+    if (shape == nullptr) return millimetres;
+    block = *shape;
+  }
+  const double millimetres = block.Millimetres;
   block.MaxEntrySpeedSqr =
       previous_ ? std::min({JunctionSpeedSqr(*previous_, block), previous_->NominalSpeedSqr, block.NominalSpeedSqr})
                 : 0;  // from rest

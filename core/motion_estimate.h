@@ -113,6 +113,8 @@ class TMotionPlanner {
   };
   static constexpr std::size_t kShapeSlots = 1024;
 
+  void SetAxisLimits();
+  bool AxisBlock(const std::array<double, 3>& delta, double speedMmPerSecond, TBlock& block) const;
   double AddBlock(const TMotionPoint& target, double speedMmPerSecond);
   const TBlock* ShapeOf(const std::array<double, 3>& delta, double speedMmPerSecond, double& millimetres);
   void Profile(const TBlock& block, double exitSpeedSqr, double& ramps, double& cruise) const;
@@ -136,6 +138,9 @@ class TMotionPlanner {
   std::optional<TBlock> previous_;
   std::vector<TShape> shapes_;            // kShapeSlots, emptied when the limits change
   std::vector<TRestToRest> restToRest_;   // kShapeSlots, likewise
+  // Acceleration and speed (mm/s) along each axis alone, from the limits.
+  std::array<double, 3> axisAcceleration_{};
+  std::array<double, 3> axisMaxSpeed_{};
   TMotionPoint position_;
   TMotionTime time_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -190,6 +191,37 @@ TEST(MotionPlanner, NewLimitsApplyToAMoveOfAShapeSeenBefore) {
   planner.SetLimits(slower);
   planner.MoveTo({100, 0, 0}, 1200);
   EXPECT_NEAR(planner.Finish().Seconds, RestToRestSeconds(100, 20, 500) + RestToRestSeconds(100, 20, 100), 1e-9);
+}
+
+// A move along one axis alone takes that axis's acceleration and rate, in
+// either direction, also after new limits; each axis has values of its own
+// here, so that a move timed with another axis's limits shows.
+TEST(MotionPlanner, MovesAlongOneAxisTakeThatAxisLimits) {
+  struct TAxisMove {
+    TMotionPoint Target;
+    std::size_t Axis;
+    double Millimetres;
+  };
+  const std::vector<TAxisMove> moves = {{{30, 0, 0}, 0, 30}, {{0, 0, 0}, 0, 30}, {{0, 40, 0}, 1, 40},
+                                        {{0, 0, 0}, 1, 40},  {{0, 0, 5}, 2, 5},   {{0, 0, -2.5}, 2, 7.5}};
+  TMotionLimits first;
+  first.Acceleration = {500, 200, 50};
+  first.MaxRate = {6000, 3000, 600};
+  TMotionLimits second = first;
+  second.Acceleration = {100, 400, 25};
+  second.MoveAcceleration = 300;
+  for (const TMotionLimits& limits : {first, second}) {
+    TMotionPlanner planner(first);
+    planner.SetLimits(limits);
+    double expected = 0;
+    for (const TAxisMove& move : moves) {
+      planner.RapidTo(move.Target);
+      planner.ForcedStop();
+      const double acceleration = std::min(limits.Acceleration[move.Axis], limits.MoveAcceleration.value_or(1e300));
+      expected += RestToRestSeconds(move.Millimetres, limits.MaxRate[move.Axis] / 60, acceleration);
+    }
+    EXPECT_NEAR(planner.Finish().Seconds, expected, 1e-9) << (limits == first ? "first limits" : "new limits");
+  }
 }
 
 // A chain of 0.1 mm moves along X at F6000: with 15 moves planned together
