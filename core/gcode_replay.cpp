@@ -296,10 +296,11 @@ struct TReplayStream::TState {
       Apply(*known);
       return;
     }
-    TLineWords words = *known;
-    if (form.Shape.VariableX) words.X = x;
-    if (form.Shape.VariableY) words.Y = y;
-    Apply(words);
+    // The words take this line's numbers in place: every line of the form
+    // sets them anew.
+    if (form.Shape.VariableX) known->X = x;
+    if (form.Shape.VariableY) known->Y = y;
+    Apply(*known);
   }
 
   [[noreturn]] void RefuseLongLine() const {

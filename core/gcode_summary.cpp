@@ -150,10 +150,11 @@ void TGCodeMeter::FeedForm(const TLineForm& form, std::string_view line, double 
     Act(reading.Read);
     return;
   }
-  TReadLine read = reading.Read;
-  if (form.Shape.VariableX) read.Words.X = x;
-  if (form.Shape.VariableY) read.Words.Y = y;
-  Act(read);
+  // The reading takes this line's numbers in place: every line of the form
+  // sets them anew.
+  if (form.Shape.VariableX) reading.Read.Words.X = x;
+  if (form.Shape.VariableY) reading.Read.Words.Y = y;
+  Act(reading.Read);
 }
 
 void TGCodeMeter::Feed(std::string_view bytes) {
