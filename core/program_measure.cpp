@@ -1,6 +1,36 @@
 #include "program_measure.h"
 
+#include <bit>
+
 namespace leiterbahn {
+
+namespace {
+
+// Stretches longer than this are measured in parts.
+constexpr std::size_t kLongestStretch = 1u << 16;
+
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t value) {
+  hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+  return hash * 0xBF58476D1CE4E5B9ull;
+}
+
+std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+template <typename T>
+T WithoutHeight(T state) {
+  state.Y = 0;
+  return state;
+}
+
+}  // namespace
+
+bool TProgramMeasure::TStart::operator==(const TStart& other) const {
+  const auto same = [](const TMotionPoint& a, const TMotionPoint& b) {
+    return BitsOf(a.X) == BitsOf(b.X) && BitsOf(a.Y) == BitsOf(b.Y) && BitsOf(a.Z) == BitsOf(b.Z);
+  };
+  return Meter == other.Meter && Replay == other.Replay && same(Planner, other.Planner) &&
+         LimitsChanges == other.LimitsChanges;
+}
 
 TProgramMeasure::TProgramMeasure(const TToolSwitches& switches, const TEstimateSettings& estimate)
     : meter_(switches), estimateSink_(estimate) {
@@ -19,17 +49,182 @@ void TProgramMeasure::FeedEstimate(TFeed feed) {
   }
 }
 
+void TProgramMeasure::FeedLine(const TLineForm& form, std::string_view line, double x, double y) {
+  meter_.FeedForm(form, line, x, y);
+  FeedEstimate([&](TReplayStream& replay) { replay.FeedForm(form, line, x, y); });
+  if (form.Id >= formsSeen_.size()) formsSeen_.resize(form.Id + 1, false);
+  formsSeen_[form.Id] = true;
+}
+
 void TProgramMeasure::Text(std::string_view bytes) {
+  if (collecting_) EndStretch();
   meter_.Feed(bytes);
   FeedEstimate([bytes](TReplayStream& replay) { replay.Feed(bytes); });
 }
 
 void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, double x, double y) {
-  meter_.FeedForm(form, line, x, y);
-  FeedEstimate([&](TReplayStream& replay) { replay.FeedForm(form, line, x, y); });
+  if (!collecting_) {
+    FeedLine(form, line, x, y);
+    if (CanBeginStretch()) BeginStretch();
+    return;
+  }
+  TPendingLine pending;
+  pending.FormId = form.Id;
+  pending.Length = static_cast<std::uint32_t>(line.size());
+  pending.Shape = form.Shape;
+  pending.XBits = form.Shape.VariableX ? BitsOf(x) : 0;
+  pending.YBits = form.Shape.VariableY ? BitsOf(y) : 0;
+  if (form.Id >= formsSeen_.size() || !formsSeen_[form.Id]) {
+    pending.TextBegin = static_cast<std::uint32_t>(pendingText_.size());
+    pending.TextLength = pending.Length;
+    pendingText_.append(line);
+  }
+  pending_.push_back(pending);
+  std::uint64_t hash = Mix(pendingHash_, (std::uint64_t{pending.FormId} << 32) | pending.Length);
+  if (form.Shape.VariableX) hash = Mix(hash, pending.XBits);
+  if (form.Shape.VariableY) hash = Mix(hash, pending.YBits);
+  pendingHash_ = hash;
+  if (pending_.size() >= kLongestStretch) EndStretch();
+}
+
+// A stretch begins where the machine is at rest, so that the planner's
+// buffer is no part of what it depends on; lines of a form that is read
+// anew each time, a second planner and a line begun in bytes keep out.
+bool TProgramMeasure::CanBeginStretch() const {
+  return estimateReplay_ && !estimateSink_.TimesWithoutForcedStops() && !meter_.ReadsFormsAnew() &&
+         meter_.AtLineStart() && estimateReplay_->AtLineStart() && estimateSink_.Planner().AtRest();
+}
+
+TProgramMeasure::TStart TProgramMeasure::StartNow() const {
+  TStart start;
+  start.Meter = WithoutHeight(meter_.State());
+  TReplayStream::TModalState replay = estimateReplay_->Modal();
+  replay.Position.Y = 0;
+  start.Replay = replay;
+  const TMotionPlanner& planner = estimateSink_.Planner();
+  start.Planner = WithoutHeight(planner.Position());
+  start.LimitsChanges = planner.LimitsChanges();
+  return start;
+}
+
+void TProgramMeasure::BeginStretch() {
+  collecting_ = true;
+  pendingStart_ = StartNow();
+  pending_.clear();
+  pendingText_.clear();
+  std::uint64_t hash = 0;
+  for (const double value : {pendingStart_.Meter.X, pendingStart_.Meter.Z, pendingStart_.Meter.Feed,
+                             pendingStart_.Replay.Position.X, pendingStart_.Replay.Feed, pendingStart_.Replay.Power})
+    hash = Mix(hash, BitsOf(value));
+  pendingHash_ = Mix(hash, (std::uint64_t{pendingStart_.Meter.ToolOn} << 8) | std::uint64_t(pendingStart_.Replay.Spindle));
+}
+
+bool TProgramMeasure::Matches(const TStretch& stretch) const {
+  if (stretch.Lines.size() != pending_.size() || !(stretch.Start == pendingStart_)) return false;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    const TPendingLine& a = stretch.Lines[i];
+    const TPendingLine& b = pending_[i];
+    if (a.FormId != b.FormId || a.Length != b.Length || a.XBits != b.XBits || a.YBits != b.YBits) return false;
+  }
+  return true;
+}
+
+void TProgramMeasure::EndStretch() {
+  collecting_ = false;
+  if (pending_.empty()) return;
+  for (TStretch& stretch : kept_) {
+    if (stretch.Hash == pendingHash_ && Matches(stretch)) {
+      AddAgain(stretch);
+      return;
+    }
+  }
+  MeasurePending(kept_[nextKept_]);
+  nextKept_ = (nextKept_ + 1) % kept_.size();
+}
+
+void TProgramMeasure::FeedPending(const TPendingLine& pending) {
+  std::string_view line;
+  if (pending.TextLength > 0) {
+    line = std::string_view(pendingText_).substr(pending.TextBegin, pending.TextLength);
+  } else {
+    if (filler_.size() < pending.Length) filler_.resize(pending.Length, ' ');
+    line = std::string_view(filler_).substr(0, pending.Length);
+  }
+  FeedLine({pending.FormId, pending.Shape}, line, std::bit_cast<double>(pending.XBits),
+           std::bit_cast<double>(pending.YBits));
+}
+
+// The stretch's numbers again, in their order, and the state it left.
+void TProgramMeasure::AddAgain(const TStretch& stretch) {
+  leiterbahn::AddAgain(stretch.Terms);
+  meter_.AddCounts(stretch.MeterLines, stretch.MeterBytes);
+  estimateReplay_->AddCounts(stretch.ReplayCounts);
+  TMotionPlanner& planner = estimateSink_.Planner();
+  planner.AddCounts(stretch.Blocks, stretch.ForcedStops);
+
+  TGCodeMeter::TState meter = stretch.EndMeter;
+  meter.Y = meter_.State().Y;
+  meter_.SetState(meter);
+  TReplayStream::TModalState replay = stretch.EndReplay;
+  replay.Position.Y = estimateReplay_->Position().Y;
+  estimateReplay_->SetModal(replay);
+  TMotionPlanner::TSaved saved = stretch.EndPlanner;
+  saved.Position.Y = planner.Position().Y;
+  planner.Restore(saved);
+  repeatedLines_ += stretch.Lines.size();
+}
+
+// Measures the held-back lines into the slot of a kept stretch, noting what
+// they add. The slot keeps them when no line changed the height or the limits.
+void TProgramMeasure::MeasurePending(TStretch& stretch) {
+  stretch.Hash = pendingHash_;
+  stretch.Start = pendingStart_;
+  stretch.Lines.clear();
+  stretch.Terms.clear();
+  const TGCodeSummary meterBefore = meter_.Totals();
+  const TReplayCounts replayBefore = estimateReplay_->Counts();
+  TMotionPlanner& planner = estimateSink_.Planner();
+  const TMotionTime plannerBefore = planner.Totals();
+  const double height = estimateReplay_->Position().Y;
+  bool keep = true;
+
+  meter_.SetTermLog(&stretch.Terms);
+  estimateSink_.SetTermLog(&stretch.Terms);
+  try {
+    for (const TPendingLine& pending : pending_) {
+      FeedPending(pending);
+      if (keep && (!estimateReplay_ || estimateReplay_->Position().Y != height)) keep = false;
+    }
+  } catch (...) {
+    meter_.SetTermLog(nullptr);
+    estimateSink_.SetTermLog(nullptr);
+    stretch.Hash = 0;
+    stretch.Lines.clear();
+    throw;
+  }
+  meter_.SetTermLog(nullptr);
+  estimateSink_.SetTermLog(nullptr);
+  if (!keep || planner.LimitsChanges() != pendingStart_.LimitsChanges) {
+    stretch.Lines.clear();  // matches no stretch
+    return;
+  }
+
+  stretch.MeterLines = meter_.Totals().Lines - meterBefore.Lines;
+  stretch.MeterBytes = meter_.Totals().Bytes - meterBefore.Bytes;
+  const TReplayCounts& replayAfter = estimateReplay_->Counts();
+  stretch.ReplayCounts = {replayAfter.Lines - replayBefore.Lines, replayAfter.WorkedMoves - replayBefore.WorkedMoves,
+                          replayAfter.TravelMoves - replayBefore.TravelMoves, replayAfter.Dwells - replayBefore.Dwells,
+                          replayAfter.Synchronizations - replayBefore.Synchronizations};
+  stretch.Blocks = planner.Totals().Blocks - plannerBefore.Blocks;
+  stretch.ForcedStops = planner.Totals().ForcedStops - plannerBefore.ForcedStops;
+  stretch.EndMeter = meter_.State();
+  stretch.EndReplay = estimateReplay_->Modal();
+  stretch.EndPlanner = planner.Saved();
+  stretch.Lines.assign(pending_.begin(), pending_.end());
 }
 
 TMeasuredProgram TProgramMeasure::Finish() {
+  if (collecting_) EndStretch();
   TMeasuredProgram measured;
   measured.Summary = meter_.Finish();
   FeedEstimate([&](TReplayStream& replay) { measured.Estimate = estimateSink_.Finish(replay.Finish()); });

@@ -6,20 +6,33 @@
 // go along on the writing thread: the lines of the known forms cost them
 // little, less than handing them over to another thread would.
 //
+// A raster repeats itself: many picture lines are worked exactly like an
+// earlier one. From the first time the machine comes to rest in a run of
+// form lines to the end of that run, the measure keeps what the stretch
+// added to each total, in order, and how it left the machine. When the same
+// lines come again from the same state, the same numbers are added to the
+// totals in the same order instead of being worked out anew, so the figures
+// stay the ones the written file gives.
+//
 //   TProgramMeasure measure(ToolSwitchesOf(job), estimateSettings);
 //   TTextFileWriter out(file, {.BufferSize = 64 * 1024, .Follower = &measure});
 //   ...                                       // the program is written
 //   TMeasuredProgram measured = measure.Finish();
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gcode_replay.h"
 #include "gcode_summary.h"
 #include "line_follower.h"
+#include "motion_estimate.h"
 #include "program_estimate.h"
+#include "term_log.h"
 
 namespace leiterbahn {
 
@@ -34,6 +47,8 @@ struct TMeasuredProgram {
 class TProgramMeasure final : public TLineFollower {
  public:
   TProgramMeasure(const TToolSwitches& switches, const TEstimateSettings& estimate);
+  TProgramMeasure(const TProgramMeasure&) = delete;
+  TProgramMeasure& operator=(const TProgramMeasure&) = delete;
 
   void Text(std::string_view bytes) override;
   void FormLine(const TLineForm& form, std::string_view line, double x, double y) override;
@@ -41,14 +56,70 @@ class TProgramMeasure final : public TLineFollower {
   // The figures of everything followed so far.
   TMeasuredProgram Finish();
 
+  // Lines whose figures were added again from an earlier stretch.
+  std::uint64_t RepeatedLines() const { return repeatedLines_; }
+
  private:
+  // A form line held back until its stretch ends.
+  struct TPendingLine {
+    std::uint32_t FormId = 0;
+    std::uint32_t Length = 0;
+    TLineFormShape Shape;
+    std::uint64_t XBits = 0, YBits = 0;
+    std::uint32_t TextBegin = 0;  // into pendingText_, for the first line of a form
+    std::uint32_t TextLength = 0;
+  };
+  // What a stretch's figures depend on besides its lines; the height is
+  // left out, as no line of a kept stretch changes it.
+  struct TStart {
+    TGCodeMeter::TState Meter;
+    TReplayStream::TModalState Replay;
+    TMotionPoint Planner;
+    std::uint64_t LimitsChanges = 0;
+    bool operator==(const TStart& other) const;
+  };
+  struct TStretch {
+    std::uint64_t Hash = 0;
+    TStart Start;
+    std::vector<TPendingLine> Lines;
+    TTermLog Terms;
+    std::uint64_t MeterLines = 0, MeterBytes = 0;
+    TReplayCounts ReplayCounts;
+    std::uint64_t Blocks = 0, ForcedStops = 0;
+    TGCodeMeter::TState EndMeter;
+    TReplayStream::TModalState EndReplay;
+    TMotionPlanner::TSaved EndPlanner;
+  };
+
   template <typename TFeed>
   void FeedEstimate(TFeed feed);
+  void FeedLine(const TLineForm& form, std::string_view line, double x, double y);
+  bool CanBeginStretch() const;
+  TStart StartNow() const;
+  void BeginStretch();
+  void EndStretch();
+  bool Matches(const TStretch& stretch) const;
+  void AddAgain(const TStretch& stretch);
+  void FeedPending(const TPendingLine& pending);
+  void MeasurePending(TStretch& stretch);
 
   TGCodeMeter meter_;
   TEstimateSink estimateSink_;
   std::optional<TReplayStream> estimateReplay_;  // emptied when the replay refuses the program
   std::string estimateRefusal_;
+
+  std::vector<bool> formsSeen_;  // by form id: read by the meter and the replay
+  bool collecting_ = false;
+  TStart pendingStart_;
+  std::vector<TPendingLine> pending_;
+  std::string pendingText_;
+  std::uint64_t pendingHash_ = 0;
+  std::string filler_;  // stands for the text of a form's later lines, which only their length is read of
+  // The last stretches measured: a raster repeats the line before, or
+  // alternates between a few.
+  std::array<TStretch, 4> kept_;
+  std::size_t nextKept_ = 0;
+  std::uint64_t repeatedLines_ = 0;
 };
 
 }  // namespace leiterbahn

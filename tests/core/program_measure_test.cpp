@@ -1,10 +1,12 @@
 // The figures taken while a program is written are the ones its written
 // bytes give when they are read again: for every profile, path option and
-// tool mode, and for tool commands that are not single plain lines.
+// tool mode, for tool commands that are not single plain lines, and where
+// repeated picture lines are added again instead of being worked anew.
 #include "program_measure.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,7 @@ class ProgramMeasureTest : public testing::Test {
   }
 
   // Writes the program as the converter does, with the measure following.
-  TMeasuredProgram WriteFollowed(const TGCodeJob& job) {
+  TMeasuredProgram WriteFollowed(const TGCodeJob& job, std::uint64_t* repeatedLines = nullptr) {
     TProgramMeasure measure(ToolSwitchesOf(job), SettingsFor(job));
     Generate(
         job,
@@ -100,7 +102,9 @@ class ProgramMeasureTest : public testing::Test {
                                  {.BufferSize = 64 * 1024, .Observer = nullptr, .Follower = &measure});
         },
         nullptr, nullptr);
-    return measure.Finish();
+    TMeasuredProgram measured = measure.Finish();
+    if (repeatedLines != nullptr) *repeatedLines = measure.RepeatedLines();
+    return measured;
   }
 
   TTempFolder folder_;
@@ -111,7 +115,13 @@ TEST_F(ProgramMeasureTest, GivesWhatTheWrittenProgramGivesWhenRead) {
     for (const TMeasureCase& c : Cases()) {
       SCOPED_TRACE(c.Name);
       const TGCodeJob job = JobFor(c, picture);
-      const TMeasuredProgram followed = WriteFollowed(job);
+      std::uint64_t repeatedLines = 0;
+      const TMeasuredProgram followed = WriteFollowed(job, &repeatedLines);
+      // A classic laser raster stops at every switch of the laser, and these
+      // pictures repeat their lines: some are added again.
+      if (std::string(c.Name) == "classic") {
+        EXPECT_GT(repeatedLines, 0u);
+      }
 
       const TGCodeSummary read = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
       EXPECT_EQ(followed.Summary.Lines, read.Lines);
@@ -129,6 +139,7 @@ TEST_F(ProgramMeasureTest, GivesWhatTheWrittenProgramGivesWhenRead) {
         ASSERT_TRUE(followed.Estimate.has_value()) << followed.EstimateRefusal;
         EXPECT_EQ(followed.Estimate->Time.Seconds, estimate.Time.Seconds);
         EXPECT_EQ(followed.Estimate->Time.AccelerationSeconds, estimate.Time.AccelerationSeconds);
+        EXPECT_EQ(followed.Estimate->Time.CruiseSeconds, estimate.Time.CruiseSeconds);
         EXPECT_EQ(followed.Estimate->Time.Blocks, estimate.Time.Blocks);
         EXPECT_EQ(followed.Estimate->Time.ForcedStops, estimate.Time.ForcedStops);
         EXPECT_EQ(followed.Estimate->FeedOnlySeconds, estimate.FeedOnlySeconds);
@@ -141,6 +152,64 @@ TEST_F(ProgramMeasureTest, GivesWhatTheWrittenProgramGivesWhenRead) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace leiterbahn
+
+namespace leiterbahn {
+namespace {
+
+// Follows a program by hand: Text and form lines, keeping the whole text to
+// read it back.
+class THandFollowed {
+ public:
+  THandFollowed() : measure_(Switches(), Settings()) {}
+
+  void Text(const std::string& text) {
+    measure_.Text(text);
+    program_ += text;
+  }
+  void Form(std::uint32_t id, TLineFormShape shape, const std::string& line, double x = 0, double y = 0) {
+    measure_.FormLine({id, shape}, line, x, y);
+    program_ += line;
+  }
+
+  static TToolSwitches Switches() { return {{"M3 S255"}, {"M5"}}; }
+  static TEstimateSettings Settings() {
+    TEstimateSettings settings;
+    settings.TimeWithoutForcedStops = false;
+    return settings;
+  }
+
+  TProgramMeasure measure_;
+  std::string program_;
+};
+
+// The same lines from the same place at another height, where one of them
+// moves in Y: what they add depends on the height they start from, so they
+// must not be added again from the first time.
+TEST(ProgramMeasure, LinesThatChangeTheHeightAreWorkedAnew) {
+  THandFollowed followed;
+  const TLineFormShape fixed{}, variableX{.VariableX = true}, variableY{.VariableY = true};
+  followed.Text("G21\r\nG90\r\nG01 X0 Y0 F1200\r\n");
+  for (const char* start : {"G00 X0 Y0 F3000\r\n", "G00 X0 Y1 F3000\r\n"}) {
+    followed.Text(start);
+    followed.Form(1, fixed, "M3 S255\r\n");
+    followed.Form(2, variableX, "G01 X5.00 F1200\r\n", 5);
+    followed.Form(3, variableY, "G01 Y7.00 F1200\r\n", 0, 7);
+    followed.Form(2, variableX, "G01 X9.00 F1200\r\n", 9);
+    followed.Form(4, fixed, "M5\r\n");
+  }
+  const TMeasuredProgram measured = followed.measure_.Finish();
+  EXPECT_EQ(followed.measure_.RepeatedLines(), 0u);
+
+  const TGCodeSummary read = MeasureGCodeText(followed.program_, THandFollowed::Switches());
+  EXPECT_EQ(measured.Summary.WorkMm, read.WorkMm);
+  EXPECT_EQ(measured.Summary.Seconds, read.Seconds);
+  const TProgramEstimate estimate = EstimateGCode(followed.program_, THandFollowed::Settings());
+  ASSERT_TRUE(measured.Estimate.has_value());
+  EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
 }
 
 }  // namespace
