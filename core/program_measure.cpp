@@ -98,9 +98,8 @@ bool TProgramMeasure::CanBeginStretch() const {
 TProgramMeasure::TStart TProgramMeasure::StartNow() const {
   TStart start;
   start.Meter = WithoutHeight(meter_.State());
-  TReplayStream::TModalState replay = estimateReplay_->Modal();
-  replay.Position.Y = 0;
-  start.Replay = replay;
+  start.Replay = estimateReplay_->Modal();
+  start.Replay.Position = WithoutHeight(start.Replay.Position);
   const TMotionPlanner& planner = estimateSink_.Planner();
   start.Planner = WithoutHeight(planner.Position());
   start.LimitsChanges = planner.LimitsChanges();
@@ -188,26 +187,24 @@ void TProgramMeasure::MeasurePending(TStretch& stretch) {
   const double height = estimateReplay_->Position().Y;
   bool keep = true;
 
-  meter_.SetTermLog(&stretch.Terms);
-  estimateSink_.SetTermLog(&stretch.Terms);
-  try {
+  {
+    // Noting ends with the lines, also when one of them throws.
+    struct TNoting {
+      TProgramMeasure& measure;
+      ~TNoting() {
+        measure.meter_.SetTermLog(nullptr);
+        measure.estimateSink_.SetTermLog(nullptr);
+      }
+    } noting{*this};
+    meter_.SetTermLog(&stretch.Terms);
+    estimateSink_.SetTermLog(&stretch.Terms);
     for (const TPendingLine& pending : pending_) {
       FeedPending(pending);
       if (keep && (!estimateReplay_ || estimateReplay_->Position().Y != height)) keep = false;
     }
-  } catch (...) {
-    meter_.SetTermLog(nullptr);
-    estimateSink_.SetTermLog(nullptr);
-    stretch.Hash = 0;
-    stretch.Lines.clear();
-    throw;
   }
-  meter_.SetTermLog(nullptr);
-  estimateSink_.SetTermLog(nullptr);
-  if (!keep || planner.LimitsChanges() != pendingStart_.LimitsChanges) {
-    stretch.Lines.clear();  // matches no stretch
-    return;
-  }
+  // Without its lines, which are set last, the slot matches no stretch.
+  if (!keep || planner.LimitsChanges() != pendingStart_.LimitsChanges) return;
 
   stretch.MeterLines = meter_.Totals().Lines - meterBefore.Lines;
   stretch.MeterBytes = meter_.Totals().Bytes - meterBefore.Bytes;
