@@ -9,11 +9,6 @@ namespace {
 // Stretches longer than this are measured in parts.
 constexpr std::size_t kLongestStretch = 1u << 16;
 
-std::uint64_t Mix(std::uint64_t hash, std::uint64_t value) {
-  hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
-  return hash * 0xBF58476D1CE4E5B9ull;
-}
-
 std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 template <typename T>
@@ -74,17 +69,51 @@ void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, dou
   pending.Shape = form.Shape;
   pending.XBits = form.Shape.VariableX ? BitsOf(x) : 0;
   pending.YBits = form.Shape.VariableY ? BitsOf(y) : 0;
+  if (following_ != 0) {
+    if (FollowsKept(pending)) {
+      if (++matched_ >= kLongestStretch) EndStretch();
+      return;
+    }
+    TakeMatchedLines();
+  }
   if (form.Id >= formsSeen_.size() || !formsSeen_[form.Id]) {
     pending.TextBegin = static_cast<std::uint32_t>(pendingText_.size());
     pending.TextLength = pending.Length;
     pendingText_.append(line);
   }
   pending_.push_back(pending);
-  std::uint64_t hash = Mix(pendingHash_, (std::uint64_t{pending.FormId} << 32) | pending.Length);
-  if (form.Shape.VariableX) hash = Mix(hash, pending.XBits);
-  if (form.Shape.VariableY) hash = Mix(hash, pending.YBits);
-  pendingHash_ = hash;
   if (pending_.size() >= kLongestStretch) EndStretch();
+}
+
+// Whether the line is the next one of a kept stretch followed so far; the
+// stretches it is not the next line of are no longer followed.
+bool TProgramMeasure::FollowsKept(const TPendingLine& line) {
+  unsigned still = 0;
+  for (std::size_t i = 0; i < kept_.size(); ++i) {
+    if ((following_ & (1u << i)) == 0) continue;
+    const std::vector<TPendingLine>& lines = kept_[i].Lines;
+    if (matched_ < lines.size()) {
+      const TPendingLine& kept = lines[matched_];
+      if (kept.FormId == line.FormId && kept.Length == line.Length && kept.XBits == line.XBits &&
+          kept.YBits == line.YBits)
+        still |= 1u << i;
+    }
+  }
+  if (still == 0) return false;
+  following_ = still;
+  return true;
+}
+
+// The lines matched so far are held back after all, taken from a kept
+// stretch they match; their forms have been read, so no text comes along.
+void TProgramMeasure::TakeMatchedLines() {
+  std::size_t first = 0;
+  while ((following_ & (1u << first)) == 0) ++first;
+  const std::vector<TPendingLine>& lines = kept_[first].Lines;
+  pending_.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(matched_));
+  for (TPendingLine& line : pending_) line.TextBegin = line.TextLength = 0;
+  following_ = 0;
+  matched_ = 0;
 }
 
 // A stretch begins where the machine is at rest, so that the planner's
@@ -111,32 +140,25 @@ void TProgramMeasure::BeginStretch() {
   pendingStart_ = StartNow();
   pending_.clear();
   pendingText_.clear();
-  std::uint64_t hash = 0;
-  for (const double value : {pendingStart_.Meter.X, pendingStart_.Meter.Z, pendingStart_.Meter.Feed,
-                             pendingStart_.Replay.Position.X, pendingStart_.Replay.Feed, pendingStart_.Replay.Power})
-    hash = Mix(hash, BitsOf(value));
-  pendingHash_ = Mix(hash, (std::uint64_t{pendingStart_.Meter.ToolOn} << 8) | std::uint64_t(pendingStart_.Replay.Spindle));
-}
-
-bool TProgramMeasure::Matches(const TStretch& stretch) const {
-  if (stretch.Lines.size() != pending_.size() || !(stretch.Start == pendingStart_)) return false;
-  for (std::size_t i = 0; i < pending_.size(); ++i) {
-    const TPendingLine& a = stretch.Lines[i];
-    const TPendingLine& b = pending_[i];
-    if (a.FormId != b.FormId || a.Length != b.Length || a.XBits != b.XBits || a.YBits != b.YBits) return false;
-  }
-  return true;
+  following_ = 0;
+  matched_ = 0;
+  for (std::size_t i = 0; i < kept_.size(); ++i)
+    if (!kept_[i].Lines.empty() && kept_[i].Start == pendingStart_) following_ |= 1u << i;
 }
 
 void TProgramMeasure::EndStretch() {
   collecting_ = false;
-  if (pending_.empty()) return;
-  for (TStretch& stretch : kept_) {
-    if (stretch.Hash == pendingHash_ && Matches(stretch)) {
-      AddAgain(stretch);
-      return;
+  if (following_ != 0) {
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+      if ((following_ & (1u << i)) != 0 && kept_[i].Lines.size() == matched_) {
+        following_ = 0;
+        AddAgain(kept_[i]);
+        return;
+      }
     }
+    TakeMatchedLines();
   }
+  if (pending_.empty()) return;
   MeasurePending(kept_[nextKept_]);
   nextKept_ = (nextKept_ + 1) % kept_.size();
 }
@@ -176,7 +198,6 @@ void TProgramMeasure::AddAgain(const TStretch& stretch) {
 // Measures the held-back lines into the slot of a kept stretch, noting what
 // they add. The slot keeps them when no line changed the height or the limits.
 void TProgramMeasure::MeasurePending(TStretch& stretch) {
-  stretch.Hash = pendingHash_;
   stretch.Start = pendingStart_;
   stretch.Lines.clear();
   stretch.Terms.clear();

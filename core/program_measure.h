@@ -12,7 +12,9 @@
 // added to each total, in order, and how it left the machine. When the same
 // lines come again from the same state, the same numbers are added to the
 // totals in the same order instead of being worked out anew, so the figures
-// stay the ones the written file gives.
+// stay the ones the written file gives. A stretch that starts like a kept
+// one is compared with it line by line as it comes, and held back only from
+// where the two part.
 //
 //   TProgramMeasure measure(ToolSwitchesOf(job), estimateSettings);
 //   TTextFileWriter out(file, {.BufferSize = 64 * 1024, .Follower = &measure});
@@ -79,7 +81,6 @@ class TProgramMeasure final : public TLineFollower {
     bool operator==(const TStart& other) const;
   };
   struct TStretch {
-    std::uint64_t Hash = 0;
     TStart Start;
     std::vector<TPendingLine> Lines;
     TTermLog Terms;
@@ -98,7 +99,8 @@ class TProgramMeasure final : public TLineFollower {
   TStart StartNow() const;
   void BeginStretch();
   void EndStretch();
-  bool Matches(const TStretch& stretch) const;
+  bool FollowsKept(const TPendingLine& line);
+  void TakeMatchedLines();
   void AddAgain(const TStretch& stretch);
   void FeedPending(const TPendingLine& pending);
   void MeasurePending(TStretch& stretch);
@@ -113,7 +115,11 @@ class TProgramMeasure final : public TLineFollower {
   TStart pendingStart_;
   std::vector<TPendingLine> pending_;
   std::string pendingText_;
-  std::uint64_t pendingHash_ = 0;
+  // While the stretch's lines are those of kept stretches that start alike:
+  // those stretches, by bit, and how many lines matched. The lines are then
+  // not held back themselves.
+  unsigned following_ = 0;
+  std::size_t matched_ = 0;
   std::string filler_;  // stands for the text of a form's later lines, which only their length is read of
   // The last stretches measured: a raster repeats the line before, or
   // alternates between a few.

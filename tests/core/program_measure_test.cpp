@@ -212,5 +212,39 @@ TEST(ProgramMeasure, LinesThatChangeTheHeightAreWorkedAnew) {
   EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
 }
 
+// Three picture lines from the same place: the second parts from the first
+// only in one number of the same length, the third is the first again. The
+// second's lines are followed as the first's until they part and must then
+// be worked with their own text; the third is added again.
+TEST(ProgramMeasure, LinesThatPartFromAnEarlierStretchAreWorkedWhereTheyPart) {
+  THandFollowed followed;
+  const TLineFormShape fixed{}, variableX{.VariableX = true};
+  followed.Text("G21\r\nG90\r\n");
+  for (const double partingX : {9.0, 9.5, 9.0}) {
+    followed.Text("G00 X0 Y" + std::to_string(static_cast<int>(partingX * 10)) + " F3000\r\n");
+    followed.Form(1, fixed, "M3 S255\r\n");
+    followed.Form(2, variableX, "G01 X5.00 F1200\r\n", 5);
+    followed.Form(3, fixed, "M5\r\n");
+    followed.Form(2, variableX, partingX == 9.0 ? "G01 X9.00 F1200\r\n" : "G01 X9.50 F1200\r\n", partingX);
+    followed.Form(1, fixed, "M3 S255\r\n");
+    followed.Form(2, variableX, "G01 X12.00 F1200\r\n", 12);
+    followed.Form(3, fixed, "M5\r\n");
+  }
+  followed.Text("M18\r\n");
+  const TMeasuredProgram measured = followed.measure_.Finish();
+  EXPECT_EQ(followed.measure_.RepeatedLines(), 6u);  // the third line's stretch, from the first rest on
+
+  const TGCodeSummary read = MeasureGCodeText(followed.program_, THandFollowed::Switches());
+  EXPECT_EQ(measured.Summary.Lines, read.Lines);
+  EXPECT_EQ(measured.Summary.Bytes, read.Bytes);
+  EXPECT_EQ(measured.Summary.WorkMm, read.WorkMm);
+  EXPECT_EQ(measured.Summary.TravelMm, read.TravelMm);
+  EXPECT_EQ(measured.Summary.Seconds, read.Seconds);
+  const TProgramEstimate estimate = EstimateGCode(followed.program_, THandFollowed::Settings());
+  ASSERT_TRUE(measured.Estimate.has_value());
+  EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
+  EXPECT_EQ(measured.Estimate->Counts.Lines, estimate.Counts.Lines);
+}
+
 }  // namespace
 }  // namespace leiterbahn
