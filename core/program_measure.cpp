@@ -63,19 +63,21 @@ void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, dou
     if (CanBeginStretch()) BeginStretch();
     return;
   }
-  TPendingLine pending;
-  pending.FormId = form.Id;
-  pending.Length = static_cast<std::uint32_t>(line.size());
-  pending.Shape = form.Shape;
-  pending.XBits = form.Shape.VariableX ? BitsOf(x) : 0;
-  pending.YBits = form.Shape.VariableY ? BitsOf(y) : 0;
+  const std::uint64_t xBits = form.Shape.VariableX ? BitsOf(x) : 0;
+  const std::uint64_t yBits = form.Shape.VariableY ? BitsOf(y) : 0;
   if (following_ != 0) {
-    if (FollowsKept(pending)) {
+    if (FollowsKept(form.Id, line.size(), xBits, yBits)) {
       if (++matched_ >= kLongestStretch) EndStretch();
       return;
     }
     TakeMatchedLines();
   }
+  TPendingLine pending;
+  pending.FormId = form.Id;
+  pending.Length = static_cast<std::uint32_t>(line.size());
+  pending.Shape = form.Shape;
+  pending.XBits = xBits;
+  pending.YBits = yBits;
   if (form.Id >= formsSeen_.size() || !formsSeen_[form.Id]) {
     pending.TextBegin = static_cast<std::uint32_t>(pendingText_.size());
     pending.TextLength = pending.Length;
@@ -87,17 +89,16 @@ void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, dou
 
 // Whether the line is the next one of a kept stretch followed so far; the
 // stretches it is not the next line of are no longer followed.
-bool TProgramMeasure::FollowsKept(const TPendingLine& line) {
+bool TProgramMeasure::FollowsKept(std::uint32_t formId, std::size_t length, std::uint64_t xBits,
+                                  std::uint64_t yBits) {
   unsigned still = 0;
-  for (std::size_t i = 0; i < kept_.size(); ++i) {
-    if ((following_ & (1u << i)) == 0) continue;
-    const std::vector<TPendingLine>& lines = kept_[i].Lines;
-    if (matched_ < lines.size()) {
-      const TPendingLine& kept = lines[matched_];
-      if (kept.FormId == line.FormId && kept.Length == line.Length && kept.XBits == line.XBits &&
-          kept.YBits == line.YBits)
-        still |= 1u << i;
-    }
+  for (unsigned rest = following_; rest != 0; rest &= rest - 1) {
+    const int i = std::countr_zero(rest);
+    const std::vector<TPendingLine>& lines = kept_[static_cast<std::size_t>(i)].Lines;
+    if (matched_ >= lines.size()) continue;
+    const TPendingLine& kept = lines[matched_];
+    if (kept.FormId == formId && kept.Length == length && kept.XBits == xBits && kept.YBits == yBits)
+      still |= 1u << i;
   }
   if (still == 0) return false;
   following_ = still;
@@ -107,9 +108,7 @@ bool TProgramMeasure::FollowsKept(const TPendingLine& line) {
 // The lines matched so far are held back after all, taken from a kept
 // stretch they match; their forms have been read, so no text comes along.
 void TProgramMeasure::TakeMatchedLines() {
-  std::size_t first = 0;
-  while ((following_ & (1u << first)) == 0) ++first;
-  const std::vector<TPendingLine>& lines = kept_[first].Lines;
+  const std::vector<TPendingLine>& lines = kept_[static_cast<std::size_t>(std::countr_zero(following_))].Lines;
   pending_.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(matched_));
   for (TPendingLine& line : pending_) line.TextBegin = line.TextLength = 0;
   following_ = 0;
@@ -176,8 +175,12 @@ void TProgramMeasure::FeedPending(const TPendingLine& pending) {
 }
 
 // The stretch's numbers again, in their order, and the state it left.
-void TProgramMeasure::AddAgain(const TStretch& stretch) {
-  leiterbahn::AddAgain(stretch.Terms);
+void TProgramMeasure::AddAgain(TStretch& stretch) {
+  if (!stretch.IsGrouped) {
+    stretch.Grouped.Regroup(stretch.Terms);
+    stretch.IsGrouped = true;
+  }
+  stretch.Grouped.AddAgain();
   meter_.AddCounts(stretch.MeterLines, stretch.MeterBytes);
   estimateReplay_->AddCounts(stretch.ReplayCounts);
   TMotionPlanner& planner = estimateSink_.Planner();
@@ -201,6 +204,7 @@ void TProgramMeasure::MeasurePending(TStretch& stretch) {
   stretch.Start = pendingStart_;
   stretch.Lines.clear();
   stretch.Terms.clear();
+  stretch.IsGrouped = false;
   const TGCodeSummary meterBefore = meter_.Totals();
   const TReplayCounts replayBefore = estimateReplay_->Counts();
   TMotionPlanner& planner = estimateSink_.Planner();

@@ -84,6 +84,8 @@ class TProgramMeasure final : public TLineFollower {
     TStart Start;
     std::vector<TPendingLine> Lines;
     TTermLog Terms;
+    TGroupedTerms Grouped;  // the terms by total, made when the stretch first comes again
+    bool IsGrouped = false;
     std::uint64_t MeterLines = 0, MeterBytes = 0;
     TReplayCounts ReplayCounts;
     std::uint64_t Blocks = 0, ForcedStops = 0;
@@ -99,9 +101,9 @@ class TProgramMeasure final : public TLineFollower {
   TStart StartNow() const;
   void BeginStretch();
   void EndStretch();
-  bool FollowsKept(const TPendingLine& line);
+  bool FollowsKept(std::uint32_t formId, std::size_t length, std::uint64_t xBits, std::uint64_t yBits);
   void TakeMatchedLines();
-  void AddAgain(const TStretch& stretch);
+  void AddAgain(TStretch& stretch);
   void FeedPending(const TPendingLine& pending);
   void MeasurePending(TStretch& stretch);
 
