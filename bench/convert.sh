@@ -5,7 +5,12 @@
 # picture of that size can make it. Each is converted several times with the
 # demo's Parameter.ini; the script prints the median wall time and peak
 # memory next to the floor measured in the same run: reading the picture
-# plus writing the output's bytes into a new file in 64 KiB blocks.
+# plus writing the output's bytes into a new file in 64 KiB blocks. A second
+# floor writes them as the converter must, into a new file that then
+# replaces the last run's through a rename: on ext4 that rename first sends
+# the new file's data on its way to the disk (so that a crash cannot leave
+# an empty file in the old one's place), which for the dense board's 879 MB
+# is most of the difference between the two.
 #
 #   bench/convert.sh            # 5 runs of each
 #   RUNS=9 bench/convert.sh
@@ -81,6 +86,18 @@ floor_once() {
   echo "$((end - start))"
 }
 
+# The floor of replacing a file: the picture read, the output's bytes written
+# into a new file 64 KiB at a time, renamed over the last run's file.
+floor_replacing_once() {
+  local board=$1 blocks=$2 start end
+  start=$(now)
+  dd if="$board.bmp" of=/dev/null bs=64K status=none
+  dd if=/dev/zero of=floor-replacing.tmp bs=64K count="$blocks" status=none
+  mv -f floor-replacing.tmp floor-replacing.gcode
+  end=$(now)
+  echo "$((end - start))"
+}
+
 bench_board() {
   local board=$1 label=$2
   convert_once "$board" summary.txt >/dev/null  # warm-up: page cache, first allocation
@@ -90,12 +107,15 @@ bench_board() {
   : >full.txt
   : >quiet.txt
   : >floor.txt
+  : >replacing.txt
+  floor_replacing_once "$board" "$blocks" >/dev/null  # the file the first run replaces
   for _ in $(seq "$runs"); do
     convert_once "$board" summary.txt >>full.txt
     convert_once "$board" /dev/null -q >>quiet.txt
     floor_once "$board" "$blocks" >>floor.txt
+    floor_replacing_once "$board" "$blocks" >>replacing.txt
   done
-  rm -f floor.gcode
+  rm -f floor.gcode floor-replacing.gcode
 
   local picture_bytes=$((width * height * 3))
   echo "${label}: ${width} x ${height} pixels at ${dpi} dpi; BMP file $(stat -c %s "$board.bmp") bytes, 24-bit picture ${picture_bytes} bytes"
@@ -104,13 +124,15 @@ bench_board() {
   echo "  Summary: $(cat summary.txt)"
   echo "  Median of ${runs} runs:"
   awk -v full="$(cut -d' ' -f1 full.txt | median)" -v quiet="$(cut -d' ' -f1 quiet.txt | median)" \
-      -v floor="$(median <floor.txt)" -v fkb="$(cut -d' ' -f2 full.txt | median)" \
+      -v floor="$(median <floor.txt)" -v replacing="$(median <replacing.txt)" -v fkb="$(cut -d' ' -f2 full.txt | median)" \
       -v qkb="$(cut -d' ' -f2 quiet.txt | median)" -v pic="$picture_bytes" 'BEGIN {
     printf "    leiterbahn-cli          %7.3f s  %5.2f x floor  peak %7.1f MiB  %4.2f x picture\n",
            full / 1e9, full / floor, fkb / 1024, fkb * 1024 / pic
     printf "    leiterbahn-cli -q       %7.3f s  %5.2f x floor  peak %7.1f MiB  %4.2f x picture\n",
            quiet / 1e9, quiet / floor, qkb / 1024, qkb * 1024 / pic
     printf "    floor (read + 64 KiB)   %7.3f s\n", floor / 1e9
+    printf "    floor, replacing        %7.3f s  (the converter: %4.2f x, -q %4.2f x)\n",
+           replacing / 1e9, full / replacing, quiet / replacing
   }'
   rm -f "$board.gcode"
 }
