@@ -3,16 +3,15 @@
 // numbers added to the same totals in the same order give the same doubles,
 // where adding the stretch's own sum would round differently.
 //
-// A log met again many times is regrouped by total first: each total still
-// takes its own values in their order, but the adds to different totals no
-// longer wait on one another.
+// To be added again, a log is regrouped by total: each total still takes
+// its own values in their order, but the adds to different totals no longer
+// wait on one another.
 //
 //   std::vector<TTotalTerm> log;
 //   AddToTotal(seconds, 0.25, &log);   // seconds += 0.25, noted
-//   AddAgain(log);                     // seconds += 0.25 once more
 //   TGroupedTerms grouped;
 //   grouped.Regroup(log);
-//   grouped.AddAgain();                // the same, by total
+//   grouped.AddAgain();                // seconds += 0.25 once more
 #pragma once
 
 #include <algorithm>
@@ -33,11 +32,6 @@ using TTermLog = std::vector<TTotalTerm>;
 inline void AddToTotal(double& total, double value, TTermLog* log) {
   total += value;
   if (log != nullptr) log->push_back({&total, value});
-}
-
-// Adds every noted value to its total again, in the noted order.
-inline void AddAgain(const TTermLog& log) {
-  for (const TTotalTerm& term : log) *term.Total += term.Value;
 }
 
 class TGroupedTerms {
