@@ -3,8 +3,9 @@
 // programmed feeds) and the machine-time estimate of program_estimate.h.
 // It follows the writer (line_follower.h), so the figures come from the run
 // itself and are the ones both give when they read the written bytes. Both
-// go along on the writing thread: the lines of the known forms cost them
-// little, less than handing them over to another thread would.
+// go along on the thread that makes the program, not on the writer's own
+// thread for the file: the lines of the known forms cost them little, less
+// than handing them over to another thread would.
 //
 // A raster repeats itself: many picture lines are worked exactly like an
 // earlier one. From the first time the machine comes to rest in a run of
