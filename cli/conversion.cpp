@@ -148,24 +148,53 @@ struct TLoadedJob {
   TGCodeJob Job;
   std::uint16_t ResolutionField = 0;
   TEstimateSettings EstimateSettings;
+  // The picture's rows, still being read while the program is made from the first of them.
+  std::shared_ptr<TRowReader> Reading;
 };
+
+// A run that turns, flips, inverts or saves the picture needs its 24-bit
+// pixels; any other needs only their classes, which are read straight from
+// the file without the picture ever being held.
+bool NeedsPixels(const TCliOptions& options) { return !options.Transforms.empty() || options.SavePicture; }
+
+TLoadedClasses ReadClassesOnce(const TCliOptions& options, std::int32_t threshold) {
+  const TPixelClassifier classes(threshold);
+  return options.Picture == kStandardInputName ? ReadBmpClassesStream(stdin, options.Picture, classes)
+                                               : ReadBmpClassesFile(options.Picture, classes);
+}
 
 TLoadedJob LoadJobOnce(const TCliOptions& options) {
   // The window reads its parameter file at start-up, before any load. A
   // machine value of the estimate that cannot be used fails here too.
   const TParameterFields fields = ReadMachineValues(options);
   const TEstimateSettings estimateSettings = EstimateSettingsOf(options, fields);
+  if (!NeedsPixels(options)) {
+    const std::int32_t threshold = IntegerValue(fields.Threshold);
+    TLoadedClasses loaded = ReadClassesOnce(options, threshold);
+    const std::shared_ptr<const TClassedPicture> classes = loaded.Classes;
+    TScaleInfo scale;
+    ComputeScale(classes->Width(), classes->Height(), loaded.ResolutionField, options.Unit, scale);
+    TGCodeJob job = MakeJob(options, fields, TBitmap24(), scale);
+    job.Width = classes->Width();
+    job.Height = classes->Height();
+    job.Picture = TJobPicture::Classed(classes, threshold);
+    return {std::move(job), loaded.ResolutionField, estimateSettings, std::move(loaded.Reading)};
+  }
   TPictureState state = LoadPictureOnce(options);
   TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
   for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
   TGCodeJob job = MakeJob(options, fields, picture, state.Scale);
   job.Picture = std::move(picture);  // the job keeps the converter's one picture
-  return {std::move(job), state.LoadedBitmap.ResolutionField, estimateSettings};
+  return {std::move(job), state.LoadedBitmap.ResolutionField, estimateSettings, nullptr};
 }
 
 }  // namespace
 
-TGCodeJob LoadJob(const TCliOptions& options) { return LoadJobOnce(options).Job; }
+TGCodeJob LoadJob(const TCliOptions& options) {
+  TLoadedJob loaded = LoadJobOnce(options);
+  loaded.Job.Picture.AwaitRows();  // the job outlives the reading
+  return std::move(loaded.Job);
+}
 
 TConversion Convert(const TCliOptions& options) {
   RefuseOneFileInTwoRoles(options);

@@ -19,13 +19,16 @@ TPixelMemory pixelMemory = {CallocBytes, FreeCalloced};
 
 void SetPixelMemory(const TPixelMemory& memory) { pixelMemory = memory; }
 
-TBitmap24::TPixels TBitmap24::Allocate(std::size_t count) {
-  if (count == 0) return nullptr;
+void* AllocatePixelBytes(std::size_t bytes, TPixelDeleter& deleter) {
+  if (bytes == 0) return nullptr;
   const TPixelMemory memory = pixelMemory;
-  void* bytes = memory.Allocate(count);
-  if (bytes == nullptr) throw std::bad_alloc();
-  return TPixels(static_cast<std::uint8_t*>(bytes), TPixelDeleter{memory.Free, count});
+  void* allocated = memory.Allocate(bytes);
+  if (allocated == nullptr) throw std::bad_alloc();
+  deleter = TPixelDeleter{memory.Free, bytes};
+  return allocated;
 }
+
+TBitmap24::TPixels TBitmap24::Allocate(std::size_t count) { return AllocatePixelMemory<std::uint8_t>(count); }
 
 TBitmap24::TBitmap24(std::int32_t width, std::int32_t height) {
   if (width < 0 || height < 0) throw std::invalid_argument("TBitmap24: negative size");

@@ -42,8 +42,20 @@ void SetPixelMemory(const TPixelMemory& memory);
 struct TPixelDeleter {
   void (*Free)(void*, std::size_t) = nullptr;
   std::size_t Count = 0;
-  void operator()(std::uint8_t* pixels) const { Free(pixels, Count); }
+  void operator()(void* pixels) const { Free(pixels, Count); }
 };
+
+// Zeroed memory of the given size from the pixel memory, with the deleter
+// that gives it back, or nullptr for none; throws std::bad_alloc when it
+// cannot be had. Pictures and their classes both come from here.
+void* AllocatePixelBytes(std::size_t bytes, TPixelDeleter& deleter);
+
+template <typename T>
+std::unique_ptr<T[], TPixelDeleter> AllocatePixelMemory(std::size_t bytes) {
+  TPixelDeleter deleter;
+  void* memory = AllocatePixelBytes(bytes, deleter);
+  return std::unique_ptr<T[], TPixelDeleter>(static_cast<T*>(memory), deleter);
+}
 
 class TBitmap24 {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "file_access.h"
@@ -250,6 +252,21 @@ TBitmap24 AllocatePicture(const TBmpLayout& layout) {
   }
 }
 
+TClassedPicture AllocateClasses(const TBmpLayout& layout, TPixelClass fill) {
+  try {
+    return TClassedPicture(layout.Width, layout.Height, fill);
+  } catch (const std::bad_alloc&) {
+    throw EBmpError(TBmpError::OutOfMemory, "Nicht genügend Arbeitsspeicher für das Bild (" + SizeText(layout) + ")");
+  }
+}
+
+// Passes over what lies between the headers and the pixel data; false when
+// the data offset lies beyond the file's end, which leaves the picture black.
+bool SkipToData(TByteSource& source, const THeaderBytes& head, const TBmpLayout& layout) {
+  const std::size_t gap = layout.DataOffset - head.Size();
+  return source.Skip(gap) == gap;
+}
+
 // The picture row that the file's row `fileRow` fills.
 std::uint8_t* TargetRow(TBitmap24& picture, const TBmpLayout& layout, std::int32_t fileRow) {
   return picture.Row(layout.TopDown ? fileRow : layout.Height - 1 - fileRow);
@@ -358,23 +375,46 @@ class TRowDecoder {
 // thirds of the time that 4 MiB pieces took.
 constexpr std::size_t kRowPiece = 128u << 10;
 
-// Complete rows in file order; rows the data lacks stay black (for
-// bottom-up files the top rows).
-void DecodeUncompressed(TByteSource& source, const TBmpLayout& layout, TBitmap24& picture) {
-  const TRowDecoder decoder(layout);
+// Complete rows in file order, each handed to take(fileRow, its bytes in
+// the file); rows the data lacks are not handed out (for bottom-up files
+// the top rows).
+template <typename TakeRow>
+void ReadUncompressedRows(TByteSource& source, const TBmpLayout& layout, TakeRow take) {
   const auto height = static_cast<std::size_t>(layout.Height);
   const std::size_t rowsPerPiece = std::max<std::size_t>(1, kRowPiece / layout.RowStride);
   for (std::size_t row = 0; row < height;) {
     const std::size_t wanted = std::min(rowsPerPiece, height - row) * layout.RowStride;
     const std::span<const std::uint8_t> piece = source.Take(wanted);
     const std::size_t rows = piece.size() / layout.RowStride;
-    for (std::size_t i = 0; i < rows; ++i) {
-      decoder.Decode(piece.data() + i * layout.RowStride,
-                     TargetRow(picture, layout, static_cast<std::int32_t>(row + i)));
-    }
+    for (std::size_t i = 0; i < rows; ++i)
+      take(static_cast<std::int32_t>(row + i), piece.data() + i * layout.RowStride);
     row += rows;
     if (piece.size() < wanted) break;  // the file ends early
   }
+}
+
+// Rows the data lacks stay black.
+void DecodeUncompressed(TByteSource& source, const TBmpLayout& layout, TBitmap24& picture) {
+  const TRowDecoder decoder(layout);
+  ReadUncompressedRows(source, layout, [&](std::int32_t fileRow, const std::uint8_t* bytes) {
+    decoder.Decode(bytes, TargetRow(picture, layout, fileRow));
+  });
+}
+
+// Each row classed as it comes: a 24-bit row straight from the file's
+// bytes, any other decoded into one row of 24-bit pixels first.
+void ClassUncompressed(TByteSource& source, const TBmpLayout& layout, const TPixelClassifier& classes,
+                       TClassedPicture& classed) {
+  const TRowDecoder decoder(layout);
+  std::vector<std::uint8_t> decoded(layout.BitCount == 24 ? 0 : static_cast<std::size_t>(layout.Width) * 3);
+  ReadUncompressedRows(source, layout, [&](std::int32_t fileRow, const std::uint8_t* bytes) {
+    const std::uint8_t* pixels = bytes;
+    if (!decoded.empty()) {
+      decoder.Decode(bytes, decoded.data());
+      pixels = decoded.data();
+    }
+    classed.ClassRow(layout.TopDown ? fileRow : layout.Height - 1 - fileRow, pixels, classes);
+  });
 }
 
 // ---- RLE8 and RLE4 ----------------------------------------------------------
@@ -519,10 +559,12 @@ bool IsRunLengthEncoded(const TBmpLayout& layout) {
   return layout.Compression == kBiRle8 || layout.Compression == kBiRle4;
 }
 
+std::uint16_t ResolutionFieldOf(const TBmpLayout& layout) { return layout.CoreHeader ? 0 : layout.ResolutionField; }
+
 TLoadedBitmap Loaded(const TBmpLayout& layout, TBitmap24 picture) {
   TLoadedBitmap loaded;
   loaded.Picture = std::move(picture);
-  loaded.ResolutionField = layout.CoreHeader ? 0 : layout.ResolutionField;
+  loaded.ResolutionField = ResolutionFieldOf(layout);
   return loaded;
 }
 
@@ -547,16 +589,159 @@ std::string SystemReason(int error) {
   throw EBmpError(TBmpError::CannotOpen, "Datei " + fullPath + " kann nicht geöffnet werden. " + SystemReason(error));
 }
 
-// A file's or a stream's bytes; memory beyond the picture's is named by the file.
-TLoadedBitmap ReadNamed(TByteSource& source, const std::string& name) {
+std::string OutOfMemoryReadingText(const std::string& name) {
+  return "Nicht genügend Arbeitsspeicher, um die Datei " + name + " zu lesen";
+}
+
+// A file's or a stream's bytes, read by read(); memory beyond the
+// picture's is named by the file.
+template <typename Read>
+auto ReadNamed(const std::string& name, Read read) {
   try {
-    return ReadBmp(source);
+    return read();
   } catch (const std::bad_alloc&) {
-    throw EBmpError(TBmpError::OutOfMemory, "Nicht genügend Arbeitsspeicher, um die Datei " + name + " zu lesen");
+    throw EBmpError(TBmpError::OutOfMemory, OutOfMemoryReadingText(name));
   }
 }
 
+// The file at path opened for reading. A pipe or a device has no size; it
+// is read in growing pieces instead.
+std::unique_ptr<TFileBytes> OpenPictureFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) FailToOpen(path, EISDIR);
+  errno = 0;
+  std::FILE* file = CurrentFileCalls().Open(path.c_str(), "rb");
+  if (file == nullptr) FailToOpen(path, errno);
+  const std::uintmax_t size =
+      std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
+  return std::make_unique<TFileBytes>(file, true, error ? 0 : size);
+}
+
+TLoadedClasses ReadClassesAfterHeaders(TByteSource& source, const THeaderBytes& head, const TBmpLayout& layout,
+                                       const TPixelClassifier& classes) {
+  TLoadedClasses loaded;
+  loaded.ResolutionField = ResolutionFieldOf(layout);
+  if (IsRunLengthEncoded(layout)) {
+    // Runs and jumps land anywhere in the picture: decoded whole, then classed.
+    TBitmap24 picture = AllocatePicture(layout);
+    if (!picture.Empty() && SkipToData(source, head, layout)) TRleDecoder(source, layout, picture).Decode();
+    loaded.Classes = std::make_shared<TClassedPicture>(TClassedPicture::Of(picture, classes));
+    return loaded;
+  }
+  auto classed = std::make_shared<TClassedPicture>(AllocateClasses(layout, classes.Classify(0, 0, 0)));
+  if (layout.Width > 0 && layout.Height > 0 && SkipToData(source, head, layout))
+    ClassUncompressed(source, layout, classes, *classed);
+  loaded.Classes = std::move(classed);
+  return loaded;
+}
+
 }  // namespace
+
+// ---- Rows read on a thread of their own ------------------------------------
+
+// Reads a regular file's uncompressed rows from the picture's top down,
+// each piece of rows from where it lies in the file, and classes them into
+// a picture that hands them out as they arrive. Rows beyond the file's end
+// stay black, as when the file is read forward.
+class TRowReader {
+ public:
+  TRowReader(std::unique_ptr<TFileBytes> file, const TBmpLayout& layout, std::uintmax_t fileSize,
+             const TPixelClassifier& classes, std::shared_ptr<TClassedPicture> picture, std::string name)
+      : file_(std::move(file)),
+        layout_(layout),
+        classes_(classes),
+        black_(classes.Classify(0, 0, 0)),
+        picture_(std::move(picture)),
+        arrival_(std::make_shared<TRowArrival>(layout.Height)),
+        name_(std::move(name)) {
+    const std::uintmax_t dataBytes = fileSize > layout.DataOffset ? fileSize - layout.DataOffset : 0;
+    rowsInFile_ = static_cast<std::int32_t>(std::min<std::uintmax_t>(layout.Height, dataBytes / layout.RowStride));
+    picture_->ExpectRows(arrival_);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~TRowReader() {
+    stop_.store(true, std::memory_order_relaxed);
+    thread_.join();
+  }
+  TRowReader(const TRowReader&) = delete;
+  TRowReader& operator=(const TRowReader&) = delete;
+
+ private:
+  void Run() {
+    try {
+      ReadRows();
+    } catch (const std::bad_alloc&) {
+      arrival_->Failed(std::make_exception_ptr(EBmpError(TBmpError::OutOfMemory, OutOfMemoryReadingText(name_))));
+    } catch (...) {
+      arrival_->Failed(std::current_exception());
+    }
+  }
+
+  // The file's row that holds picture row y.
+  std::int32_t FileRow(std::int32_t y) const { return layout_.TopDown ? y : layout_.Height - 1 - y; }
+
+  void ReadRows() {
+    const TRowDecoder decoder(layout_);
+    const std::int32_t height = layout_.Height;
+    const auto rowsPerPiece = static_cast<std::int32_t>(std::max<std::size_t>(1, kRowPiece / layout_.RowStride));
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(rowsPerPiece) * layout_.RowStride);
+    std::vector<std::uint8_t> decoded(layout_.BitCount == 24 ? 0 : static_cast<std::size_t>(layout_.Width) * 3);
+    for (std::int32_t top = 0; top < height; top += rowsPerPiece) {
+      if (stop_.load(std::memory_order_relaxed)) {
+        arrival_->Failed(std::make_exception_ptr(std::logic_error("TRowReader: stopped before the last row")));
+        return;
+      }
+      const std::int32_t bottom = std::min(height, top + rowsPerPiece);
+      // The piece's rows are one stretch of the file, in either order.
+      const std::int32_t first = std::min(FileRow(top), FileRow(bottom - 1));
+      const std::int32_t last = std::min(std::max(FileRow(top), FileRow(bottom - 1)), rowsInFile_ - 1);
+      const std::int32_t rows = first <= last ? ReadFileRows(first, last - first + 1, piece.data()) : 0;
+      for (std::int32_t y = top; y < bottom; ++y)
+        if (FileRow(y) < first || FileRow(y) >= first + rows) picture_->FillRow(y, black_);
+      for (std::int32_t i = 0; i < rows; ++i) {
+        const std::uint8_t* bytes = piece.data() + static_cast<std::size_t>(i) * layout_.RowStride;
+        const std::uint8_t* pixels = bytes;
+        if (!decoded.empty()) {
+          decoder.Decode(bytes, decoded.data());
+          pixels = decoded.data();
+        }
+        picture_->ClassRow(FileRow(first + i), pixels, classes_);
+      }
+      arrival_->Arrived(bottom);
+    }
+  }
+
+  // Reads count rows from the file's row first on; returns how many whole
+  // rows there were (fewer where the file has been cut short meanwhile).
+  std::int32_t ReadFileRows(std::int32_t first, std::int32_t count, std::uint8_t* into) {
+    std::FILE* stream = file_->Stream();
+    const std::size_t offset = layout_.DataOffset + static_cast<std::size_t>(first) * layout_.RowStride;
+    if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) FailTruncated();
+    const std::size_t wanted = static_cast<std::size_t>(count) * layout_.RowStride;
+    std::size_t filled = 0;
+    while (filled < wanted) {
+      // As TFileBytes reads: a short read with errno set, short of the end, is a read error.
+      errno = 0;
+      const std::size_t asked = wanted - filled;
+      const std::size_t got = CurrentFileCalls().Read(stream, into + filled, asked);
+      filled += got;
+      if (std::ferror(stream) || (got < asked && errno != 0 && !std::feof(stream))) FailTruncated();
+      if (got < asked) break;
+    }
+    return static_cast<std::int32_t>(filled / layout_.RowStride);
+  }
+
+  const std::unique_ptr<TFileBytes> file_;
+  const TBmpLayout layout_;
+  const TPixelClassifier classes_;
+  const TPixelClass black_;  // of the rows the file lacks
+  const std::shared_ptr<TClassedPicture> picture_;
+  const std::shared_ptr<TRowArrival> arrival_;
+  const std::string name_;
+  std::int32_t rowsInFile_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 TLoadedBitmap ReadBmp(TByteSource& source, std::int64_t maxPixels) {
   try {
@@ -564,9 +749,7 @@ TLoadedBitmap ReadBmp(TByteSource& source, std::int64_t maxPixels) {
     if (!head.ReadTo(kFileHeaderSize + 4) && head.Size() == 0) return {};
     const TBmpLayout layout = ReadHeaders(head, maxPixels);
     TBitmap24 picture = AllocatePicture(layout);
-    const std::size_t gap = layout.DataOffset - head.Size();
-    // A data offset beyond the file's end leaves the picture black.
-    if (!picture.Empty() && source.Skip(gap) == gap) {
+    if (!picture.Empty() && SkipToData(source, head, layout)) {
       if (IsRunLengthEncoded(layout)) {
         TRleDecoder(source, layout, picture).Decode();
       } else {
@@ -579,27 +762,61 @@ TLoadedBitmap ReadBmp(TByteSource& source, std::int64_t maxPixels) {
   }
 }
 
+TLoadedClasses ReadBmpClasses(TByteSource& source, const TPixelClassifier& classes, std::int64_t maxPixels) {
+  try {
+    THeaderBytes head(source);
+    if (!head.ReadTo(kFileHeaderSize + 4) && head.Size() == 0) return {std::make_shared<TClassedPicture>(), 0, {}};
+    const TBmpLayout layout = ReadHeaders(head, maxPixels);
+    return ReadClassesAfterHeaders(source, head, layout, classes);
+  } catch (const EByteSourceError&) {
+    FailTruncated();
+  }
+}
+
 TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file, std::int64_t maxPixels) {
   TMemoryBytes source(file);
   return ReadBmp(source, maxPixels);
 }
 
 TLoadedBitmap ReadBmpFile(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) FailToOpen(path, EISDIR);
-  errno = 0;
-  std::FILE* file = CurrentFileCalls().Open(path.c_str(), "rb");
-  if (file == nullptr) FailToOpen(path, errno);
-  // A pipe or a device has no size; it is read in growing pieces instead.
-  const std::uintmax_t size =
-      std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
-  TFileBytes source(file, true, error ? 0 : size);
-  return ReadNamed(source, path);
+  const std::unique_ptr<TFileBytes> source = OpenPictureFile(path);
+  return ReadNamed(path, [&] { return ReadBmp(*source); });
 }
 
 TLoadedBitmap ReadBmpStream(std::FILE* stream, const std::string& name) {
   TFileBytes source(stream, false);
-  return ReadNamed(source, name);
+  return ReadNamed(name, [&] { return ReadBmp(source); });
+}
+
+TLoadedClasses ReadBmpClassesFile(const std::string& path, const TPixelClassifier& classes) {
+  std::unique_ptr<TFileBytes> source = OpenPictureFile(path);
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(path, error);
+  const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+  return ReadNamed(path, [&] {
+    try {
+      THeaderBytes head(*source);
+      if (!head.ReadTo(kFileHeaderSize + 4) && head.Size() == 0)
+        return TLoadedClasses{std::make_shared<TClassedPicture>(), 0, {}};
+      const TBmpLayout layout = ReadHeaders(head, kMaxBmpPixels);
+      if (!regular || error || IsRunLengthEncoded(layout) || layout.Width == 0 || layout.Height == 0)
+        return ReadClassesAfterHeaders(*source, head, layout, classes);
+      TLoadedClasses loaded;
+      loaded.ResolutionField = ResolutionFieldOf(layout);
+      // Rows the file lacks are made black by the reader, which touches every row first.
+      auto classed = std::make_shared<TClassedPicture>(AllocateClasses(layout, TPixelClass::Free));
+      loaded.Classes = classed;
+      loaded.Reading = std::make_shared<TRowReader>(std::move(source), layout, size, classes, std::move(classed), path);
+      return loaded;
+    } catch (const EByteSourceError&) {
+      FailTruncated();
+    }
+  });
+}
+
+TLoadedClasses ReadBmpClassesStream(std::FILE* stream, const std::string& name, const TPixelClassifier& classes) {
+  TFileBytes source(stream, false);
+  return ReadNamed(name, [&] { return ReadBmpClasses(source, classes); });
 }
 
 }  // namespace leiterbahn

@@ -13,12 +13,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 
 #include "bitmap24.h"
 #include "byte_source.h"
+#include "classed_picture.h"
 
 namespace leiterbahn {
 
@@ -84,5 +86,28 @@ TLoadedBitmap ReadBmpFile(const std::string& path);
 // Reads an open stream such as standard input from where it stands; name is
 // what the out-of-memory text calls it. The stream is not closed.
 TLoadedBitmap ReadBmpStream(std::FILE* stream, const std::string& name);
+
+// A picture read as its pixels' classes alone (classed_picture.h), for a
+// run that needs no more of it: each row is classed as it is read, so the
+// 24-bit picture is never held. Rows the file lacks are black; errors and
+// their texts are those of the readers above.
+class TRowReader;
+struct TLoadedClasses {
+  std::shared_ptr<const TClassedPicture> Classes;  // never null
+  std::uint16_t ResolutionField = 0;               // as in TLoadedBitmap
+  // Set while the rows are still being read on a thread of their own:
+  // Classes hands out each row once it is there, and rethrows a read error
+  // instead. Dropping it stops the reading, and rows not yet read are then
+  // refused.
+  std::shared_ptr<TRowReader> Reading;
+};
+TLoadedClasses ReadBmpClasses(TByteSource& source, const TPixelClassifier& classes,
+                              std::int64_t maxPixels = kMaxBmpPixels);
+// A regular file's uncompressed rows are read from the top of the picture
+// down on a thread of their own, seeking to them in the file, so that a run
+// can start on the first rows while the rest are read; a pipe, a device and
+// a compressed picture are read forward, whole, before it returns.
+TLoadedClasses ReadBmpClassesFile(const std::string& path, const TPixelClassifier& classes);
+TLoadedClasses ReadBmpClassesStream(std::FILE* stream, const std::string& name, const TPixelClassifier& classes);
 
 }  // namespace leiterbahn

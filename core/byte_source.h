@@ -57,6 +57,7 @@ class TFileBytes final : public TByteSource {
   TFileBytes& operator=(const TFileBytes&) = delete;
 
   std::span<const std::uint8_t> Take(std::size_t count) override;
+  std::FILE* Stream() const { return stream_; }
 
  private:
   void MakeRoom(std::size_t bytes, std::size_t wanted);

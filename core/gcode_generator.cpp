@@ -31,6 +31,21 @@ TJobPicture TJobPicture::Borrow(const TBitmap24& picture) {
   return TJobPicture(std::shared_ptr<const TBitmap24>(std::shared_ptr<const TBitmap24>(), &picture));
 }
 
+TJobPicture TJobPicture::Classed(std::shared_ptr<const TClassedPicture> classes, std::int32_t threshold) {
+  TJobPicture picture;
+  picture.classes_ = std::move(classes);
+  picture.classesThreshold_ = threshold;
+  return picture;
+}
+
+std::shared_ptr<const TClassedPicture> TJobPicture::ClassesAt(std::int32_t threshold) const {
+  if (classes_) {
+    if (threshold != classesThreshold_) throw std::logic_error("TJobPicture: classes of another threshold");
+    return classes_;
+  }
+  return std::make_shared<const TClassedPicture>(TClassedPicture::Of(*picture_, TPixelClassifier(threshold)));
+}
+
 namespace {
 
 std::string Fixed2(double value) { return FormatFixed(value, 2, '.'); }
@@ -122,7 +137,7 @@ class TRasterWriter {
   TRasterWriter(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold)
       : out_(out),
         job_(job),
-        classes_(threshold),
+        picture_(job.Picture.ClassesAt(threshold)),
         yo_(v.Yo),
         columns_(out, v.Xo, job.PitchX, job.Width, "G01 X", " F" + v.FeedLaser + "\r\n"),
         copperLine_(out, v.CopperCommand),
@@ -130,7 +145,7 @@ class TRasterWriter {
         lineEndHead_("\r\n" + v.ReturnCommand + " ;Ruecklauf\r\nG00 X" + job.OffsetXText + " F" + v.FeedRapid +
                      " ;Ruecklauf\r\nG00 Y"),
         lineEndTail_(" F" + v.FeedRapid + " ;Ruecklauf\r\n\r\n"),
-        outsideClass_(classes_.Outside()) {}
+        outsideClass_(TPixelClassifier(threshold).Outside()) {}
 
   void Write(const TGCodeProgress& progress) {
     for (std::int32_t y = 1; y <= job_.Height; ++y) {
@@ -143,15 +158,15 @@ class TRasterWriter {
   // Picture line y, read at columns 1 ... Width. The picture may be smaller
   // or larger than Width x Height; positions outside it read white.
   void WriteLine(std::int32_t y) {
-    const TBitmap24& picture = *job_.Picture;
+    const TClassedPicture& picture = *picture_;
     const bool rowInside = y < picture.Height();
-    const std::uint8_t* row = rowInside ? picture.Row(y) : nullptr;
+    const TClassedRow row = rowInside ? picture.Row(y) : TClassedRow(nullptr);
     const std::int32_t readable = rowInside ? picture.Width() : 0;  // columns x < readable hold pixels
     const std::int32_t width = job_.Width;
 
     std::int32_t x = 1;
     while (x <= width) {
-      const TPixelClass current = x < readable ? classes_.At(row, x) : outsideClass_;
+      const TPixelClass current = x < readable ? row.At(x) : outsideClass_;
       if (previous_ != TPixelClass::Begin && (current != previous_ || x == width)) {
         WriteSegment(x);
         if (x == width) WriteLineEnd(y);
@@ -161,7 +176,7 @@ class TRasterWriter {
       ++x;
       // The rest of a run writes nothing until its class changes or the line ends.
       const std::int32_t limit = std::min(width, readable);
-      if (x < limit) x = classes_.SkipRun(row, x, limit, previous_);
+      if (x < limit) x = row.RunEnd(x, limit, previous_);
       if (x < width && x >= readable && previous_ == outsideClass_) x = width;
     }
   }
@@ -182,7 +197,7 @@ class TRasterWriter {
 
   TTextFileWriter& out_;
   const TGCodeJob& job_;
-  const TPixelClassifier classes_;
+  const std::shared_ptr<const TClassedPicture> picture_;
   const std::int32_t yo_;
   const TColumnTexts columns_;  // the segment-end lines "G01 X<Xo + x * PitchX> F<FeedLaser>"
   const TCommandLine copperLine_;

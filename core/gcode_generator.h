@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bitmap24.h"
+#include "classed_picture.h"
 #include "text_file.h"
 
 namespace leiterbahn {
@@ -32,18 +33,33 @@ enum : int {
 // for the run (the window's preview, the converter's picture), so a run
 // copies no pixels; a job made from a picture of its own (tests, small
 // tools) owns it. Never empty: without a picture it refers to one of 0 x 0.
+// A job may instead carry its picture's classes alone, classed already with
+// the threshold its ThresholdText gives (the converter classes a file's rows
+// as it reads them); its 24-bit picture is then one of 0 x 0.
 class TJobPicture {
  public:
   TJobPicture();
   TJobPicture(TBitmap24 owned);  // implicit, so that a job can be given a picture as a value
   static TJobPicture Borrow(const TBitmap24& picture);
+  static TJobPicture Classed(std::shared_ptr<const TClassedPicture> classes, std::int32_t threshold);
 
   const TBitmap24& operator*() const { return *picture_; }
   const TBitmap24* operator->() const { return picture_.get(); }
 
+  // The picture's classes at this threshold: those it carries, or the
+  // 24-bit picture classed now. Throws std::logic_error for classes carried
+  // at another threshold.
+  std::shared_ptr<const TClassedPicture> ClassesAt(std::int32_t threshold) const;
+  // Returns once classes still being read are all there; throws the reader's error.
+  void AwaitRows() const {
+    if (classes_) classes_->AwaitRows();
+  }
+
  private:
   explicit TJobPicture(std::shared_ptr<const TBitmap24> picture) : picture_(std::move(picture)) {}
   std::shared_ptr<const TBitmap24> picture_;
+  std::shared_ptr<const TClassedPicture> classes_;
+  std::int32_t classesThreshold_ = 0;
 };
 
 // The inputs of one run. Texts are bytes, written to the file exactly as given.

@@ -9,23 +9,23 @@ namespace leiterbahn {
 
 namespace {
 
-bool IsCopper(const std::uint8_t* pixel, std::int32_t threshold) {
-  return pixel[0] < threshold || pixel[1] < threshold || pixel[2] < threshold;
-}
-
 // Row y of the cells as the generator reads picture row y: the picture's
-// pixels where it has them, white beyond; placed in target.Copper beside
-// its margin.
-void ClassifyRow(const TGCodeJob& job, std::int32_t threshold, std::int32_t y, TVerifyTarget& target) {
-  const TBitmap24& picture = *job.Picture;
-  const std::int32_t inside = picture.Contains(0, y) ? std::min(picture.Width(), job.Width) : 0;
-  const std::uint8_t white[3] = {255, 255, 255};
-  const std::uint8_t* row = inside > 0 ? picture.Row(y) : nullptr;
+// classes where it has pixels, the class of white beyond; placed in
+// target.Copper beside its margin.
+void ClassifyRow(const TClassedPicture& picture, const TGCodeJob& job, TPixelClass outside, std::int32_t y,
+                 TVerifyTarget& target) {
+  const std::int32_t inside = y < picture.Height() ? std::min(picture.Width(), job.Width) : 0;
   const std::int32_t cellRow = y + target.MarginY;
-  for (std::int32_t c = 0; c < inside; ++c)
-    if (IsCopper(row + static_cast<std::size_t>(c) * TBitmap24::BytesPerPixel, threshold))
-      target.Copper.Set(c + target.MarginX, cellRow);
-  if (inside < job.Width && IsCopper(white, threshold))
+  if (inside > 0) {
+    const TClassedRow row = picture.Row(y);
+    for (std::int32_t c = 0; c < inside;) {
+      const TPixelClass runClass = row.At(c);
+      const std::int32_t end = row.RunEnd(c + 1, inside, runClass);
+      if (runClass == TPixelClass::Copper) target.Copper.SetSpan(cellRow, c + target.MarginX, end - 1 + target.MarginX);
+      c = end;
+    }
+  }
+  if (inside < job.Width && outside == TPixelClass::Copper)
     target.Copper.SetSpan(cellRow, inside + target.MarginX, job.Width - 1 + target.MarginX);
 }
 
@@ -129,8 +129,11 @@ TVerifyTarget VerifyTargetOf(const TGCodeJob& job) {
   target.Frame.Rows += 2 * target.MarginY;
   target.Copper = TCellBits(target.Frame.Columns, target.Frame.Rows);
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
-  if (target.Picture.Columns > 0)
-    for (std::int32_t y = 0; y < target.Picture.Rows; ++y) ClassifyRow(job, threshold, y, target);
+  if (target.Picture.Columns > 0) {
+    const std::shared_ptr<const TClassedPicture> picture = job.Picture.ClassesAt(threshold);
+    const TPixelClass outside = TPixelClassifier(threshold).Outside();
+    for (std::int32_t y = 0; y < target.Picture.Rows; ++y) ClassifyRow(*picture, job, outside, y, target);
+  }
   return target;
 }
 

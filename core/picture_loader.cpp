@@ -19,17 +19,22 @@ double RoundHalfToEven(double value) {
   return std::fmod(below, 2) == 0 ? below : below + 1;
 }
 
-}  // namespace
-
-std::int32_t ReadBitmapDpi(const TLoadedBitmap& loaded) {
-  return static_cast<std::int32_t>(RoundHalfToEven(loaded.ResolutionField / kInchesPerMetre));
+std::int32_t DpiOf(std::uint16_t resolutionField) {
+  return static_cast<std::int32_t>(RoundHalfToEven(resolutionField / kInchesPerMetre));
 }
 
+}  // namespace
+
+std::int32_t ReadBitmapDpi(const TLoadedBitmap& loaded) { return DpiOf(loaded.ResolutionField); }
+
 void ComputeScale(const TLoadedBitmap& loaded, int unitIndex, TScaleInfo& scale) {
-  const std::int32_t width = loaded.Picture.Width();
-  const std::int32_t height = loaded.Picture.Height();
+  ComputeScale(loaded.Picture.Width(), loaded.Picture.Height(), loaded.ResolutionField, unitIndex, scale);
+}
+
+void ComputeScale(std::int32_t width, std::int32_t height, std::uint16_t resolutionField, int unitIndex,
+                  TScaleInfo& scale) {
   TScaleInfo next = scale;
-  next.Dpi = ReadBitmapDpi(loaded);
+  next.Dpi = DpiOf(resolutionField);
   next.Divisor = unitIndex == kUnitMm ? next.Dpi : next.Dpi / 10.0;
   // The 72 replaces the divisor, not the resolution: under "cm" a file
   // without resolution is scaled as if it had 720 dpi.

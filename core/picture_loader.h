@@ -57,6 +57,9 @@ std::int32_t ReadBitmapDpi(const TLoadedBitmap& loaded);
 // picture raises EInvalidOp at the pitches, which keep their old values while
 // the fields before them are updated. unitIndex other than kUnitMm counts as cm.
 void ComputeScale(const TLoadedBitmap& loaded, int unitIndex, TScaleInfo& scale);
+// The same for a picture of that size and resolution field, read as its classes.
+void ComputeScale(std::int32_t width, std::int32_t height, std::uint16_t resolutionField, int unitIndex,
+                  TScaleInfo& scale);
 
 // A load, in this order: the loaded picture is emptied; the file is read (a
 // failure throws EBmpError and leaves the preview and the scale as they were);

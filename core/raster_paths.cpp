@@ -43,7 +43,8 @@ class TPathRasterWriter {
         job_(job),
         options_(options),
         form_(form),
-        classes_(threshold),
+        picture_(job.Picture.ClassesAt(threshold)),
+        outsideClass_(TPixelClassifier(threshold).Outside()),
         xo_(v.Xo),
         yo_(v.Yo),
         freeSuffix_(form.InlinePower ? " S0 F" + v.FeedLaser + "\r\n" : " F" + v.FeedLaser + "\r\n"),
@@ -77,9 +78,9 @@ class TPathRasterWriter {
   // The class at column x = 1 ... Width of picture line y, as the classic
   // raster reads it: outside the picture it is the class of white.
   TPixelClass ClassAt(std::int32_t y, std::int32_t x) const {
-    const TBitmap24& picture = *job_.Picture;
-    if (y >= picture.Height() || x >= picture.Width()) return classes_.Outside();
-    return classes_.At(picture.Row(y), x);
+    const TClassedPicture& picture = *picture_;
+    if (y >= picture.Height() || x >= picture.Width()) return outsideClass_;
+    return picture.Row(y).At(x);
   }
 
   // In line 1 the classic raster's first run starts at X0 with the class of
@@ -101,18 +102,18 @@ class TPathRasterWriter {
         runStart = -1;
       }
     };
-    const TBitmap24& picture = *job_.Picture;
+    const TClassedPicture& picture = *picture_;
     const std::int32_t readable = y < picture.Height() ? std::min(width, picture.Width()) : 0;
     std::int32_t x = 1;
     if (readable > 1) {
-      const std::uint8_t* row = picture.Row(y);
+      const TClassedRow row = picture.Row(y);
       while (x < readable) {
-        const TPixelClass cls = classes_.At(row, x);
+        const TPixelClass cls = row.At(x);
         cell(x, cls);
-        x = classes_.SkipRun(row, x + 1, readable, cls);
+        x = row.RunEnd(x + 1, readable, cls);
       }
     }
-    if (x < width) cell(x, classes_.Outside());  // the cells from x on lie outside the picture
+    if (x < width) cell(x, outsideClass_);  // the cells from x on lie outside the picture
     if (runStart >= 0) runs_.push_back({runStart, width});
   }
 
@@ -233,7 +234,8 @@ class TPathRasterWriter {
   const TGCodeJob& job_;
   const TRasterPathOptions& options_;
   const TRasterPathForm& form_;
-  const TPixelClassifier classes_;
+  const std::shared_ptr<const TClassedPicture> picture_;
+  const TPixelClass outsideClass_;
   const std::int32_t xo_;
   const std::int32_t yo_;
   const std::string freeSuffix_;

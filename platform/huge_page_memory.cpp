@@ -12,8 +12,10 @@ namespace leiterbahn {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Below this a picture is small enough that its faults do not matter.
-constexpr std::size_t kSmallest = 4 * kHugePage;
+// Below one huge page memory comes from the heap. From there on huge pages
+// pay: a fault costs microseconds, and a large picture's classes (4.5 MB
+// for 100 x 160 mm at 1200 dpi) would take over a thousand of them.
+constexpr std::size_t kSmallest = kHugePage;
 
 std::size_t RoundUp(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 

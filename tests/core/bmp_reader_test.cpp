@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
+#include "classed_picture.h"
 #include "support/bmp_fixtures.h"
 #include "support/failing_file_calls.h"
 #include "support/temp_folder.h"
@@ -442,6 +443,98 @@ TEST(BmpReader, ReadsPipesForwardAsFromMemory) {
     writer.join();
     EXPECT_EQ(fromFifo.Picture, fromMemory.Picture) << name;
   }
+}
+
+// The classes as rows of '#' (copper) and '.', top row first; Row()
+// waits for rows still being read.
+std::vector<std::string> ClassRows(const TClassedPicture& classes) {
+  std::vector<std::string> rows;
+  for (std::int32_t y = 0; y < classes.Height(); ++y) {
+    const TClassedRow row = classes.Row(y);
+    rows.emplace_back();
+    for (std::int32_t x = 0; x < classes.Width(); ++x) rows.back() += row.At(x) == TPixelClass::Copper ? '#' : '.';
+  }
+  return rows;
+}
+
+// The classes of the picture's pixels, one by one, in the same rows.
+std::vector<std::string> ClassRows(const TBitmap24& picture, const TPixelClassifier& classes) {
+  std::vector<std::string> rows;
+  for (std::int32_t y = 0; y < picture.Height(); ++y) {
+    rows.emplace_back();
+    for (std::int32_t x = 0; x < picture.Width(); ++x)
+      rows.back() += classes.At(picture.Row(y), x) == TPixelClass::Copper ? '#' : '.';
+  }
+  return rows;
+}
+
+// Runs of a few colours, as a layout has them, with grey edges: several
+// pieces of rows, so that rows are read in more than one go.
+TBitmap24 RunsOfFewColours(std::int32_t width, std::int32_t height) {
+  const TPixel colours[] = {TPixel::White(), TPixel::FromRgb(20, 20, 20), TPixel::FromRgb(128, 140, 90),
+                            TPixel::Black(), TPixel::FromRgb(255, 0, 0)};
+  std::mt19937 random(7);
+  TBitmap24 picture(width, height);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width;) {
+      const TPixel colour = colours[random() % 5];
+      for (std::int32_t end = std::min<std::int32_t>(width, x + 1 + static_cast<std::int32_t>(random() % 40)); x < end; ++x)
+        picture.SetPixel(x, y, colour);
+    }
+  }
+  return picture;
+}
+
+// The same file with its rows stored top-down, under a negative height.
+TBytes TopDownTwin(const TBytes& bottomUp, std::int32_t height) {
+  TBytes file = bottomUp;
+  const std::size_t stride = (file.size() - 54) / static_cast<std::size_t>(height);
+  for (std::int32_t y = 0; y < height; ++y)
+    std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(54 + stride * static_cast<std::size_t>(y)), stride,
+                file.begin() + static_cast<std::ptrdiff_t>(54 + stride * static_cast<std::size_t>(height - 1 - y)));
+  testing_support::PutU32(file, 22, static_cast<std::uint32_t>(-height));
+  return file;
+}
+
+// Read as its classes, from memory (forward) and from a file (on a thread
+// of its own, from the top of the picture down), a file gives the classes of
+// the picture it decodes to: every kind, pictures of many pieces in either
+// row order, and files cut short, whose missing rows are black.
+TEST(BmpReader, ReadsEveryKindAsTheClassesOfItsPicture) {
+  testing_support::TTempFolder folder;
+  std::vector<std::pair<std::string, TBytes>> files = testing_support::SampleBmpFiles();
+  for (const DecodeCase& c : kDecodeCases) files.emplace_back(c.name, BuildBmp(c.file));
+  const TBytes runs = EncodeBitmap24(RunsOfFewColours(701, 300), 2835);
+  files.emplace_back("runs", runs);
+  const TBytes topDown = TopDownTwin(runs, 300);
+  const std::ptrdiff_t cut = 100 * 2104 + 5;  // the last 100 rows of 2104 bytes, and part of one more
+  files.emplace_back("runs_top_down", topDown);
+  files.emplace_back("runs_cut_short", TBytes(runs.begin(), runs.end() - cut));
+  files.emplace_back("runs_top_down_cut_short", TBytes(topDown.begin(), topDown.end() - cut));
+  for (const auto& [name, file] : files) {
+    const std::string path = folder.File(name + ".bmp");
+    testing_support::WriteFileBytes(path, std::string(file.begin(), file.end()));
+    const TLoadedBitmap decoded = ReadBmp(file);
+    for (const std::int32_t threshold : {1, 100, 256}) {
+      const TPixelClassifier classes(threshold);
+      const std::vector<std::string> expected = ClassRows(decoded.Picture, classes);
+      const TLoadedClasses fromMemory = ReadBmpClasses(*std::make_unique<TMemoryBytes>(file), classes);
+      EXPECT_EQ(ClassRows(*fromMemory.Classes), expected) << name << " at " << threshold;
+      const TLoadedClasses fromFile = ReadBmpClassesFile(path, classes);
+      EXPECT_EQ(ClassRows(*fromFile.Classes), expected) << name << " at " << threshold;
+      EXPECT_EQ(fromFile.ResolutionField, decoded.ResolutionField) << name;
+    }
+  }
+}
+
+// A read error of rows read on their own thread reaches whoever waits for
+// the rows, with the reader's text.
+TEST(BmpReader, ARowReadErrorReachesTheRunThatWaitsForTheRows) {
+  testing_support::TTempFolder folder;
+  SaveBitmap24(folder.File("runs.bmp"), RunsOfFewColours(701, 300), 2835);
+  testing_support::TFailingFileCalls failing(testing_support::TFileCall::Read, EIO, 300000);
+  const TLoadedClasses loaded = ReadBmpClassesFile(folder.File("runs.bmp"), TPixelClassifier(128));
+  ExpectBmpError([&] { loaded.Classes->AwaitRows(); }, TBmpError::Truncated, "Stream-Lesefehler");
 }
 
 TEST(BmpReader, RefusesASideOfMoreThan65535PixelsNamingTheSize) {
