@@ -639,6 +639,12 @@ TLoadedClasses ReadClassesAfterHeaders(TByteSource& source, const THeaderBytes& 
 
 // ---- Rows read on a thread of their own ------------------------------------
 
+// Rows sought in the file are read in larger pieces than rows read
+// forward: each piece costs a seek, and the thread's one buffer is taken
+// once. A 107 MB picture is read and classed in about two thirds of the time
+// that 128 KiB pieces took.
+constexpr std::size_t kSoughtPiece = 512u << 10;
+
 // Reads a regular file's uncompressed rows from the picture's top down,
 // each piece of rows from where it lies in the file, and classes them into
 // a picture that hands them out as they arrive. Rows beyond the file's end
@@ -683,7 +689,7 @@ class TRowReader {
   void ReadRows() {
     const TRowDecoder decoder(layout_);
     const std::int32_t height = layout_.Height;
-    const auto rowsPerPiece = static_cast<std::int32_t>(std::max<std::size_t>(1, kRowPiece / layout_.RowStride));
+    const auto rowsPerPiece = static_cast<std::int32_t>(std::max<std::size_t>(1, kSoughtPiece / layout_.RowStride));
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(rowsPerPiece) * layout_.RowStride);
     std::vector<std::uint8_t> decoded(layout_.BitCount == 24 ? 0 : static_cast<std::size_t>(layout_.Width) * 3);
     for (std::int32_t top = 0; top < height; top += rowsPerPiece) {
