@@ -9,6 +9,16 @@ namespace {
 // Stretches longer than this are measured in parts.
 constexpr std::size_t kLongestStretch = 1u << 16;
 
+// Whether keeping stretches pays is judged over this many lines of ended
+// stretches. Where fewer than a third of them were added again, noting and
+// holding back the others costs more than the repeats save (the realistic
+// board repeats a fifth, and is measured a tenth faster line by line), so
+// the lines are then measured one by one for four times as many lines
+// before stretches are tried again. A checkerboard repeats nearly all.
+constexpr std::uint64_t kJudgedLines = 1u << 16;
+constexpr std::uint64_t kPausedLines = 4 * kJudgedLines;
+constexpr std::uint64_t kRepeatedPercentThatPays = 35;
+
 std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 template <typename T>
@@ -60,6 +70,10 @@ void TProgramMeasure::Text(std::string_view bytes) {
 void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, double x, double y) {
   if (!collecting_) {
     FeedLine(form, line, x, y);
+    if (pausedLines_ > 0) {
+      --pausedLines_;
+      return;
+    }
     if (CanBeginStretch()) BeginStretch();
     return;
   }
@@ -152,14 +166,27 @@ void TProgramMeasure::EndStretch() {
       if ((following_ & (1u << i)) != 0 && kept_[i].Lines.size() == matched_) {
         following_ = 0;
         AddAgain(kept_[i]);
+        JudgeStretches(matched_, matched_);
         return;
       }
     }
     TakeMatchedLines();
   }
   if (pending_.empty()) return;
+  JudgeStretches(pending_.size(), 0);
   MeasurePending(kept_[nextKept_]);
   nextKept_ = (nextKept_ + 1) % kept_.size();
+}
+
+// Counts an ended stretch's lines and how many of them were added again;
+// pauses the stretches when too few were.
+void TProgramMeasure::JudgeStretches(std::uint64_t lines, std::uint64_t repeated) {
+  judgedLines_ += lines;
+  judgedRepeated_ += repeated;
+  if (judgedLines_ < kJudgedLines) return;
+  if (judgedRepeated_ * 100 < judgedLines_ * kRepeatedPercentThatPays) pausedLines_ = kPausedLines;
+  judgedLines_ = 0;
+  judgedRepeated_ = 0;
 }
 
 void TProgramMeasure::FeedPending(const TPendingLine& pending) {

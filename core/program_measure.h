@@ -105,6 +105,7 @@ class TProgramMeasure final : public TLineFollower {
   bool FollowsKept(std::uint32_t formId, std::size_t length, std::uint64_t xBits, std::uint64_t yBits);
   void TakeMatchedLines();
   void AddAgain(TStretch& stretch);
+  void JudgeStretches(std::uint64_t lines, std::uint64_t repeated);
   void FeedPending(const TPendingLine& pending);
   void MeasurePending(TStretch& stretch);
 
@@ -129,6 +130,10 @@ class TProgramMeasure final : public TLineFollower {
   std::array<TStretch, 4> kept_;
   std::size_t nextKept_ = 0;
   std::uint64_t repeatedLines_ = 0;
+  // Lines of the stretches ended since the last judgement, and of those
+  // added again; form lines still to be measured one by one.
+  std::uint64_t judgedLines_ = 0, judgedRepeated_ = 0;
+  std::uint64_t pausedLines_ = 0;
 };
 
 }  // namespace leiterbahn

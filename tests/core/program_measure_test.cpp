@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "number_text.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 #include "text_file.h"
@@ -244,6 +245,43 @@ TEST(ProgramMeasure, LinesThatPartFromAnEarlierStretchAreWorkedWhereTheyPart) {
   ASSERT_TRUE(measured.Estimate.has_value());
   EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
   EXPECT_EQ(measured.Estimate->Counts.Lines, estimate.Counts.Lines);
+}
+
+// Picture lines that never come again make the measure stop keeping
+// stretches for a while; lines that do come again are then added again once
+// it tries stretches anew. The figures stay those of the program read back.
+TEST(ProgramMeasure, PausesStretchesThatDoNotComeAgainAndTriesThemAgainLater) {
+  THandFollowed followed;
+  const TLineFormShape fixed{}, variableX{.VariableX = true};
+  followed.Text("G21\r\nG90\r\n");
+  auto pictureLine = [&](int row, double end) {
+    followed.Text("G00 X0 Y" + std::to_string(row) + " F3000\r\n");
+    for (int segment = 1; segment <= 10; ++segment) {
+      followed.Form(1, fixed, "M3 S255\r\n");
+      const double x = segment * end;
+      followed.Form(2, variableX, "G01 X" + FormatFixed(x, 2, '.') + " F1200\r\n", std::stod(FormatFixed(x, 2, '.')));
+      followed.Form(3, fixed, "M5\r\n");
+    }
+  };
+  constexpr int kLinesPerRow = 30;
+  int row = 0;
+  for (; row < 80000 / kLinesPerRow; ++row) pictureLine(row, 1 + row * 0.01);  // each its own
+  const int repeatingRows = 330000 / kLinesPerRow;
+  for (int i = 0; i < repeatingRows; ++i, ++row) pictureLine(row, 2);
+  followed.Text("M18\r\n");
+  const TMeasuredProgram measured = followed.measure_.Finish();
+  // The first of the repeating lines are measured one by one, the rest added again.
+  EXPECT_GT(followed.measure_.RepeatedLines(), 0u);
+  EXPECT_LT(followed.measure_.RepeatedLines(), static_cast<std::uint64_t>(repeatingRows * kLinesPerRow - 200000));
+
+  const TGCodeSummary read = MeasureGCodeText(followed.program_, THandFollowed::Switches());
+  EXPECT_EQ(measured.Summary.Lines, read.Lines);
+  EXPECT_EQ(measured.Summary.WorkMm, read.WorkMm);
+  EXPECT_EQ(measured.Summary.TravelMm, read.TravelMm);
+  EXPECT_EQ(measured.Summary.Seconds, read.Seconds);
+  const TProgramEstimate estimate = EstimateGCode(followed.program_, THandFollowed::Settings());
+  ASSERT_TRUE(measured.Estimate.has_value());
+  EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
 }
 
 }  // namespace
