@@ -183,6 +183,21 @@ class THandFollowed {
     return settings;
   }
 
+  // The figures of everything followed equal those of the text read back.
+  void ExpectFiguresOfTheTextReadBack() {
+    const TMeasuredProgram measured = measure_.Finish();
+    const TGCodeSummary read = MeasureGCodeText(program_, Switches());
+    EXPECT_EQ(measured.Summary.Lines, read.Lines);
+    EXPECT_EQ(measured.Summary.Bytes, read.Bytes);
+    EXPECT_EQ(measured.Summary.WorkMm, read.WorkMm);
+    EXPECT_EQ(measured.Summary.TravelMm, read.TravelMm);
+    EXPECT_EQ(measured.Summary.Seconds, read.Seconds);
+    const TProgramEstimate estimate = EstimateGCode(program_, Settings());
+    ASSERT_TRUE(measured.Estimate.has_value());
+    EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
+    EXPECT_EQ(measured.Estimate->Counts.Lines, estimate.Counts.Lines);
+  }
+
   TProgramMeasure measure_;
   std::string program_;
 };
@@ -202,15 +217,8 @@ TEST(ProgramMeasure, LinesThatChangeTheHeightAreWorkedAnew) {
     followed.Form(2, variableX, "G01 X9.00 F1200\r\n", 9);
     followed.Form(4, fixed, "M5\r\n");
   }
-  const TMeasuredProgram measured = followed.measure_.Finish();
+  followed.ExpectFiguresOfTheTextReadBack();
   EXPECT_EQ(followed.measure_.RepeatedLines(), 0u);
-
-  const TGCodeSummary read = MeasureGCodeText(followed.program_, THandFollowed::Switches());
-  EXPECT_EQ(measured.Summary.WorkMm, read.WorkMm);
-  EXPECT_EQ(measured.Summary.Seconds, read.Seconds);
-  const TProgramEstimate estimate = EstimateGCode(followed.program_, THandFollowed::Settings());
-  ASSERT_TRUE(measured.Estimate.has_value());
-  EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
 }
 
 // Three picture lines from the same place: the second parts from the first
@@ -232,19 +240,8 @@ TEST(ProgramMeasure, LinesThatPartFromAnEarlierStretchAreWorkedWhereTheyPart) {
     followed.Form(3, fixed, "M5\r\n");
   }
   followed.Text("M18\r\n");
-  const TMeasuredProgram measured = followed.measure_.Finish();
+  followed.ExpectFiguresOfTheTextReadBack();
   EXPECT_EQ(followed.measure_.RepeatedLines(), 6u);  // the third line's stretch, from the first rest on
-
-  const TGCodeSummary read = MeasureGCodeText(followed.program_, THandFollowed::Switches());
-  EXPECT_EQ(measured.Summary.Lines, read.Lines);
-  EXPECT_EQ(measured.Summary.Bytes, read.Bytes);
-  EXPECT_EQ(measured.Summary.WorkMm, read.WorkMm);
-  EXPECT_EQ(measured.Summary.TravelMm, read.TravelMm);
-  EXPECT_EQ(measured.Summary.Seconds, read.Seconds);
-  const TProgramEstimate estimate = EstimateGCode(followed.program_, THandFollowed::Settings());
-  ASSERT_TRUE(measured.Estimate.has_value());
-  EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
-  EXPECT_EQ(measured.Estimate->Counts.Lines, estimate.Counts.Lines);
 }
 
 // Picture lines that never come again make the measure stop keeping
@@ -269,19 +266,10 @@ TEST(ProgramMeasure, PausesStretchesThatDoNotComeAgainAndTriesThemAgainLater) {
   const int repeatingRows = 330000 / kLinesPerRow;
   for (int i = 0; i < repeatingRows; ++i, ++row) pictureLine(row, 2);
   followed.Text("M18\r\n");
-  const TMeasuredProgram measured = followed.measure_.Finish();
+  followed.ExpectFiguresOfTheTextReadBack();
   // The first of the repeating lines are measured one by one, the rest added again.
   EXPECT_GT(followed.measure_.RepeatedLines(), 0u);
   EXPECT_LT(followed.measure_.RepeatedLines(), static_cast<std::uint64_t>(repeatingRows * kLinesPerRow - 200000));
-
-  const TGCodeSummary read = MeasureGCodeText(followed.program_, THandFollowed::Switches());
-  EXPECT_EQ(measured.Summary.Lines, read.Lines);
-  EXPECT_EQ(measured.Summary.WorkMm, read.WorkMm);
-  EXPECT_EQ(measured.Summary.TravelMm, read.TravelMm);
-  EXPECT_EQ(measured.Summary.Seconds, read.Seconds);
-  const TProgramEstimate estimate = EstimateGCode(followed.program_, THandFollowed::Settings());
-  ASSERT_TRUE(measured.Estimate.has_value());
-  EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
 }
 
 }  // namespace
