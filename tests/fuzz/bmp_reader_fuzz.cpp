@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a BMP file, then the scale of what was read.
 // A load may only succeed or fail with the reader's own errors, and the same
-// bytes read as a stream (as a file or a pipe is read) give the same outcome.
+// bytes read as a stream (as a file or a pipe is read) give the same outcome,
+// as do the same bytes read as their pixels' classes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,11 +49,38 @@ void ExpectTheStreamToAgree(const std::uint8_t* data, std::size_t size) {
     std::abort();
 }
 
+// Read as classes, the bytes fail alike or give the classes of the picture's pixels.
+void ExpectTheClassesToAgree(const std::uint8_t* data, std::size_t size) {
+  using namespace leiterbahn;
+  const TPixelClassifier classes(128);
+  std::optional<TLoadedClasses> classed;
+  std::string error;
+  try {
+    TMemoryBytes source(std::span<const std::uint8_t>(data, size));
+    classed = ReadBmpClasses(source, classes, kMaxFuzzPixels);
+  } catch (const EBmpError& e) {
+    error = e.what();
+  }
+  const TOutcome decoded =
+      Outcome([&] { return ReadBmp(std::span<const std::uint8_t>(data, size), kMaxFuzzPixels); });
+  if (error != decoded.Error || classed.has_value() != decoded.Loaded.has_value()) std::abort();
+  if (!classed) return;
+  const TBitmap24& picture = decoded.Loaded->Picture;
+  const TClassedPicture& got = *classed->Classes;
+  if (got.Width() != picture.Width() || got.Height() != picture.Height()) std::abort();
+  for (std::int32_t y = 0; y < picture.Height(); ++y) {
+    const TClassedRow row = got.Row(y);
+    for (std::int32_t x = 0; x < picture.Width(); ++x)
+      if (row.At(x) != classes.At(picture.Row(y), x)) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace leiterbahn;
   ExpectTheStreamToAgree(data, size);
+  ExpectTheClassesToAgree(data, size);
   try {
     const TLoadedBitmap loaded = ReadBmp(std::span<const std::uint8_t>(data, size), kMaxFuzzPixels);
     const TBitmap24& picture = loaded.Picture;
