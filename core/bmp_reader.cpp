@@ -604,17 +604,39 @@ auto ReadNamed(const std::string& name, Read read) {
   }
 }
 
-// The file at path opened for reading. A pipe or a device has no size; it
-// is read in growing pieces instead.
-std::unique_ptr<TFileBytes> OpenPictureFile(const std::string& path) {
+// The file at path opened for reading, with its size when it is a regular
+// file. A pipe or a device has no size; it is read in growing pieces instead.
+struct TPictureFile {
+  std::unique_ptr<TFileBytes> Source;
+  std::optional<std::uintmax_t> RegularSize;
+};
+
+TPictureFile OpenPictureFile(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) FailToOpen(path, EISDIR);
   errno = 0;
   std::FILE* file = CurrentFileCalls().Open(path.c_str(), "rb");
   if (file == nullptr) FailToOpen(path, errno);
-  const std::uintmax_t size =
-      std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
-  return std::make_unique<TFileBytes>(file, true, error ? 0 : size);
+  std::optional<std::uintmax_t> size;
+  if (std::filesystem::is_regular_file(path, error)) {
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (!error) size = bytes;
+  }
+  return {std::make_unique<TFileBytes>(file, true, size.value_or(0)), size};
+}
+
+// The headers, then what follows them read by rest(head, layout); no bytes
+// at all are an empty picture.
+template <typename Rest>
+TLoadedClasses ReadClassesAfter(TByteSource& source, std::int64_t maxPixels, Rest rest) {
+  try {
+    THeaderBytes head(source);
+    if (!head.ReadTo(kFileHeaderSize + 4) && head.Size() == 0) return {std::make_shared<TClassedPicture>(), 0, {}};
+    const TBmpLayout layout = ReadHeaders(head, maxPixels);
+    return rest(head, layout);
+  } catch (const EByteSourceError&) {
+    FailTruncated();
+  }
 }
 
 TLoadedClasses ReadClassesAfterHeaders(TByteSource& source, const THeaderBytes& head, const TBmpLayout& layout,
@@ -658,7 +680,7 @@ class TRowReader {
         classes_(classes),
         black_(classes.Classify(0, 0, 0)),
         picture_(std::move(picture)),
-        arrival_(std::make_shared<TRowArrival>(layout.Height)),
+        arrival_(std::make_shared<TRowArrival>()),
         name_(std::move(name)) {
     const std::uintmax_t dataBytes = fileSize > layout.DataOffset ? fileSize - layout.DataOffset : 0;
     rowsInFile_ = static_cast<std::int32_t>(std::min<std::uintmax_t>(layout.Height, dataBytes / layout.RowStride));
@@ -769,14 +791,9 @@ TLoadedBitmap ReadBmp(TByteSource& source, std::int64_t maxPixels) {
 }
 
 TLoadedClasses ReadBmpClasses(TByteSource& source, const TPixelClassifier& classes, std::int64_t maxPixels) {
-  try {
-    THeaderBytes head(source);
-    if (!head.ReadTo(kFileHeaderSize + 4) && head.Size() == 0) return {std::make_shared<TClassedPicture>(), 0, {}};
-    const TBmpLayout layout = ReadHeaders(head, maxPixels);
+  return ReadClassesAfter(source, maxPixels, [&](const THeaderBytes& head, const TBmpLayout& layout) {
     return ReadClassesAfterHeaders(source, head, layout, classes);
-  } catch (const EByteSourceError&) {
-    FailTruncated();
-  }
+  });
 }
 
 TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file, std::int64_t maxPixels) {
@@ -785,8 +802,8 @@ TLoadedBitmap ReadBmp(std::span<const std::uint8_t> file, std::int64_t maxPixels
 }
 
 TLoadedBitmap ReadBmpFile(const std::string& path) {
-  const std::unique_ptr<TFileBytes> source = OpenPictureFile(path);
-  return ReadNamed(path, [&] { return ReadBmp(*source); });
+  const TPictureFile file = OpenPictureFile(path);
+  return ReadNamed(path, [&] { return ReadBmp(*file.Source); });
 }
 
 TLoadedBitmap ReadBmpStream(std::FILE* stream, const std::string& name) {
@@ -795,28 +812,21 @@ TLoadedBitmap ReadBmpStream(std::FILE* stream, const std::string& name) {
 }
 
 TLoadedClasses ReadBmpClassesFile(const std::string& path, const TPixelClassifier& classes) {
-  std::unique_ptr<TFileBytes> source = OpenPictureFile(path);
-  std::error_code error;
-  const bool regular = std::filesystem::is_regular_file(path, error);
-  const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+  TPictureFile file = OpenPictureFile(path);
+  TByteSource& source = *file.Source;
   return ReadNamed(path, [&] {
-    try {
-      THeaderBytes head(*source);
-      if (!head.ReadTo(kFileHeaderSize + 4) && head.Size() == 0)
-        return TLoadedClasses{std::make_shared<TClassedPicture>(), 0, {}};
-      const TBmpLayout layout = ReadHeaders(head, kMaxBmpPixels);
-      if (!regular || error || IsRunLengthEncoded(layout) || layout.Width == 0 || layout.Height == 0)
-        return ReadClassesAfterHeaders(*source, head, layout, classes);
+    return ReadClassesAfter(source, kMaxBmpPixels, [&](const THeaderBytes& head, const TBmpLayout& layout) {
+      if (!file.RegularSize || IsRunLengthEncoded(layout) || layout.Width == 0 || layout.Height == 0)
+        return ReadClassesAfterHeaders(source, head, layout, classes);
       TLoadedClasses loaded;
       loaded.ResolutionField = ResolutionFieldOf(layout);
       // Rows the file lacks are made black by the reader, which touches every row first.
       auto classed = std::make_shared<TClassedPicture>(AllocateClasses(layout, TPixelClass::Free));
       loaded.Classes = classed;
-      loaded.Reading = std::make_shared<TRowReader>(std::move(source), layout, size, classes, std::move(classed), path);
+      loaded.Reading = std::make_shared<TRowReader>(std::move(file.Source), layout, *file.RegularSize, classes,
+                                                    std::move(classed), path);
       return loaded;
-    } catch (const EByteSourceError&) {
-      FailTruncated();
-    }
+    });
   });
 }
 

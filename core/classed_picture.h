@@ -28,7 +28,7 @@ namespace leiterbahn {
 // One row's classes.
 class TClassedRow {
  public:
-  TClassedRow(const std::uint64_t* words) : words_(words) {}
+  explicit TClassedRow(const std::uint64_t* words) : words_(words) {}
 
   TPixelClass At(std::int32_t x) const {
     const std::uint64_t word = words_[static_cast<std::size_t>(x) / 64];
@@ -61,8 +61,6 @@ class TClassedRow {
 // in WaitFor() for the row it needs.
 class TRowArrival {
  public:
-  explicit TRowArrival(std::int32_t rows) : rows_(rows) {}
-
   void Arrived(std::int32_t rowsFromTop) {
     arrived_.store(rowsFromTop, std::memory_order_release);
     arrived_.notify_all();
@@ -84,11 +82,9 @@ class TRowArrival {
     }
     if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(error_);
   }
-  std::int32_t Rows() const { return rows_; }
 
  private:
   static constexpr std::int32_t kEnded = INT32_MAX;
-  const std::int32_t rows_;
   std::atomic<std::int32_t> arrived_{0};
   std::atomic<bool> failed_{false};
   std::exception_ptr error_;

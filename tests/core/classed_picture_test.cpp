@@ -71,7 +71,7 @@ TEST(ClassedPicture, HandsOutRowsAsTheyArriveAndTheReadersError) {
   const TPixelClassifier classes(128);
   const TBitmap24 picture = TwoColourRuns(100, 50, 3);
   auto classed = std::make_shared<TClassedPicture>(100, 50, TPixelClass::Free);
-  auto arrival = std::make_shared<TRowArrival>(50);
+  auto arrival = std::make_shared<TRowArrival>();
   classed->ExpectRows(arrival);
   std::thread reader([&] {
     for (std::int32_t y = 0; y < 50; ++y) {
@@ -84,7 +84,7 @@ TEST(ClassedPicture, HandsOutRowsAsTheyArriveAndTheReadersError) {
   classed->AwaitRows();
   reader.join();
 
-  TRowArrival failing(10);
+  TRowArrival failing;
   failing.Arrived(4);
   std::thread failer([&] { failing.Failed(std::make_exception_ptr(std::runtime_error("Stream-Lesefehler"))); });
   EXPECT_THROW(failing.WaitFor(9), std::runtime_error);
