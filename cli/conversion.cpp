@@ -11,6 +11,7 @@
 #include "estimate_command.h"
 #include "file_identity.h"
 #include "flip_rotate.h"
+#include "following_run.h"
 #include "gcode_job.h"
 #include "invert_bitmap.h"
 #include "number_text.h"
@@ -204,14 +205,21 @@ TConversion Convert(const TCliOptions& options) {
   conversion.OutputFileName = job.OutputFileName;
   conversion.ToStandardOutput = IsStandardOutput(options.Output);
 
+  // The summary's measure follows a second run of the same program on a
+  // thread of its own, which writes nothing; a picture held as pixels is
+  // classed once for both runs.
   std::optional<TProgramMeasure> measure;
-  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr, .WriteOnOwnThread = true};
+  std::optional<TGCodeJob> measuredJob;
   if (!options.Quiet) {
     TEstimateSettings estimate = loaded.EstimateSettings;
     estimate.TimeWithoutForcedStops = false;  // the summary gives the time with the stops only
     measure.emplace(ToolSwitchesOf(job), estimate);
-    writing.Follower = &*measure;
+    const std::int32_t threshold = IntegerValue(job.ThresholdText);
+    measuredJob = job;
+    measuredJob->Picture = TJobPicture::Classed(job.Picture.ClassesAt(threshold), threshold);
   }
+  const TGCodeJob& runJob = measuredJob ? *measuredJob : job;
+  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr, .WriteOnOwnThread = true};
   // Opened first: its errors are the run's first file errors, as in the window.
   TTextFileWriter out(OpenProgram(options.Output), std::move(writing));
   // Written whole before the program is made, so that a picture that cannot
@@ -221,9 +229,12 @@ TConversion Convert(const TCliOptions& options) {
   if (options.SavePicture)
     savedPicture = WriteSavedPicture(*options.SavePicture, *job.Picture, loaded.ResolutionField);
   {
+    std::optional<TFollowingRun> following;
+    if (measure) following.emplace(runJob, *measure);
     TProgressBar bar(job.Height, !options.Quiet);
     Generate(
-        job, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
+        runJob, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
+    if (following) following->Finish();
   }
   if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });
   if (measure) {

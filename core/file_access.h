@@ -86,6 +86,8 @@ class TOpenFile {
   // The process's standard output, written but never closed here.
   static TOpenFile StandardOutput();
 
+  // No file: IsOpen() is false, and Close() does nothing.
+  TOpenFile() = default;
   TOpenFile(TOpenFile&& other) noexcept;
   TOpenFile& operator=(TOpenFile&& other) noexcept;
   TOpenFile(const TOpenFile&) = delete;

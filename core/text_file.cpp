@@ -124,11 +124,22 @@ TTextFileWriter::TTextFileWriter(TOpenFile file, TTextWriterOptions options)
     background_ = std::make_unique<TBackgroundWrites>(std::move(file_), options_.BufferSize);
 }
 
+TTextFileWriter TTextFileWriter::ForFollowerOnly(TLineFollower& follower) {
+  TTextFileWriter writer(TOpenFile(), {.BufferSize = 1, .Observer = nullptr, .Follower = &follower});
+  writer.buffer_.reset();
+  writer.options_.BufferSize = 0;
+  return writer;
+}
+
 TTextFileWriter::~TTextFileWriter() = default;
 TTextFileWriter::TTextFileWriter(TTextFileWriter&&) noexcept = default;
 TTextFileWriter& TTextFileWriter::operator=(TTextFileWriter&&) noexcept = default;
 
 void TTextFileWriter::WriteThrough(std::string_view bytes) {
+  if (!buffer_) {
+    bytesWritten_ += bytes.size();  // a writer for a follower only
+    return;
+  }
   const char* data = bytes.data();
   std::size_t count = bytes.size();
   while (count > 0) {

@@ -55,6 +55,10 @@ class TTextFileWriter {
   // Creates the file, replacing one that exists.
   explicit TTextFileWriter(const std::string& path);
   TTextFileWriter(TOpenFile file, TTextWriterOptions options);
+  // A writer without a file: every write goes to the follower only, as it
+  // would with a file, and no byte is copied (a second run of a program
+  // that is followed, not written).
+  static TTextFileWriter ForFollowerOnly(TLineFollower& follower);
   // Without Close() (a run that failed part-way) the file is closed without
   // reporting errors, and a temporary file is removed.
   ~TTextFileWriter();
@@ -84,7 +88,8 @@ class TTextFileWriter {
 
  private:
   void Put(std::string_view bytes) {
-    // Most writes are a few bytes that fit: they are only copied.
+    // Most writes are a few bytes that fit: they are only copied. A writer
+    // for a follower only has no room, so that every write passes on.
     if (bytes.size() < options_.BufferSize - used_) {
       std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();

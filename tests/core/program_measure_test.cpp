@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "following_run.h"
 #include "number_text.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
@@ -66,6 +69,14 @@ std::vector<TMeasureCase> Cases() {
   };
 }
 
+// Each case followed as it is written, and followed by a run alongside.
+std::vector<std::pair<TMeasureCase, bool>> CasesFollowedBothWays() {
+  std::vector<std::pair<TMeasureCase, bool>> cases;
+  for (const TMeasureCase& c : Cases())
+    for (const bool alongside : {false, true}) cases.emplace_back(c, alongside);
+  return cases;
+}
+
 class ProgramMeasureTest : public testing::Test {
  protected:
   TGCodeJob JobFor(const TMeasureCase& c, const TBitmap24& picture) {
@@ -93,16 +104,20 @@ class ProgramMeasureTest : public testing::Test {
     return settings;
   }
 
-  // Writes the program as the converter does, with the measure following.
-  TMeasuredProgram WriteFollowed(const TGCodeJob& job, std::uint64_t* repeatedLines = nullptr) {
+  // Writes the program with the measure following the writes, or, as the
+  // converter does, following a second run alongside that writes nothing.
+  TMeasuredProgram WriteFollowed(const TGCodeJob& job, bool alongside, std::uint64_t* repeatedLines = nullptr) {
     TProgramMeasure measure(ToolSwitchesOf(job), SettingsFor(job));
+    std::optional<TFollowingRun> following;
+    if (alongside) following.emplace(job, measure);
     Generate(
         job,
         [&] {
           return TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName),
-                                 {.BufferSize = 64 * 1024, .Observer = nullptr, .Follower = &measure});
+                                 {.BufferSize = 64 * 1024, .Observer = nullptr, .Follower = alongside ? nullptr : &measure});
         },
         nullptr, nullptr);
+    if (following) following->Finish();
     TMeasuredProgram measured = measure.Finish();
     if (repeatedLines != nullptr) *repeatedLines = measure.RepeatedLines();
     return measured;
@@ -113,11 +128,11 @@ class ProgramMeasureTest : public testing::Test {
 
 TEST_F(ProgramMeasureTest, GivesWhatTheWrittenProgramGivesWhenRead) {
   for (const TBitmap24& picture : {Checkerboard(23, 9), Bars(40, 12)}) {
-    for (const TMeasureCase& c : Cases()) {
-      SCOPED_TRACE(c.Name);
+    for (const auto& [c, alongside] : CasesFollowedBothWays()) {
+      SCOPED_TRACE(std::string(c.Name) + (alongside ? ", followed alongside" : ""));
       const TGCodeJob job = JobFor(c, picture);
       std::uint64_t repeatedLines = 0;
-      const TMeasuredProgram followed = WriteFollowed(job, &repeatedLines);
+      const TMeasuredProgram followed = WriteFollowed(job, alongside, &repeatedLines);
       // A classic laser raster stops at every switch of the laser, and these
       // pictures repeat their lines: some are added again.
       if (std::string(c.Name) == "classic") {

@@ -1,0 +1,38 @@
+#include "following_run.h"
+
+namespace leiterbahn {
+
+namespace {
+
+// Ends a run that is stopped; never leaves the worker.
+struct TStopped {};
+
+}  // namespace
+
+TFollowingRun::TFollowingRun(const TGCodeJob& job, TLineFollower& follower)
+    : worker_([this, &job, &follower] { Run(job, follower); }) {}
+
+TFollowingRun::~TFollowingRun() {
+  Stop();
+  if (worker_.joinable()) worker_.join();
+}
+
+void TFollowingRun::Run(const TGCodeJob& job, TLineFollower& follower) {
+  const auto stopWhenAsked = [this](std::int32_t) {
+    if (stopping_.load(std::memory_order_relaxed)) throw TStopped();
+  };
+  try {
+    Generate(
+        job, [&follower] { return TTextFileWriter::ForFollowerOnly(follower); }, stopWhenAsked, nullptr);
+  } catch (const TStopped&) {
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+}
+
+void TFollowingRun::Finish() {
+  worker_.join();
+  if (error_) std::rethrow_exception(error_);
+}
+
+}  // namespace leiterbahn

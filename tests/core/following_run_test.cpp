@@ -1,0 +1,101 @@
+// A run alongside hands its follower the program the writing run writes
+// (program_measure_test compares the figures both ways); here: a run that is
+// asked to stop ends at its next picture line, and its errors reach Finish().
+#include "following_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "support/worked_example.h"
+
+namespace leiterbahn {
+namespace {
+
+// Counts the form lines followed; the first is announced.
+class TCountingFollower final : public TLineFollower {
+ public:
+  void Text(std::string_view) override {}
+  void FormLine(const TLineForm&, std::string_view, double, double) override {
+    if (formLines_++ == 0) firstFormLine_.set_value();
+  }
+  std::future<void> FirstFormLine() { return firstFormLine_.get_future(); }
+  int FormLines() const { return formLines_; }
+
+ private:
+  int formLines_ = 0;
+  std::promise<void> firstFormLine_;
+};
+
+// A striped job of 12 x 8 pixels whose rows arrive when the test says.
+struct TArrivingJob {
+  TArrivingJob() {
+    job = testing_support::WorkedExampleJob("unused.gcode");
+    auto classes = std::make_shared<TClassedPicture>(12, 8, TPixelClass::Free);
+    for (std::int32_t y = 0; y < 8; y += 2) classes->FillRow(y, TPixelClass::Copper);
+    classes->ExpectRows(arrival);
+    job.Picture = TJobPicture::Classed(classes, 128);
+    job.Width = 12;
+    job.Height = 8;
+  }
+  TGCodeJob job;
+  std::shared_ptr<TRowArrival> arrival = std::make_shared<TRowArrival>();
+};
+
+// Form lines a whole run of the job's first picture lines follows.
+int FormLinesOfTheFirstLines(std::int32_t lines) {
+  TArrivingJob first;
+  first.job.Height = lines;
+  first.arrival->Arrived(8);
+  TCountingFollower follower;
+  TFollowingRun run(first.job, follower);
+  run.Finish();
+  return follower.FormLines();
+}
+
+TEST(FollowingRun, AStoppedRunEndsAtItsNextPictureLine) {
+  TArrivingJob stopped;
+  stopped.arrival->Arrived(2);  // the first picture line reads row 1
+  TCountingFollower follower;
+  std::future<void> started = follower.FirstFormLine();
+  TFollowingRun run(stopped.job, follower);
+  started.wait();  // in the first picture line; row 2 is not there yet
+  run.Stop();
+  stopped.arrival->Arrived(8);
+  run.Finish();
+  // The second line may have begun before the stop came: the run ends with it.
+  EXPECT_GE(follower.FormLines(), FormLinesOfTheFirstLines(1));
+  EXPECT_LE(follower.FormLines(), FormLinesOfTheFirstLines(2));
+  EXPECT_LT(FormLinesOfTheFirstLines(2), FormLinesOfTheFirstLines(8));
+}
+
+TEST(FollowingRun, FinishThrowsWhatTheRunThrew) {
+  TGCodeJob job = testing_support::WorkedExampleJob("unused.gcode");
+  job.PictureLoaded = false;
+  TCountingFollower follower;
+  TFollowingRun run(job, follower);
+  EXPECT_THROW(
+      {
+        try {
+          run.Finish();
+        } catch (const EGCodeError& error) {
+          EXPECT_EQ(std::string(error.what()), kNoPictureLoadedMessage);
+          throw;
+        }
+      },
+      EGCodeError);
+
+  // A row the reader cannot deliver: the run's wait ends in the reader's error.
+  TArrivingJob failing;
+  failing.arrival->Arrived(3);
+  TFollowingRun failingRun(failing.job, follower);
+  failing.arrival->Failed(std::make_exception_ptr(std::runtime_error("Stream-Lesefehler.")));
+  EXPECT_THROW(failingRun.Finish(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace leiterbahn
