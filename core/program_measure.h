@@ -1,11 +1,11 @@
 // The figures of a program taken while it is written: the measure of
 // gcode_summary.h (lines, bytes, path with the tool on and off, time at the
 // programmed feeds) and the machine-time estimate of program_estimate.h.
-// It follows the writer (line_follower.h), so the figures come from the run
-// itself and are the ones both give when they read the written bytes. Both
-// go along on the thread that makes the program, not on the writer's own
-// thread for the file: the lines of the known forms cost them little, less
-// than handing them over to another thread would.
+// It follows a writer (line_follower.h), so the figures come from the run
+// itself and are the ones both give when they read the written bytes. The
+// converter has it follow a second run of the program on a thread of its
+// own, which writes nothing (following_run.h): making the program twice
+// costs less than handing each of its lines over to another thread would.
 //
 // A raster repeats itself: many picture lines are worked exactly like an
 // earlier one. From the first time the machine comes to rest in a run of
@@ -20,6 +20,11 @@
 //   TProgramMeasure measure(ToolSwitchesOf(job), estimateSettings);
 //   TTextFileWriter out(file, {.BufferSize = 64 * 1024, .Follower = &measure});
 //   ...                                       // the program is written
+//   TMeasuredProgram measured = measure.Finish();
+//
+//   TFollowingRun following(job, measure);    // or: followed alongside
+//   ...                                       // the program is written
+//   following.Finish();
 //   TMeasuredProgram measured = measure.Finish();
 #pragma once
 
