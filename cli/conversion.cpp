@@ -229,9 +229,10 @@ TConversion Convert(const TCliOptions& options) {
   if (options.SavePicture)
     savedPicture = WriteSavedPicture(*options.SavePicture, *job.Picture, loaded.ResolutionField);
   {
+    // The bar shows whichever run is behind; it outlives the measure's run.
+    TProgressBar bar(job.Height, !options.Quiet, measure ? 2 : 1);
     std::optional<TFollowingRun> following;
-    if (measure) following.emplace(runJob, *measure);
-    TProgressBar bar(job.Height, !options.Quiet);
+    if (measure) following.emplace(runJob, *measure, [&bar](std::int32_t line) { bar.Show(line, 1); });
     Generate(
         runJob, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
     if (following) following->Finish();

@@ -9,17 +9,18 @@ struct TStopped {};
 
 }  // namespace
 
-TFollowingRun::TFollowingRun(const TGCodeJob& job, TLineFollower& follower)
-    : worker_([this, &job, &follower] { Run(job, follower); }) {}
+TFollowingRun::TFollowingRun(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress)
+    : worker_([this, &job, &follower, progress] { Run(job, follower, progress); }) {}
 
 TFollowingRun::~TFollowingRun() {
   Stop();
   if (worker_.joinable()) worker_.join();
 }
 
-void TFollowingRun::Run(const TGCodeJob& job, TLineFollower& follower) {
-  const auto stopWhenAsked = [this](std::int32_t) {
+void TFollowingRun::Run(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress) {
+  const auto stopWhenAsked = [this, &progress](std::int32_t line) {
     if (stopping_.load(std::memory_order_relaxed)) throw TStopped();
+    if (progress) progress(line);
   };
   try {
     Generate(

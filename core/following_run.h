@@ -23,9 +23,11 @@ namespace leiterbahn {
 
 class TFollowingRun {
  public:
-  // The job and the follower are the caller's, kept until Finish() returns
-  // or this is dropped.
-  TFollowingRun(const TGCodeJob& job, TLineFollower& follower);
+  // The job, the follower and what the progress callback refers to are the
+  // caller's, kept until Finish() returns or this is dropped. progress(y),
+  // which may be empty, is called on the run's thread at the start of each
+  // picture line, as Generate calls it.
+  TFollowingRun(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress = nullptr);
   // A run not finished (the writing run failed) is stopped at its next
   // picture line and waited for; its errors are dropped.
   ~TFollowingRun();
@@ -39,7 +41,7 @@ class TFollowingRun {
   void Finish();
 
  private:
-  void Run(const TGCodeJob& job, TLineFollower& follower);
+  void Run(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress);
 
   std::atomic<bool> stopping_{false};
   std::exception_ptr error_;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "support/worked_example.h"
 
@@ -71,6 +73,21 @@ TEST(FollowingRun, AStoppedRunEndsAtItsNextPictureLine) {
   EXPECT_GE(follower.FormLines(), FormLinesOfTheFirstLines(1));
   EXPECT_LE(follower.FormLines(), FormLinesOfTheFirstLines(2));
   EXPECT_LT(FormLinesOfTheFirstLines(2), FormLinesOfTheFirstLines(8));
+}
+
+TEST(FollowingRun, ReportsEachPictureLineOnItsThread) {
+  TArrivingJob whole;
+  whole.arrival->Arrived(8);
+  TCountingFollower follower;
+  std::vector<std::int32_t> lines;
+  std::thread::id reporting;
+  TFollowingRun run(whole.job, follower, [&](std::int32_t line) {
+    lines.push_back(line);
+    reporting = std::this_thread::get_id();
+  });
+  run.Finish();
+  EXPECT_EQ(lines, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_NE(reporting, std::this_thread::get_id());
 }
 
 TEST(FollowingRun, FinishThrowsWhatTheRunThrew) {
