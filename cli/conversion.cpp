@@ -205,20 +205,19 @@ TConversion Convert(const TCliOptions& options) {
   conversion.OutputFileName = job.OutputFileName;
   conversion.ToStandardOutput = IsStandardOutput(options.Output);
 
+  // The program's runs and the check of the written program scan one set of
+  // classes: a picture held as pixels is classed once, here.
+  const std::int32_t threshold = IntegerValue(job.ThresholdText);
+  TGCodeJob runJob = job;
+  runJob.Picture = TJobPicture::Classed(job.Picture.ClassesAt(threshold), threshold);
   // The summary's measure follows a second run of the same program on a
-  // thread of its own, which writes nothing; a picture held as pixels is
-  // classed once for both runs.
+  // thread of its own, which writes nothing.
   std::optional<TProgramMeasure> measure;
-  std::optional<TGCodeJob> measuredJob;
   if (!options.Quiet) {
     TEstimateSettings estimate = loaded.EstimateSettings;
     estimate.TimeWithoutForcedStops = false;  // the summary gives the time with the stops only
     measure.emplace(ToolSwitchesOf(job), estimate);
-    const std::int32_t threshold = IntegerValue(job.ThresholdText);
-    measuredJob = job;
-    measuredJob->Picture = TJobPicture::Classed(job.Picture.ClassesAt(threshold), threshold);
   }
-  const TGCodeJob& runJob = measuredJob ? *measuredJob : job;
   TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr, .WriteOnOwnThread = true};
   // Opened first: its errors are the run's first file errors, as in the window.
   TTextFileWriter out(OpenProgram(options.Output), std::move(writing));
@@ -244,7 +243,7 @@ TConversion Convert(const TCliOptions& options) {
     conversion.Estimate = std::move(measured.Estimate);
     conversion.EstimateRefusal = std::move(measured.EstimateRefusal);
   }
-  conversion.Check = CheckWrittenProgram(options, job);
+  conversion.Check = CheckWrittenProgram(options, runJob);
   return conversion;
 }
 

@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kLongestStretch = 1u << 16;
 
 // Whether keeping stretches pays is judged over this many lines of ended
-// stretches. Where fewer than a third of them were added again, noting and
+// stretches. Where fewer than 35 in 100 of them were added again, noting and
 // holding back the others costs more than the repeats save (the realistic
 // board repeats a fifth, and is measured a tenth faster line by line), so
 // the lines are then measured one by one for four times as many lines
