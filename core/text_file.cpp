@@ -1,114 +1,11 @@
 #include "text_file.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
-#include <vector>
 
 namespace leiterbahn {
-
-// ---- TBackgroundWrites ----------------------------------------------------
-
-// The writing thread of a writer: it takes the full buffers in order and
-// writes each to the file. The first failure stops it and goes back to the
-// writer. Buffers are handed over several at a time, since waking a thread
-// costs more than writing one buffer.
-class TBackgroundWrites {
- public:
-  TBackgroundWrites(TOpenFile file, std::size_t bufferSize)
-      : file_(std::move(file)), bufferSize_(bufferSize), worker_([this] { Work(); }) {}
-
-  // Stops without writing what is left; the file is closed quietly and a
-  // temporary file removed.
-  ~TBackgroundWrites() { Stop(true); }
-
-  TBackgroundWrites(const TBackgroundWrites&) = delete;
-  TBackgroundWrites& operator=(const TBackgroundWrites&) = delete;
-
-  // Takes the full buffer's first count bytes to write and puts an empty
-  // buffer in its place. Throws the failure of an earlier write, the buffer
-  // left as it was.
-  void Hand(std::unique_ptr<char[]>& buffer, std::size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return pending_.size() < kMostPending || error_ != nullptr; });
-    if (error_ != nullptr) std::rethrow_exception(error_);
-    std::unique_ptr<char[]> empty;
-    if (free_.empty()) {
-      empty.reset(new char[bufferSize_]);
-    } else {
-      empty = std::move(free_.back());
-      free_.pop_back();
-    }
-    pending_.push_back({std::exchange(buffer, std::move(empty)), count});
-    if (pending_.size() >= kWakeAt) changed_.notify_all();
-  }
-
-  // Writes what is still to be written, then closes the file. Throws the
-  // first failure.
-  void Finish() {
-    Stop(false);
-    if (error_ != nullptr) std::rethrow_exception(error_);
-    file_.Close();
-  }
-
- private:
-  static constexpr std::size_t kMostPending = 16;
-  static constexpr std::size_t kWakeAt = 8;
-
-  struct TPending {
-    std::unique_ptr<char[]> Bytes;
-    std::size_t Count = 0;
-  };
-
-  void Stop(bool discard) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-      discard_ = discard;
-    }
-    changed_.notify_all();
-    if (worker_.joinable()) worker_.join();
-  }
-
-  void Work() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return pending_.size() >= kWakeAt || stopping_; });
-      if (discard_ || (stopping_ && pending_.empty())) return;
-      std::deque<TPending> taken = std::move(pending_);
-      pending_.clear();
-      lock.unlock();
-      try {
-        for (const TPending& block : taken) file_.Write(block.Bytes.get(), block.Count);
-      } catch (...) {
-        lock.lock();
-        error_ = std::current_exception();
-        changed_.notify_all();
-        return;
-      }
-      lock.lock();
-      for (TPending& block : taken) free_.push_back(std::move(block.Bytes));
-      changed_.notify_all();
-    }
-  }
-
-  TOpenFile file_;
-  const std::size_t bufferSize_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<TPending> pending_;
-  std::vector<std::unique_ptr<char[]>> free_;
-  bool stopping_ = false;
-  bool discard_ = false;
-  std::exception_ptr error_;
-  std::thread worker_;  // last: it starts once the rest is made
-};
 
 // ---- TTextFileWriter ------------------------------------------------------
 
@@ -120,8 +17,6 @@ TTextFileWriter::TTextFileWriter(TOpenFile file, TTextWriterOptions options)
       options_(std::move(options)),
       buffer_(new char[std::max<std::size_t>(options_.BufferSize, 1)]) {
   options_.BufferSize = std::max<std::size_t>(options_.BufferSize, 1);
-  if (options_.WriteOnOwnThread)
-    background_ = std::make_unique<TBackgroundWrites>(std::move(file_), options_.BufferSize);
 }
 
 TTextFileWriter TTextFileWriter::ForFollowerOnly(TLineFollower& follower) {
@@ -159,26 +54,19 @@ void TTextFileWriter::FlushFullBuffer() {
 
 void TTextFileWriter::WriteOut(const char* bytes, std::size_t count) {
   if (options_.Observer) options_.Observer(std::string_view(bytes, count));
-  if (background_) {
-    background_->Hand(buffer_, count);  // bytes is the buffer
-  } else {
-    file_.Write(bytes, count);
-  }
+  file_.Write(bytes, count);
   bytesWritten_ += count;
 }
 
 void TTextFileWriter::Close() {
-  if (!file_.IsOpen() && !background_) return;
+  if (!file_.IsOpen()) return;
   try {
     if (used_ > 0) WriteOut(buffer_.get(), std::exchange(used_, 0));
-    if (background_) background_->Finish();
   } catch (...) {
     // Closed quietly; a temporary file goes.
     const TOpenFile dropped(std::move(file_));
-    background_.reset();
     throw;
   }
-  background_.reset();
   file_.Close();
 }
 

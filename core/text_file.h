@@ -40,13 +40,7 @@ struct TTextWriterOptions {
   // Sees every write as it is made, whole lines of a known form as such
   // (line_follower.h); kept by the caller for the writer's life.
   TLineFollower* Follower = nullptr;
-  // The full buffers go to the file on a thread of the writer's own, so
-  // that making the text and copying it into the file share two cores. A
-  // failing write is then reported at a later write or at Close().
-  bool WriteOnOwnThread = false;
 };
-
-class TBackgroundWrites;
 
 class TTextFileWriter {
  public:
@@ -103,7 +97,6 @@ class TTextFileWriter {
 
   TOpenFile file_;
   TTextWriterOptions options_;
-  std::unique_ptr<TBackgroundWrites> background_;  // with WriteOnOwnThread; it holds the file then
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t bytesWritten_ = 0;

@@ -83,68 +83,6 @@ TEST(TextFileWriter, OpeningErrorsHaveTheirCodes) {
   }
 }
 
-// With its own thread the writer writes the same bytes in the same blocks,
-// the observer sees them in order, and a failing write reaches the caller
-// (at a later write or at Close) with the target left as it was.
-class WriterOnItsOwnThread : public testing::Test {
- protected:
-  static constexpr std::size_t kBuffer = 256;
-
-  // Lines of varying length, many buffers in all.
-  static void WriteLines(TTextFileWriter& out) {
-    for (int i = 0; i < 3000; ++i) out.WriteLine("G01 X" + std::to_string(i * 37 % 1000) + std::string(i % 7, ' ') + "F1200");
-  }
-
-  std::string Write(bool ownThread, std::vector<std::string>& blocks) {
-    const std::string path = folder_.File(ownThread ? "threaded.gcode" : "plain.gcode");
-    TTextFileWriter out(TOpenFile::ForWriting(path, TWriteMode::ReplaceWhenComplete),
-                        {.BufferSize = kBuffer,
-                         .Observer = [&blocks](std::string_view block) { blocks.emplace_back(block); },
-                         .WriteOnOwnThread = ownThread});
-    WriteLines(out);
-    out.Close();
-    return ReadFileBytes(path);
-  }
-
-  TTempFolder folder_;
-};
-
-TEST_F(WriterOnItsOwnThread, WritesTheSameBytesInTheSameBlocks) {
-  std::vector<std::string> plainBlocks, threadedBlocks;
-  const std::string plain = Write(false, plainBlocks);
-  EXPECT_EQ(Write(true, threadedBlocks), plain);
-  EXPECT_EQ(threadedBlocks, plainBlocks);
-  EXPECT_GT(plainBlocks.size(), 100u);
-}
-
-TEST_F(WriterOnItsOwnThread, AFailingWriteReachesTheCallerAndLeavesTheTarget) {
-  const std::string path = folder_.File("board.gcode");
-  WriteFileBytes(path, "old");
-  {
-    const TFailingFileCalls full(TFileCall::Write, ENOSPC, 5000);
-    ExpectFileError(
-        [&] {
-          TTextFileWriter out(TOpenFile::ForWriting(path, TWriteMode::ReplaceWhenComplete),
-                              {.BufferSize = kBuffer, .Observer = nullptr, .WriteOnOwnThread = true});
-          WriteLines(out);
-          out.Close();
-        },
-        112, "I/O error 112");
-  }
-  EXPECT_EQ(ReadFileBytes(path), "old");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), std::filesystem::directory_iterator()),
-            1);
-}
-
-TEST_F(WriterOnItsOwnThread, AWriterLeftWithoutCloseLeavesNothingBehind) {
-  {
-    TTextFileWriter out(TOpenFile::ForWriting(folder_.File("board.gcode"), TWriteMode::ReplaceWhenComplete),
-                        {.BufferSize = kBuffer, .Observer = nullptr, .WriteOnOwnThread = true});
-    WriteLines(out);
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(folder_.Path()));
-}
-
 TEST(TextFileWriter, AFullDiskFailsAtTheWriteThatFillsTheBufferOrAtClose) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   {
