@@ -10,7 +10,9 @@
 # replaces the last run's through a rename: on ext4 that rename first sends
 # the new file's data on its way to the disk (so that a crash cannot leave
 # an empty file in the old one's place), which for the dense board's 879 MB
-# is most of the difference between the two.
+# is most of the difference between the two. The converter is also timed
+# writing into a new file, its last program removed as the floor removes
+# its own, which compares with the first floor as like with like.
 #
 #   bench/convert.sh            # 5 runs of each
 #   RUNS=9 bench/convert.sh
@@ -63,11 +65,14 @@ now() { date +%s%N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # One conversion of $1.bmp, its standard output into the file $2: prints
-# "<nanoseconds> <peak kB>".
+# "<nanoseconds> <peak kB>". With FRESH=1 the last run's program is removed
+# first, inside the timed part as in the floor, so that the program goes
+# into a new file and no rename replaces one.
 convert_once() {
   local board=$1 out=$2 start end
   shift 2
   start=$(now)
+  if [ "${FRESH:-0}" = 1 ]; then rm -f "$board.gcode"; fi
   # shellcheck disable=SC2086  # the options are words
   /usr/bin/time -v -o time.txt "$cli" ${CONVERT_OPTIONS:-} "$@" "$board.bmp" >"$out"
   end=$(now)
@@ -106,12 +111,16 @@ bench_board() {
   blocks=$(((output_bytes + 65535) / 65536))
   : >full.txt
   : >quiet.txt
+  : >fresh-full.txt
+  : >fresh-quiet.txt
   : >floor.txt
   : >replacing.txt
   floor_replacing_once "$board" "$blocks" >/dev/null  # the file the first run replaces
   for _ in $(seq "$runs"); do
     convert_once "$board" summary.txt >>full.txt
     convert_once "$board" /dev/null -q >>quiet.txt
+    FRESH=1 convert_once "$board" /dev/null >>fresh-full.txt
+    FRESH=1 convert_once "$board" /dev/null -q >>fresh-quiet.txt
     floor_once "$board" "$blocks" >>floor.txt
     floor_replacing_once "$board" "$blocks" >>replacing.txt
   done
@@ -124,6 +133,7 @@ bench_board() {
   echo "  Summary: $(cat summary.txt)"
   echo "  Median of ${runs} runs:"
   awk -v full="$(cut -d' ' -f1 full.txt | median)" -v quiet="$(cut -d' ' -f1 quiet.txt | median)" \
+      -v freshfull="$(cut -d' ' -f1 fresh-full.txt | median)" -v freshquiet="$(cut -d' ' -f1 fresh-quiet.txt | median)" \
       -v floor="$(median <floor.txt)" -v replacing="$(median <replacing.txt)" -v fkb="$(cut -d' ' -f2 full.txt | median)" \
       -v qkb="$(cut -d' ' -f2 quiet.txt | median)" -v pic="$picture_bytes" 'BEGIN {
     printf "    leiterbahn-cli          %7.3f s  %5.2f x floor  peak %7.1f MiB  %4.2f x picture\n",
@@ -133,6 +143,8 @@ bench_board() {
     printf "    floor (read + 64 KiB)   %7.3f s\n", floor / 1e9
     printf "    floor, replacing        %7.3f s  (the converter: %4.2f x, -q %4.2f x)\n",
            replacing / 1e9, full / replacing, quiet / replacing
+    printf "    into a new file, as the floor: leiterbahn-cli %7.3f s  %5.2f x floor, -q %7.3f s  %5.2f x floor\n",
+           freshfull / 1e9, freshfull / floor, freshquiet / 1e9, freshquiet / floor
   }'
   rm -f "$board.gcode"
 }
