@@ -51,6 +51,20 @@ class TClassedRow {
     return column < limit ? static_cast<std::int32_t>(column) : limit;
   }
 
+  // Whether columns from ... to - 1 have the same classes in both rows.
+  bool SameClassesAs(const TClassedRow& other, std::int32_t from, std::int32_t to) const {
+    if (from >= to) return true;
+    const auto first = static_cast<std::size_t>(from) / 64;
+    const auto last = static_cast<std::size_t>(to - 1) / 64;
+    for (std::size_t word = first; word <= last; ++word) {
+      std::uint64_t mask = ~std::uint64_t{0};
+      if (word == first) mask &= ~std::uint64_t{0} << (static_cast<unsigned>(from) % 64);
+      if (word == last) mask &= ~std::uint64_t{0} >> (63 - static_cast<unsigned>(to - 1) % 64);
+      if (((words_[word] ^ other.words_[word]) & mask) != 0) return false;
+    }
+    return true;
+  }
+
  private:
   const std::uint64_t* words_;
 };

@@ -1,6 +1,7 @@
 #include "gcode_generator.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,20 @@ void WriteTrailer(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues
 
 // ---- Raster block -----------------------------------------------------------
 
+// A picture line of the classic raster as it was last made for a follower.
+// Its form lines depend only on the classes of the columns it reads and on
+// the class the line before ended with, so a later line that agrees in
+// both makes exactly these lines again.
+struct TRecordedLine {
+  bool Valid = false;
+  TClassedRow Row{nullptr};
+  bool RowInside = false;
+  TPixelClass EntryClass = TPixelClass::Begin;
+  TPixelClass EndClass = TPixelClass::Begin;
+  bool EndsLine = false;
+  TTextFileWriter::TRecording Recording;
+};
+
 class TRasterWriter {
  public:
   TRasterWriter(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold)
@@ -162,14 +177,21 @@ class TRasterWriter {
     const bool rowInside = y < picture.Height();
     const TClassedRow row = rowInside ? picture.Row(y) : TClassedRow(nullptr);
     const std::int32_t readable = rowInside ? picture.Width() : 0;  // columns x < readable hold pixels
-    const std::int32_t width = job_.Width;
+    const bool endsLine = out_.HasFollower() ? WriteSegmentsForFollower(row, rowInside, readable)
+                                             : WriteSegments(row, readable);
+    if (endsLine) WriteLineEnd(y);
+  }
 
+  // The segments of a picture line; whether its line end follows them.
+  bool WriteSegments(const TClassedRow& row, std::int32_t readable) {
+    const std::int32_t width = job_.Width;
+    bool endsLine = false;
     std::int32_t x = 1;
     while (x <= width) {
       const TPixelClass current = x < readable ? row.At(x) : outsideClass_;
       if (previous_ != TPixelClass::Begin && (current != previous_ || x == width)) {
         WriteSegment(x);
-        if (x == width) WriteLineEnd(y);
+        if (x == width) endsLine = true;
       }
       previous_ = current;
       if (x == width) break;
@@ -179,6 +201,39 @@ class TRasterWriter {
       if (x < limit) x = row.RunEnd(x, limit, previous_);
       if (x < width && x >= readable && previous_ == outsideClass_) x = width;
     }
+    return endsLine;
+  }
+
+  // The segments of a picture line for a writer with a follower: a line
+  // like one of the last recorded ones hands the follower that line's form
+  // lines again in one call, which it can take faster than one by one;
+  // another line is made and recorded.
+  bool WriteSegmentsForFollower(const TClassedRow& row, bool rowInside, std::int32_t readable) {
+    // Columns 1 ... columnsEnd - 1 are the ones the line reads pixels of.
+    const std::int32_t columnsEnd = std::min(job_.Width + 1, readable);
+    for (const TRecordedLine& recorded : recorded_) {
+      if (recorded.Valid && recorded.RowInside == rowInside && recorded.EntryClass == previous_ &&
+          (!rowInside || row.SameClassesAs(recorded.Row, 1, columnsEnd))) {
+        out_.WriteFormLines(recorded.Recording.Calls);
+        previous_ = recorded.EndClass;
+        return recorded.EndsLine;
+      }
+    }
+    TRecordedLine& slot = recorded_[nextRecorded_];
+    nextRecorded_ = (nextRecorded_ + 1) % recorded_.size();
+    slot.Valid = false;
+    slot.Row = row;
+    slot.RowInside = rowInside;
+    slot.EntryClass = previous_;
+    struct TRecordingScope {
+      TTextFileWriter& out;
+      ~TRecordingScope() { out.Record(nullptr); }
+    } scope{out_};
+    out_.Record(&slot.Recording);
+    slot.EndsLine = WriteSegments(row, readable);
+    slot.EndClass = previous_;
+    slot.Valid = slot.Recording.Complete;
+    return slot.EndsLine;
   }
 
   // The run of class previous_ ends at the left edge of column x.
@@ -206,6 +261,9 @@ class TRasterWriter {
   const std::string lineEndTail_;
   const TPixelClass outsideClass_;
   TPixelClass previous_ = TPixelClass::Begin;  // carried from one line to the next
+  // With a follower: the last lines made, which later lines may repeat.
+  std::array<TRecordedLine, 4> recorded_;
+  std::size_t nextRecorded_ = 0;
 };
 
 // ---- Programs per controller -------------------------------------------------

@@ -7,11 +7,16 @@
 // takes the new values, so a program of many millions of lines is measured
 // at a fraction of the cost of reading it.
 //
+// A writer may also hand over, in one call, form lines written before
+// (FormLines): the same lines as one by one, which a follower may take
+// faster.
+//
 //   TLineForm column = out.NewLineForm({.VariableX = true});
 //   out.WriteFormLine(column, "G01 X10.04 F1200\r\n", 10.04, 0);
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace leiterbahn {
@@ -27,6 +32,14 @@ struct TLineForm {
   TLineFormShape Shape;
 };
 
+// One form line as FormLine takes it.
+struct TFormLineCall {
+  TLineForm Form;
+  std::string_view Line;
+  double X = 0;
+  double Y = 0;
+};
+
 class TLineFollower {
  public:
   virtual ~TLineFollower() = default;
@@ -36,6 +49,10 @@ class TLineFollower {
   // x and y are the values of its X and Y numbers where the form has them
   // variable (ignored otherwise): exactly what reading those numbers gives.
   virtual void FormLine(const TLineForm& form, std::string_view line, double x, double y) = 0;
+  // Form lines one after the other, each exactly as FormLine takes it.
+  virtual void FormLines(std::span<const TFormLineCall> calls) {
+    for (const TFormLineCall& call : calls) FormLine(call.Form, call.Line, call.X, call.Y);
+  }
 };
 
 }  // namespace leiterbahn

@@ -1,5 +1,6 @@
 #include "program_measure.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace leiterbahn {
@@ -99,6 +100,41 @@ void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, dou
   }
   pending_.push_back(pending);
   if (pending_.size() >= kLongestStretch) EndStretch();
+}
+
+// Lines that follow a single kept stretch are compared with it in one
+// pass; the others, and the line where the two part, go one by one.
+void TProgramMeasure::FormLines(std::span<const TFormLineCall> calls) {
+  std::size_t next = 0;
+  while (next < calls.size()) {
+    next += FollowOneKept(calls.subspan(next));
+    if (next == calls.size()) break;
+    const TFormLineCall& call = calls[next++];
+    FormLine(call.Form, call.Line, call.X, call.Y);
+  }
+}
+
+// How many of the calls, from the first, are the next lines of the only
+// kept stretch followed, taken as FormLine would take each: up to where the
+// two part, the kept stretch ends or the stretch grows so long that the
+// next line ends it.
+std::size_t TProgramMeasure::FollowOneKept(std::span<const TFormLineCall> calls) {
+  if (!collecting_ || !std::has_single_bit(following_)) return 0;
+  const std::vector<TPendingLine>& lines = kept_[static_cast<std::size_t>(std::countr_zero(following_))].Lines;
+  if (matched_ + 1 >= kLongestStretch || matched_ >= lines.size()) return 0;
+  const std::size_t most = std::min({calls.size(), lines.size() - matched_, kLongestStretch - 1 - matched_});
+  const TPendingLine* kept = lines.data() + matched_;
+  std::size_t taken = 0;
+  for (; taken < most; ++taken) {
+    const TFormLineCall& call = calls[taken];
+    const std::uint64_t xBits = call.Form.Shape.VariableX ? BitsOf(call.X) : 0;
+    const std::uint64_t yBits = call.Form.Shape.VariableY ? BitsOf(call.Y) : 0;
+    const TPendingLine& line = kept[taken];
+    if (line.FormId != call.Form.Id || line.Length != call.Line.size() || line.XBits != xBits || line.YBits != yBits)
+      break;
+  }
+  matched_ += taken;
+  return taken;
 }
 
 // Whether the line is the next one of a kept stretch followed so far; the

@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,7 @@ class TProgramMeasure final : public TLineFollower {
 
   void Text(std::string_view bytes) override;
   void FormLine(const TLineForm& form, std::string_view line, double x, double y) override;
+  void FormLines(std::span<const TFormLineCall> calls) override;
 
   // The figures of everything followed so far.
   TMeasuredProgram Finish();
@@ -108,6 +110,7 @@ class TProgramMeasure final : public TLineFollower {
   void BeginStretch();
   void EndStretch();
   bool FollowsKept(std::uint32_t formId, std::size_t length, std::uint64_t xBits, std::uint64_t yBits);
+  std::size_t FollowOneKept(std::span<const TFormLineCall> calls);
   void TakeMatchedLines();
   void AddAgain(TStretch& stretch);
   void JudgeStretches(std::uint64_t lines, std::uint64_t repeated);

@@ -25,8 +25,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_access.h"
 #include "line_follower.h"
@@ -60,7 +62,10 @@ class TTextFileWriter {
   TTextFileWriter& operator=(TTextFileWriter&&) noexcept;
 
   void Write(std::string_view bytes) {
-    if (options_.Follower != nullptr) options_.Follower->Text(bytes);
+    if (options_.Follower != nullptr) {
+      options_.Follower->Text(bytes);
+      if (recording_ != nullptr) recording_->Complete = false;
+    }
     Put(bytes);
   }
   void WriteLine(std::string_view text) {
@@ -71,8 +76,37 @@ class TTextFileWriter {
   TLineForm NewLineForm(TLineFormShape shape) { return {nextFormId_++, shape}; }
   // A whole line, its line end included, of a form made by NewLineForm.
   void WriteFormLine(const TLineForm& form, std::string_view line, double x, double y) {
-    if (options_.Follower != nullptr) options_.Follower->FormLine(form, line, x, y);
+    if (options_.Follower != nullptr) {
+      options_.Follower->FormLine(form, line, x, y);
+      if (recording_ != nullptr) recording_->Calls.push_back({form, line, x, y});
+    }
     Put(line);
+  }
+  // Form lines again, as written one by one before (Record).
+  void WriteFormLines(std::span<const TFormLineCall> calls) {
+    if (options_.Follower != nullptr) options_.Follower->FormLines(calls);
+    if (!buffer_) {
+      for (const TFormLineCall& call : calls) bytesWritten_ += call.Line.size();  // a writer for a follower only
+      return;
+    }
+    for (const TFormLineCall& call : calls) Put(call.Line);
+  }
+
+  // What a follower was handed while a recording ran: its form lines, whose
+  // texts must outlive the recording, and whether nothing else came.
+  struct TRecording {
+    std::vector<TFormLineCall> Calls;
+    bool Complete = true;
+  };
+  bool HasFollower() const { return options_.Follower != nullptr; }
+  // Records what the follower is handed into recording, emptied first,
+  // until Record(nullptr).
+  void Record(TRecording* recording) {
+    recording_ = recording;
+    if (recording_ != nullptr) {
+      recording_->Calls.clear();
+      recording_->Complete = true;
+    }
   }
   // Writes the rest of the buffer and closes the file. The file is closed
   // even when this throws.
@@ -101,6 +135,7 @@ class TTextFileWriter {
   std::size_t used_ = 0;
   std::uint64_t bytesWritten_ = 0;
   std::uint32_t nextFormId_ = 0;
+  TRecording* recording_ = nullptr;
 };
 
 class TTextFileReader {

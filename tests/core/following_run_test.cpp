@@ -1,18 +1,22 @@
 // A run alongside hands its follower the program the writing run writes
-// (program_measure_test compares the figures both ways); here: a run that is
-// asked to stop ends at its next picture line, and its errors reach Finish().
+// (program_measure_test compares the figures both ways); here: the lines it
+// hands over again in one call are those the file gets, a run that is asked
+// to stop ends at its next picture line, and its errors reach Finish().
 #include "following_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.h"
 #include "support/worked_example.h"
 
 namespace leiterbahn {
@@ -57,6 +61,76 @@ int FormLinesOfTheFirstLines(std::int32_t lines) {
   TFollowingRun run(first.job, follower);
   run.Finish();
   return follower.FormLines();
+}
+
+// Puts together the text it is handed, and counts the calls that hand over
+// several form lines at once.
+class TTextFollower final : public TLineFollower {
+ public:
+  void Text(std::string_view bytes) override { text_ += bytes; }
+  void FormLine(const TLineForm&, std::string_view line, double, double) override { text_ += line; }
+  void FormLines(std::span<const TFormLineCall> calls) override {
+    ++batches_;
+    TLineFollower::FormLines(calls);
+  }
+  const std::string& Text() const { return text_; }
+  int Batches() const { return batches_; }
+
+ private:
+  std::string text_;
+  int batches_ = 0;
+};
+
+// A picture line that repeats one made before is handed over in one call,
+// and only when its lines are those the writing run writes: a pixel that
+// differs anywhere the line reads is a line of its own, while the first
+// column is never read. The file is written without a follower.
+TEST(FollowingRun, HandsOverAgainOnlyLinesThatAreTheSame) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Width, Height;
+    std::function<bool(std::int32_t x, std::int32_t y)> Black;
+    std::int32_t JobWidth = 0, JobHeight = 0;  // 0: the picture's
+    int ToolMode = kToolModeLaser;
+    bool Repeats = true;
+  };
+  const std::vector<TCase> cases = {
+      {"checkerboard", 23, 9, [](std::int32_t x, std::int32_t y) { return (x + y) % 2 == 0; }},
+      {"checkerboard, Z feed", 23, 9, [](std::int32_t x, std::int32_t y) { return (x + y) % 2 == 0; }, 0, 0,
+       kToolModeZFeed},
+      {"lines apart in the last column only", 70, 8,
+       [](std::int32_t x, std::int32_t y) { return x % 9 < 4 || (x == 69 && y % 2 == 0); }},
+      {"lines apart in the first column only", 70, 8,
+       [](std::int32_t x, std::int32_t y) { return x % 9 < 4 || (x == 0 && y % 2 == 0); }},
+      {"lines apart in one word's last column", 130, 8,
+       [](std::int32_t x, std::int32_t y) { return x % 5 == 0 || (x == 63 && y % 3 == 0); }},
+      {"a job wider and taller than its picture", 40, 6, [](std::int32_t x, std::int32_t y) { return (x / 3 + y) % 2 == 0; },
+       47, 9},
+      {"a job narrower than its picture", 40, 6, [](std::int32_t x, std::int32_t y) { return x == 35 && y % 2 == 0; },
+       30, 6},
+      {"one column", 1, 7, [](std::int32_t, std::int32_t y) { return y % 2 == 0; }, 0, 0, kToolModeLaser, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testing_support::TTempFolder folder;
+    TGCodeJob job = testing_support::WorkedExampleJob(folder.File("out.gcode"));
+    TBitmap24 picture(c.Width, c.Height);
+    for (std::int32_t y = 0; y < c.Height; ++y)
+      for (std::int32_t x = 0; x < c.Width; ++x) picture.SetPixel(x, y, c.Black(x, y) ? TPixel::Black() : TPixel::White());
+    job.Picture = picture;
+    job.Width = c.JobWidth != 0 ? c.JobWidth : c.Width;
+    job.Height = c.JobHeight != 0 ? c.JobHeight : c.Height;
+    job.ToolMode = c.ToolMode;
+
+    TTextFollower follower;
+    TFollowingRun run(job, follower);
+    Generate(job, nullptr, nullptr);
+    run.Finish();
+    EXPECT_EQ(follower.Text(), testing_support::ReadFileBytes(job.OutputFileName));
+    if (c.Repeats) {
+      EXPECT_GT(follower.Batches(), 0);
+    }
+  }
 }
 
 TEST(FollowingRun, AStoppedRunEndsAtItsNextPictureLine) {

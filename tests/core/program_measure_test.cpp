@@ -190,6 +190,11 @@ class THandFollowed {
     measure_.FormLine({id, shape}, line, x, y);
     program_ += line;
   }
+  // Form lines handed over in one call; their texts must outlive it.
+  void Forms(const std::vector<TFormLineCall>& calls) {
+    measure_.FormLines(calls);
+    for (const TFormLineCall& call : calls) program_ += call.Line;
+  }
 
   static TToolSwitches Switches() { return {{"M3 S255"}, {"M5"}}; }
   static TEstimateSettings Settings() {
@@ -239,24 +244,36 @@ TEST(ProgramMeasure, LinesThatChangeTheHeightAreWorkedAnew) {
 // Three picture lines from the same place: the second parts from the first
 // only in one number of the same length, the third is the first again. The
 // second's lines are followed as the first's until they part and must then
-// be worked with their own text; the third is added again.
+// be worked with their own text; the third is added again. The lines come
+// one by one, and each picture line's in one call.
 TEST(ProgramMeasure, LinesThatPartFromAnEarlierStretchAreWorkedWhereTheyPart) {
-  THandFollowed followed;
-  const TLineFormShape fixed{}, variableX{.VariableX = true};
-  followed.Text("G21\r\nG90\r\n");
-  for (const double partingX : {9.0, 9.5, 9.0}) {
-    followed.Text("G00 X0 Y" + std::to_string(static_cast<int>(partingX * 10)) + " F3000\r\n");
-    followed.Form(1, fixed, "M3 S255\r\n");
-    followed.Form(2, variableX, "G01 X5.00 F1200\r\n", 5);
-    followed.Form(3, fixed, "M5\r\n");
-    followed.Form(2, variableX, partingX == 9.0 ? "G01 X9.00 F1200\r\n" : "G01 X9.50 F1200\r\n", partingX);
-    followed.Form(1, fixed, "M3 S255\r\n");
-    followed.Form(2, variableX, "G01 X12.00 F1200\r\n", 12);
-    followed.Form(3, fixed, "M5\r\n");
+  for (const bool inOneCall : {false, true}) {
+    SCOPED_TRACE(inOneCall ? "in one call" : "one by one");
+    THandFollowed followed;
+    const TLineFormShape fixed{}, variableX{.VariableX = true};
+    followed.Text("G21\r\nG90\r\n");
+    for (const double partingX : {9.0, 9.5, 9.0}) {
+      followed.Text("G00 X0 Y" + std::to_string(static_cast<int>(partingX * 10)) + " F3000\r\n");
+      const std::vector<TFormLineCall> calls = {
+          {{1, fixed}, "M3 S255\r\n"},
+          {{2, variableX}, "G01 X5.00 F1200\r\n", 5},
+          {{3, fixed}, "M5\r\n"},
+          {{2, variableX}, partingX == 9.0 ? "G01 X9.00 F1200\r\n" : "G01 X9.50 F1200\r\n", partingX},
+          {{1, fixed}, "M3 S255\r\n"},
+          {{2, variableX}, "G01 X12.00 F1200\r\n", 12},
+          {{3, fixed}, "M5\r\n"},
+      };
+      if (inOneCall) {
+        followed.Forms(calls);
+      } else {
+        for (const TFormLineCall& call : calls)
+          followed.Form(call.Form.Id, call.Form.Shape, std::string(call.Line), call.X, call.Y);
+      }
+    }
+    followed.Text("M18\r\n");
+    followed.ExpectFiguresOfTheTextReadBack();
+    EXPECT_EQ(followed.measure_.RepeatedLines(), 6u);  // the third line's stretch, from the first rest on
   }
-  followed.Text("M18\r\n");
-  followed.ExpectFiguresOfTheTextReadBack();
-  EXPECT_EQ(followed.measure_.RepeatedLines(), 6u);  // the third line's stretch, from the first rest on
 }
 
 // Picture lines that never come again make the measure stop keeping
