@@ -15,7 +15,8 @@ constexpr std::size_t kLongestStretch = 1u << 16;
 // holding back the others costs more than the repeats save (the realistic
 // board repeats a fifth, and is measured a tenth faster line by line), so
 // the lines are then measured one by one for four times as many lines
-// before stretches are tried again. A checkerboard repeats nearly all.
+// before stretches are tried again; lines handed over again in one call
+// (FormLines) still begin a stretch then. A checkerboard repeats nearly all.
 constexpr std::uint64_t kJudgedLines = 1u << 16;
 constexpr std::uint64_t kPausedLines = 4 * kJudgedLines;
 constexpr std::uint64_t kRepeatedPercentThatPays = 35;
@@ -73,7 +74,7 @@ void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, dou
     FeedLine(form, line, x, y);
     if (pausedLines_ > 0) {
       --pausedLines_;
-      return;
+      if (!inRepeat_) return;
     }
     if (CanBeginStretch()) BeginStretch();
     return;
@@ -105,6 +106,13 @@ void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, dou
 // Lines that follow a single kept stretch are compared with it in one
 // pass; the others, and the line where the two part, go one by one.
 void TProgramMeasure::FormLines(std::span<const TFormLineCall> calls) {
+  // Lines the writer hands over again are likely to come once more: their
+  // stretch is kept even while stretches are paused.
+  inRepeat_ = true;
+  struct TRepeatScope {
+    bool& inRepeat;
+    ~TRepeatScope() { inRepeat = false; }
+  } scope{inRepeat_};
   std::size_t next = 0;
   while (next < calls.size()) {
     next += FollowOneKept(calls.subspan(next));

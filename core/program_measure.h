@@ -142,6 +142,7 @@ class TProgramMeasure final : public TLineFollower {
   // added again; form lines still to be measured one by one.
   std::uint64_t judgedLines_ = 0, judgedRepeated_ = 0;
   std::uint64_t pausedLines_ = 0;
+  bool inRepeat_ = false;  // within FormLines
 };
 
 }  // namespace leiterbahn

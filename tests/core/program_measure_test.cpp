@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -167,6 +168,48 @@ TEST_F(ProgramMeasureTest, GivesWhatTheWrittenProgramGivesWhenRead) {
         EXPECT_EQ(followed.EstimateRefusal, refusal.what());
       }
     }
+  }
+}
+
+// A picture whose lines seldom repeat, so that the measure pauses its
+// stretches, with a line now and then that repeats the one before: those
+// come from the run alongside in one call, and their stretches are kept
+// while the others are paused. The figures stay those of the written file.
+TEST_F(ProgramMeasureTest, RepeatsAmongLinesThatDoNotRepeatGiveWhatTheWrittenProgramGives) {
+  constexpr std::int32_t kWidth = 301, kHeight = 1000;
+  TBitmap24 picture(kWidth, kHeight);
+  std::mt19937 random(15);
+  for (std::int32_t y = 0; y < kHeight; ++y) {
+    const bool repeat = y % 6 >= 4;  // a line, then twice the same again
+    for (std::int32_t x = 0; x < kWidth; ++x) {
+      // The last column is white, so that every line begins after the same class.
+      const bool black = x + 1 < kWidth && (repeat ? picture.Pixel(x, y - 1) == TPixel::Black() : random() % 3 == 0);
+      picture.SetPixel(x, y, black ? TPixel::Black() : TPixel::White());
+    }
+  }
+  const TGCodeJob job = JobFor(Cases().front(), picture);
+  const TGCodeSummary read = [&] {
+    WriteFollowed(job, false);
+    return MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
+  }();
+  const TProgramEstimate estimate = EstimateGCodeFile(job.OutputFileName, SettingsFor(job));
+  EXPECT_GT(read.Lines, 3 * 65536u);  // long enough for the stretches to be paused
+  for (const bool alongside : {false, true}) {
+    SCOPED_TRACE(alongside ? "followed alongside" : "following the writes");
+    std::uint64_t repeatedLines = 0;
+    const TMeasuredProgram followed = WriteFollowed(job, alongside, &repeatedLines);
+    // The third of each three like lines is added again, paused or not: a
+    // sixth of the lines, where stretches kept only outside the pauses give
+    // less than an eighth.
+    EXPECT_GT(repeatedLines, read.Lines / 8);
+    EXPECT_EQ(followed.Summary.Lines, read.Lines);
+    EXPECT_EQ(followed.Summary.WorkMm, read.WorkMm);
+    EXPECT_EQ(followed.Summary.TravelMm, read.TravelMm);
+    EXPECT_EQ(followed.Summary.Seconds, read.Seconds);
+    ASSERT_TRUE(followed.Estimate.has_value());
+    EXPECT_EQ(followed.Estimate->Time.Seconds, estimate.Time.Seconds);
+    EXPECT_EQ(followed.Estimate->Time.AccelerationSeconds, estimate.Time.AccelerationSeconds);
+    EXPECT_EQ(followed.Estimate->Time.ForcedStops, estimate.Time.ForcedStops);
   }
 }
 
