@@ -23,6 +23,10 @@ constexpr std::uint64_t kRepeatedPercentThatPays = 35;
 
 std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
+// The bits a kept line holds of a value: the value's where the form has it
+// variable, none otherwise.
+std::uint64_t VariableBits(bool variable, double value) { return variable ? BitsOf(value) : 0; }
+
 template <typename T>
 T WithoutHeight(T state) {
   state.Y = 0;
@@ -79,8 +83,8 @@ void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, dou
     if (CanBeginStretch()) BeginStretch();
     return;
   }
-  const std::uint64_t xBits = form.Shape.VariableX ? BitsOf(x) : 0;
-  const std::uint64_t yBits = form.Shape.VariableY ? BitsOf(y) : 0;
+  const std::uint64_t xBits = VariableBits(form.Shape.VariableX, x);
+  const std::uint64_t yBits = VariableBits(form.Shape.VariableY, y);
   if (following_ != 0) {
     if (FollowsKept(form.Id, line.size(), xBits, yBits)) {
       if (++matched_ >= kLongestStretch) EndStretch();
@@ -135,10 +139,8 @@ std::size_t TProgramMeasure::FollowOneKept(std::span<const TFormLineCall> calls)
   std::size_t taken = 0;
   for (; taken < most; ++taken) {
     const TFormLineCall& call = calls[taken];
-    const std::uint64_t xBits = call.Form.Shape.VariableX ? BitsOf(call.X) : 0;
-    const std::uint64_t yBits = call.Form.Shape.VariableY ? BitsOf(call.Y) : 0;
-    const TPendingLine& line = kept[taken];
-    if (line.FormId != call.Form.Id || line.Length != call.Line.size() || line.XBits != xBits || line.YBits != yBits)
+    if (!kept[taken].Is(call.Form.Id, call.Line.size(), VariableBits(call.Form.Shape.VariableX, call.X),
+                        VariableBits(call.Form.Shape.VariableY, call.Y)))
       break;
   }
   matched_ += taken;
@@ -155,8 +157,7 @@ bool TProgramMeasure::FollowsKept(std::uint32_t formId, std::size_t length, std:
     const std::vector<TPendingLine>& lines = kept_[static_cast<std::size_t>(i)].Lines;
     if (matched_ >= lines.size()) continue;
     const TPendingLine& kept = lines[matched_];
-    if (kept.FormId == formId && kept.Length == length && kept.XBits == xBits && kept.YBits == yBits)
-      still |= 1u << i;
+    if (kept.Is(formId, length, xBits, yBits)) still |= 1u << i;
   }
   if (still == 0) return false;
   following_ = still;

@@ -78,6 +78,10 @@ class TProgramMeasure final : public TLineFollower {
     std::uint64_t XBits = 0, YBits = 0;
     std::uint32_t TextBegin = 0;  // into pendingText_, for the first line of a form
     std::uint32_t TextLength = 0;
+    // Whether it is the line of that form and length whose variable values have these bits.
+    bool Is(std::uint32_t formId, std::size_t length, std::uint64_t xBits, std::uint64_t yBits) const {
+      return FormId == formId && Length == length && XBits == xBits && YBits == yBits;
+    }
   };
   // What a stretch's figures depend on besides its lines; the height is
   // left out, as no line of a kept stretch changes it.
