@@ -21,6 +21,12 @@ constexpr std::uint64_t kJudgedLines = 1u << 16;
 constexpr std::uint64_t kPausedLines = 4 * kJudgedLines;
 constexpr std::uint64_t kRepeatedPercentThatPays = 35;
 
+// After a stretch parts from a kept one, this many of the kept one's rests
+// from the parting on are looked at for the state the machine rests in: a
+// picture line that gains or loses a track against the line before rests
+// again where that line rested within a rest or two.
+constexpr std::size_t kRestsLookedAt = 16;
+
 std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 // The bits a kept line holds of a value: the value's where the form has it
@@ -41,6 +47,26 @@ bool TProgramMeasure::TStart::operator==(const TStart& other) const {
   };
   return Meter == other.Meter && Replay == other.Replay && same(Planner, other.Planner) &&
          LimitsChanges == other.LimitsChanges;
+}
+
+TProgramMeasure::TCounts TProgramMeasure::TCounts::operator-(const TCounts& before) const {
+  return {MeterLines - before.MeterLines,
+          MeterBytes - before.MeterBytes,
+          {Replay.Lines - before.Replay.Lines, Replay.WorkedMoves - before.Replay.WorkedMoves,
+           Replay.TravelMoves - before.Replay.TravelMoves, Replay.Dwells - before.Replay.Dwells,
+           Replay.Synchronizations - before.Replay.Synchronizations},
+          Blocks - before.Blocks,
+          ForcedStops - before.ForcedStops};
+}
+
+TProgramMeasure::TCounts TProgramMeasure::TCounts::operator+(const TCounts& more) const {
+  return {MeterLines + more.MeterLines,
+          MeterBytes + more.MeterBytes,
+          {Replay.Lines + more.Replay.Lines, Replay.WorkedMoves + more.Replay.WorkedMoves,
+           Replay.TravelMoves + more.Replay.TravelMoves, Replay.Dwells + more.Replay.Dwells,
+           Replay.Synchronizations + more.Replay.Synchronizations},
+          Blocks + more.Blocks,
+          ForcedStops + more.ForcedStops};
 }
 
 TProgramMeasure::TProgramMeasure(const TToolSwitches& switches, const TEstimateSettings& estimate)
@@ -83,28 +109,21 @@ void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, dou
     if (CanBeginStretch()) BeginStretch();
     return;
   }
-  const std::uint64_t xBits = VariableBits(form.Shape.VariableX, x);
-  const std::uint64_t yBits = VariableBits(form.Shape.VariableY, y);
   if (following_ != 0) {
-    if (FollowsKept(form.Id, line.size(), xBits, yBits)) {
-      if (++matched_ >= kLongestStretch) EndStretch();
+    if (FollowsKept(form.Id, line.size(), VariableBits(form.Shape.VariableX, x),
+                    VariableBits(form.Shape.VariableY, y))) {
+      ++matched_;
+      if (LinesSoFar() >= kLongestStretch) EndStretch();
       return;
     }
-    TakeMatchedLines();
+    Part();
   }
-  TPendingLine pending;
-  pending.FormId = form.Id;
-  pending.Length = static_cast<std::uint32_t>(line.size());
-  pending.Shape = form.Shape;
-  pending.XBits = xBits;
-  pending.YBits = yBits;
-  if (form.Id >= formsSeen_.size() || !formsSeen_[form.Id]) {
-    pending.TextBegin = static_cast<std::uint32_t>(pendingText_.size());
-    pending.TextLength = pending.Length;
-    pendingText_.append(line);
+  if (!collecting_) {  // the replay refused a line the parting worked
+    FeedLine(form, line, x, y);
+    return;
   }
-  pending_.push_back(pending);
-  if (pending_.size() >= kLongestStretch) EndStretch();
+  FeedWorked(form, line, x, y);
+  if (collecting_ && LinesSoFar() >= kLongestStretch) EndStretch();
 }
 
 // Lines that follow a single kept stretch are compared with it in one
@@ -132,10 +151,11 @@ void TProgramMeasure::FormLines(std::span<const TFormLineCall> calls) {
 // next line ends it.
 std::size_t TProgramMeasure::FollowOneKept(std::span<const TFormLineCall> calls) {
   if (!collecting_ || !std::has_single_bit(following_)) return 0;
-  const std::vector<TPendingLine>& lines = kept_[static_cast<std::size_t>(std::countr_zero(following_))].Lines;
-  if (matched_ + 1 >= kLongestStretch || matched_ >= lines.size()) return 0;
-  const std::size_t most = std::min({calls.size(), lines.size() - matched_, kLongestStretch - 1 - matched_});
-  const TPendingLine* kept = lines.data() + matched_;
+  const std::vector<TKeptLine>& lines = kept_[static_cast<std::size_t>(std::countr_zero(following_))].Lines;
+  const std::size_t soFar = LinesSoFar();
+  if (soFar + 1 >= kLongestStretch || matched_ >= lines.size()) return 0;
+  const std::size_t most = std::min({calls.size(), lines.size() - matched_, kLongestStretch - 1 - soFar});
+  const TKeptLine* kept = lines.data() + matched_;
   std::size_t taken = 0;
   for (; taken < most; ++taken) {
     const TFormLineCall& call = calls[taken];
@@ -154,24 +174,131 @@ bool TProgramMeasure::FollowsKept(std::uint32_t formId, std::size_t length, std:
   unsigned still = 0;
   for (unsigned rest = following_; rest != 0; rest &= rest - 1) {
     const int i = std::countr_zero(rest);
-    const std::vector<TPendingLine>& lines = kept_[static_cast<std::size_t>(i)].Lines;
+    const std::vector<TKeptLine>& lines = kept_[static_cast<std::size_t>(i)].Lines;
     if (matched_ >= lines.size()) continue;
-    const TPendingLine& kept = lines[matched_];
-    if (kept.Is(formId, length, xBits, yBits)) still |= 1u << i;
+    if (lines[matched_].Is(formId, length, xBits, yBits)) still |= 1u << i;
   }
   if (still == 0) return false;
   following_ = still;
   return true;
 }
 
-// The lines matched so far are held back after all, taken from a kept
-// stretch they match; their forms have been read, so no text comes along.
-void TProgramMeasure::TakeMatchedLines() {
-  const std::vector<TPendingLine>& lines = kept_[static_cast<std::size_t>(std::countr_zero(following_))].Lines;
-  pending_.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(matched_));
-  for (TPendingLine& line : pending_) line.TextBegin = line.TextLength = 0;
+// The lines part from the kept stretches followed. What the most recent of
+// them added up to its last rest among the lines matched is added again;
+// the matched lines after that rest are worked, and so are the lines to
+// come, until the machine rests where that stretch rested.
+void TProgramMeasure::Part() {
+  const std::size_t index = PreferredOf(following_);
+  const TStretch& kept = kept_[index];
   following_ = 0;
-  matched_ = 0;
+  const std::size_t firstRest = pickUp_.Rest == kNone ? 0 : pickUp_.Rest + 1;
+  const auto first = kept.Rests.begin() + static_cast<std::ptrdiff_t>(firstRest);
+  const auto after = std::upper_bound(first, kept.Rests.end(), matched_,
+                                      [](std::size_t line, const TRest& rest) { return line < rest.Line; });
+  std::size_t from = pickUp_.Line;
+  std::size_t nextRest = firstRest;
+  if (after != first) {
+    const std::size_t rest = static_cast<std::size_t>(after - kept.Rests.begin()) - 1;
+    TakeFollowed(kept, rest);
+    from = kept.Rests[rest].Line;
+    nextRest = rest + 1;
+  }
+  // The kept stretch does not rest among these lines, so none of them picks it up again.
+  for (std::size_t i = from; i < matched_ && collecting_; ++i) FeedKeptLine(kept.Lines[i]);
+  if (!collecting_) return;
+  parted_ = index;
+  nextRest_ = nextRest;
+}
+
+// Adds again what the kept stretch followed added from where its following
+// picked up to one of its rests, or to its end, notes it as part of the
+// stretch being measured, and leaves the machine as the kept one left it there.
+void TProgramMeasure::TakeFollowed(const TStretch& kept, std::size_t restEnd) {
+  const bool toEnd = restEnd == kNone;
+  const std::size_t lineEnd = toEnd ? kept.Lines.size() : kept.Rests[restEnd].Line;
+  const std::size_t termEnd = toEnd ? kept.Terms.size() : kept.Rests[restEnd].Term;
+  const TCounts& countsEnd = toEnd ? kept.Counts : kept.Rests[restEnd].Counts;
+  const auto lineBase = static_cast<std::uint32_t>(building_.Lines.size());
+  const auto termBase = static_cast<std::uint32_t>(building_.Terms.size());
+  const TCounts countsBase = CountsNow() - startCounts_;
+
+  building_.Lines.insert(building_.Lines.end(), kept.Lines.begin() + pickUp_.Line,
+                         kept.Lines.begin() + static_cast<std::ptrdiff_t>(lineEnd));
+  for (std::size_t i = pickUp_.Term; i < termEnd; ++i) *kept.Terms[i].Total += kept.Terms[i].Value;
+  building_.Terms.insert(building_.Terms.end(), kept.Terms.begin() + pickUp_.Term,
+                         kept.Terms.begin() + static_cast<std::ptrdiff_t>(termEnd));
+  const std::size_t restBegin = pickUp_.Rest == kNone ? 0 : pickUp_.Rest + 1;
+  const std::size_t restStop = toEnd ? kept.Rests.size() : restEnd + 1;
+  for (std::size_t r = restBegin; r < restStop; ++r) {
+    TRest rest = kept.Rests[r];
+    rest.Line = rest.Line - pickUp_.Line + lineBase;
+    rest.Term = rest.Term - pickUp_.Term + termBase;
+    rest.Counts = countsBase + (rest.Counts - pickUp_.Counts);
+    building_.Rests.push_back(rest);
+  }
+
+  const TCounts added = countsEnd - pickUp_.Counts;
+  meter_.AddCounts(added.MeterLines, added.MeterBytes);
+  estimateReplay_->AddCounts(added.Replay);
+  TMotionPlanner& planner = estimateSink_.Planner();
+  planner.AddCounts(added.Blocks, added.ForcedStops);
+  if (toEnd) {
+    LeaveAsAtEnd(kept);
+  } else {
+    // The machine rests where the following picked up, and rests there too.
+    const TStart& at = kept.Rests[restEnd].State;
+    LeaveMeterAndReplayAs(at.Meter, at.Replay);
+    planner.Reposition({at.Planner.X, planner.Position().Y, at.Planner.Z});
+  }
+  takenLines_ += lineEnd - pickUp_.Line;
+  repeatedLines_ += lineEnd - pickUp_.Line;
+}
+
+// A line of the stretch worked as it comes, its terms noted.
+void TProgramMeasure::FeedWorked(const TLineForm& form, std::string_view line, double x, double y) {
+  FeedLine(form, line, x, y);
+  building_.Lines.push_back({form.Id, static_cast<std::uint32_t>(line.size()), form.Shape,
+                             VariableBits(form.Shape.VariableX, x), VariableBits(form.Shape.VariableY, y)});
+  if (!estimateReplay_) {
+    DropStretch();
+    return;
+  }
+  if (estimateReplay_->Position().Y != startHeight_) keepable_ = false;
+  if (CanBeginStretch()) NoteRest();
+}
+
+// A kept line worked: its form has been read, so only its length counts of its text.
+void TProgramMeasure::FeedKeptLine(const TKeptLine& kept) {
+  if (filler_.size() < kept.Length) filler_.resize(kept.Length, ' ');
+  FeedWorked({kept.FormId, kept.Shape}, std::string_view(filler_).substr(0, kept.Length),
+             std::bit_cast<double>(kept.XBits), std::bit_cast<double>(kept.YBits));
+}
+
+void TProgramMeasure::NoteRest() {
+  TRest rest;
+  rest.Line = static_cast<std::uint32_t>(building_.Lines.size());
+  rest.Term = static_cast<std::uint32_t>(building_.Terms.size());
+  rest.State = StartNow();
+  rest.Counts = CountsNow() - startCounts_;
+  building_.Rests.push_back(rest);
+  if (parted_ != kNone) PickUpAgain();
+}
+
+// Where the machine rests in a state in which the kept stretch parted from
+// rested, after the parting, that stretch is followed again from there.
+void TProgramMeasure::PickUpAgain() {
+  const TStretch& kept = kept_[parted_];
+  const TStart& now = building_.Rests.back().State;
+  const std::size_t end = std::min(kept.Rests.size(), nextRest_ + kRestsLookedAt);
+  for (std::size_t i = nextRest_; i < end; ++i) {
+    const TRest& rest = kept.Rests[i];
+    if (BitsOf(rest.State.Planner.X) != BitsOf(now.Planner.X) || !(rest.State == now)) continue;
+    following_ = 1u << parted_;
+    matched_ = rest.Line;
+    pickUp_ = {i, rest.Line, rest.Term, rest.Counts};
+    parted_ = kNone;
+    return;
+  }
 }
 
 // A stretch begins where the machine is at rest, so that the planner's
@@ -193,33 +320,97 @@ TProgramMeasure::TStart TProgramMeasure::StartNow() const {
   return start;
 }
 
+TProgramMeasure::TCounts TProgramMeasure::CountsNow() const {
+  TCounts counts;
+  counts.MeterLines = meter_.Totals().Lines;
+  counts.MeterBytes = meter_.Totals().Bytes;
+  counts.Replay = estimateReplay_->Counts();
+  const TMotionTime& planner = estimateSink_.Planner().Totals();
+  counts.Blocks = planner.Blocks;
+  counts.ForcedStops = planner.ForcedStops;
+  return counts;
+}
+
+std::size_t TProgramMeasure::LinesSoFar() const {
+  return building_.Lines.size() + (following_ != 0 ? matched_ - pickUp_.Line : 0);
+}
+
+// Of the kept stretches by bit, the one kept last: the line before is the
+// likeliest to go on like the line now.
+std::size_t TProgramMeasure::PreferredOf(unsigned stretches) const {
+  for (std::size_t back = 1; back <= kept_.size(); ++back) {
+    const std::size_t i = (nextKept_ + kept_.size() - back) % kept_.size();
+    if ((stretches & (1u << i)) != 0) return i;
+  }
+  return kNone;
+}
+
+void TProgramMeasure::SetTermLogs(TTermLog* log) {
+  meter_.SetTermLog(log);
+  estimateSink_.SetTermLog(log);
+}
+
 void TProgramMeasure::BeginStretch() {
   collecting_ = true;
-  pendingStart_ = StartNow();
-  pending_.clear();
-  pendingText_.clear();
+  building_.Start = StartNow();
+  building_.Lines.clear();
+  building_.Terms.clear();
+  building_.Rests.clear();
+  startCounts_ = CountsNow();
+  startHeight_ = estimateReplay_->Position().Y;
+  keepable_ = true;
+  takenLines_ = 0;
   following_ = 0;
   matched_ = 0;
+  pickUp_ = TPickUp();
+  parted_ = kNone;
+  nextRest_ = 0;
   for (std::size_t i = 0; i < kept_.size(); ++i)
-    if (!kept_[i].Lines.empty() && kept_[i].Start == pendingStart_) following_ |= 1u << i;
+    if (!kept_[i].Lines.empty() && kept_[i].Start == building_.Start) following_ |= 1u << i;
+  SetTermLogs(&building_.Terms);
+}
+
+// The replay refused a line: the stretch is neither measured further nor kept.
+void TProgramMeasure::DropStretch() {
+  collecting_ = false;
+  following_ = 0;
+  parted_ = kNone;
+  SetTermLogs(nullptr);
 }
 
 void TProgramMeasure::EndStretch() {
-  collecting_ = false;
   if (following_ != 0) {
-    for (std::size_t i = 0; i < kept_.size(); ++i) {
-      if ((following_ & (1u << i)) != 0 && kept_[i].Lines.size() == matched_) {
-        following_ = 0;
-        AddAgain(kept_[i]);
-        JudgeStretches(matched_, matched_);
-        return;
-      }
+    unsigned ending = 0;
+    for (unsigned rest = following_; rest != 0; rest &= rest - 1) {
+      const int i = std::countr_zero(rest);
+      if (kept_[static_cast<std::size_t>(i)].Lines.size() == matched_) ending |= 1u << i;
     }
-    TakeMatchedLines();
+    if (ending == 0) {
+      Part();
+      if (!collecting_) return;
+    } else if (pickUp_.Rest == kNone) {  // the whole of a kept stretch again
+      DropStretch();
+      AddAgain(kept_[PreferredOf(ending)]);
+      JudgeStretches(matched_, matched_);
+      return;
+    } else {
+      TakeFollowed(kept_[PreferredOf(ending)], kNone);
+      following_ = 0;
+    }
   }
-  if (pending_.empty()) return;
-  JudgeStretches(pending_.size(), 0);
-  MeasurePending(kept_[nextKept_]);
+  collecting_ = false;
+  parted_ = kNone;
+  SetTermLogs(nullptr);
+  if (building_.Lines.empty()) return;
+  JudgeStretches(building_.Lines.size(), takenLines_);
+  TMotionPlanner& planner = estimateSink_.Planner();
+  if (!keepable_ || !estimateReplay_ || planner.LimitsChanges() != building_.Start.LimitsChanges) return;
+  building_.Counts = CountsNow() - startCounts_;
+  building_.EndMeter = meter_.State();
+  building_.EndReplay = estimateReplay_->Modal();
+  building_.EndPlanner = planner.Saved();
+  building_.IsGrouped = false;
+  std::swap(kept_[nextKept_], building_);
   nextKept_ = (nextKept_ + 1) % kept_.size();
 }
 
@@ -234,18 +425,6 @@ void TProgramMeasure::JudgeStretches(std::uint64_t lines, std::uint64_t repeated
   judgedRepeated_ = 0;
 }
 
-void TProgramMeasure::FeedPending(const TPendingLine& pending) {
-  std::string_view line;
-  if (pending.TextLength > 0) {
-    line = std::string_view(pendingText_).substr(pending.TextBegin, pending.TextLength);
-  } else {
-    if (filler_.size() < pending.Length) filler_.resize(pending.Length, ' ');
-    line = std::string_view(filler_).substr(0, pending.Length);
-  }
-  FeedLine({pending.FormId, pending.Shape}, line, std::bit_cast<double>(pending.XBits),
-           std::bit_cast<double>(pending.YBits));
-}
-
 // The stretch's numbers again, in their order, and the state it left.
 void TProgramMeasure::AddAgain(TStretch& stretch) {
   if (!stretch.IsGrouped) {
@@ -253,68 +432,29 @@ void TProgramMeasure::AddAgain(TStretch& stretch) {
     stretch.IsGrouped = true;
   }
   stretch.Grouped.AddAgain();
-  meter_.AddCounts(stretch.MeterLines, stretch.MeterBytes);
-  estimateReplay_->AddCounts(stretch.ReplayCounts);
+  meter_.AddCounts(stretch.Counts.MeterLines, stretch.Counts.MeterBytes);
+  estimateReplay_->AddCounts(stretch.Counts.Replay);
   TMotionPlanner& planner = estimateSink_.Planner();
-  planner.AddCounts(stretch.Blocks, stretch.ForcedStops);
-
-  TGCodeMeter::TState meter = stretch.EndMeter;
-  meter.Y = meter_.State().Y;
-  meter_.SetState(meter);
-  TReplayStream::TModalState replay = stretch.EndReplay;
-  replay.Position.Y = estimateReplay_->Position().Y;
-  estimateReplay_->SetModal(replay);
-  TMotionPlanner::TSaved saved = stretch.EndPlanner;
-  saved.Position.Y = planner.Position().Y;
-  planner.Restore(saved);
+  planner.AddCounts(stretch.Counts.Blocks, stretch.Counts.ForcedStops);
+  LeaveAsAtEnd(stretch);
   repeatedLines_ += stretch.Lines.size();
 }
 
-// Measures the held-back lines into the slot of a kept stretch, noting what
-// they add. The slot keeps them when no line changed the height or the limits.
-void TProgramMeasure::MeasurePending(TStretch& stretch) {
-  stretch.Start = pendingStart_;
-  stretch.Lines.clear();
-  stretch.Terms.clear();
-  stretch.IsGrouped = false;
-  const TGCodeSummary meterBefore = meter_.Totals();
-  const TReplayCounts replayBefore = estimateReplay_->Counts();
+// The meter and the replay as in the states given, at the height they are at.
+void TProgramMeasure::LeaveMeterAndReplayAs(TGCodeMeter::TState meter, TReplayStream::TModalState replay) {
+  meter.Y = meter_.State().Y;
+  meter_.SetState(meter);
+  replay.Position.Y = estimateReplay_->Position().Y;
+  estimateReplay_->SetModal(replay);
+}
+
+// The machine as the stretch left it, at the height it is at.
+void TProgramMeasure::LeaveAsAtEnd(const TStretch& stretch) {
+  LeaveMeterAndReplayAs(stretch.EndMeter, stretch.EndReplay);
   TMotionPlanner& planner = estimateSink_.Planner();
-  const TMotionTime plannerBefore = planner.Totals();
-  const double height = estimateReplay_->Position().Y;
-  bool keep = true;
-
-  {
-    // Noting ends with the lines, also when one of them throws.
-    struct TNoting {
-      TProgramMeasure& measure;
-      ~TNoting() {
-        measure.meter_.SetTermLog(nullptr);
-        measure.estimateSink_.SetTermLog(nullptr);
-      }
-    } noting{*this};
-    meter_.SetTermLog(&stretch.Terms);
-    estimateSink_.SetTermLog(&stretch.Terms);
-    for (const TPendingLine& pending : pending_) {
-      FeedPending(pending);
-      if (keep && (!estimateReplay_ || estimateReplay_->Position().Y != height)) keep = false;
-    }
-  }
-  // Without its lines, which are set last, the slot matches no stretch.
-  if (!keep || planner.LimitsChanges() != pendingStart_.LimitsChanges) return;
-
-  stretch.MeterLines = meter_.Totals().Lines - meterBefore.Lines;
-  stretch.MeterBytes = meter_.Totals().Bytes - meterBefore.Bytes;
-  const TReplayCounts& replayAfter = estimateReplay_->Counts();
-  stretch.ReplayCounts = {replayAfter.Lines - replayBefore.Lines, replayAfter.WorkedMoves - replayBefore.WorkedMoves,
-                          replayAfter.TravelMoves - replayBefore.TravelMoves, replayAfter.Dwells - replayBefore.Dwells,
-                          replayAfter.Synchronizations - replayBefore.Synchronizations};
-  stretch.Blocks = planner.Totals().Blocks - plannerBefore.Blocks;
-  stretch.ForcedStops = planner.Totals().ForcedStops - plannerBefore.ForcedStops;
-  stretch.EndMeter = meter_.State();
-  stretch.EndReplay = estimateReplay_->Modal();
-  stretch.EndPlanner = planner.Saved();
-  stretch.Lines.assign(pending_.begin(), pending_.end());
+  TMotionPlanner::TSaved saved = stretch.EndPlanner;
+  saved.Position.Y = planner.Position().Y;
+  planner.Restore(saved);
 }
 
 TMeasuredProgram TProgramMeasure::Finish() {

@@ -8,14 +8,18 @@
 // costs less than handing each of its lines over to another thread would.
 //
 // A raster repeats itself: many picture lines are worked exactly like an
-// earlier one. From the first time the machine comes to rest in a run of
-// form lines to the end of that run, the measure keeps what the stretch
-// added to each total, in order, and how it left the machine. When the same
-// lines come again from the same state, the same numbers are added to the
-// totals in the same order instead of being worked out anew, so the figures
-// stay the ones the written file gives. A stretch that starts like a kept
-// one is compared with it line by line as it comes, and held back only from
-// where the two part.
+// earlier one, and most of the others like the line before them except
+// for a few tracks. From the first time the machine comes to rest in a run
+// of form lines to the end of that run, the measure keeps what the stretch
+// added to each total, in order, how it left the machine, and where within
+// it the machine came to rest again. When the same lines come again from
+// the same state, the same numbers are added to the totals in the same
+// order instead of being worked out anew, so the figures stay the ones the
+// written file gives. A stretch that starts like a kept one is compared
+// with it line by line as it comes. Where the two part, what the kept one
+// added up to its last rest before is added again, and the lines are worked
+// from there until the machine rests in a state where the kept one rested;
+// from there on they are compared with it again.
 //
 //   TProgramMeasure measure(ToolSwitchesOf(job), estimateSettings);
 //   TTextFileWriter out(file, {.BufferSize = 64 * 1024, .Follower = &measure});
@@ -70,14 +74,12 @@ class TProgramMeasure final : public TLineFollower {
   std::uint64_t RepeatedLines() const { return repeatedLines_; }
 
  private:
-  // A form line held back until its stretch ends.
-  struct TPendingLine {
+  // A form line of a kept stretch: what tells it from any other.
+  struct TKeptLine {
     std::uint32_t FormId = 0;
     std::uint32_t Length = 0;
     TLineFormShape Shape;
     std::uint64_t XBits = 0, YBits = 0;
-    std::uint32_t TextBegin = 0;  // into pendingText_, for the first line of a form
-    std::uint32_t TextLength = 0;
     // Whether it is the line of that form and length whose variable values have these bits.
     bool Is(std::uint32_t formId, std::size_t length, std::uint64_t xBits, std::uint64_t yBits) const {
       return FormId == formId && Length == length && XBits == xBits && YBits == yBits;
@@ -92,18 +94,40 @@ class TProgramMeasure final : public TLineFollower {
     std::uint64_t LimitsChanges = 0;
     bool operator==(const TStart& other) const;
   };
+  // The counts a stretch adds besides its terms.
+  struct TCounts {
+    std::uint64_t MeterLines = 0, MeterBytes = 0;
+    TReplayCounts Replay;
+    std::uint64_t Blocks = 0, ForcedStops = 0;
+    TCounts operator-(const TCounts& before) const;
+    TCounts operator+(const TCounts& more) const;
+  };
+  // A place within a stretch where the machine is at rest again, after
+  // Line of its lines and Term of its terms.
+  struct TRest {
+    std::uint32_t Line = 0;
+    std::uint32_t Term = 0;
+    TStart State;
+    TCounts Counts;  // from the stretch's start
+  };
   struct TStretch {
     TStart Start;
-    std::vector<TPendingLine> Lines;
+    std::vector<TKeptLine> Lines;
     TTermLog Terms;
-    TGroupedTerms Grouped;  // the terms by total, made when the stretch first comes again
+    TGroupedTerms Grouped;  // the terms by total, made when the stretch first comes again whole
     bool IsGrouped = false;
-    std::uint64_t MeterLines = 0, MeterBytes = 0;
-    TReplayCounts ReplayCounts;
-    std::uint64_t Blocks = 0, ForcedStops = 0;
+    std::vector<TRest> Rests;  // in their order
+    TCounts Counts;
     TGCodeMeter::TState EndMeter;
     TReplayStream::TModalState EndReplay;
     TMotionPlanner::TSaved EndPlanner;
+  };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Where the following of a kept stretch picked up: its start, or one of its rests.
+  struct TPickUp {
+    std::size_t Rest = kNone;  // index into the kept stretch's rests; none at its start
+    std::uint32_t Line = 0, Term = 0;
+    TCounts Counts;
   };
 
   template <typename TFeed>
@@ -111,15 +135,25 @@ class TProgramMeasure final : public TLineFollower {
   void FeedLine(const TLineForm& form, std::string_view line, double x, double y);
   bool CanBeginStretch() const;
   TStart StartNow() const;
+  TCounts CountsNow() const;
+  std::size_t LinesSoFar() const;
+  std::size_t PreferredOf(unsigned stretches) const;
   void BeginStretch();
   void EndStretch();
+  void DropStretch();
   bool FollowsKept(std::uint32_t formId, std::size_t length, std::uint64_t xBits, std::uint64_t yBits);
   std::size_t FollowOneKept(std::span<const TFormLineCall> calls);
-  void TakeMatchedLines();
+  void Part();
+  void TakeFollowed(const TStretch& kept, std::size_t restEnd);
+  void FeedWorked(const TLineForm& form, std::string_view line, double x, double y);
+  void FeedKeptLine(const TKeptLine& kept);
+  void NoteRest();
+  void PickUpAgain();
   void AddAgain(TStretch& stretch);
+  void LeaveAsAtEnd(const TStretch& stretch);
+  void LeaveMeterAndReplayAs(TGCodeMeter::TState meter, TReplayStream::TModalState replay);
   void JudgeStretches(std::uint64_t lines, std::uint64_t repeated);
-  void FeedPending(const TPendingLine& pending);
-  void MeasurePending(TStretch& stretch);
+  void SetTermLogs(TTermLog* log);
 
   TGCodeMeter meter_;
   TEstimateSink estimateSink_;
@@ -127,15 +161,22 @@ class TProgramMeasure final : public TLineFollower {
   std::string estimateRefusal_;
 
   std::vector<bool> formsSeen_;  // by form id: read by the meter and the replay
+  // The stretch being measured: its lines are worked as they come and noted
+  // with their terms, except while they are those of kept stretches that
+  // start alike (following_, by bit), of which matched_ lines have come.
   bool collecting_ = false;
-  TStart pendingStart_;
-  std::vector<TPendingLine> pending_;
-  std::string pendingText_;
-  // While the stretch's lines are those of kept stretches that start alike:
-  // those stretches, by bit, and how many lines matched. The lines are then
-  // not held back themselves.
+  TStretch building_;
+  TCounts startCounts_;
+  double startHeight_ = 0;
+  bool keepable_ = false;  // no line changed the height
+  std::uint64_t takenLines_ = 0;  // lines of building_ added again from kept stretches
   unsigned following_ = 0;
   std::size_t matched_ = 0;
+  TPickUp pickUp_;
+  // The kept stretch followed last, while the lines are worked: where its
+  // rests are looked for, from which one on.
+  std::size_t parted_ = kNone;
+  std::size_t nextRest_ = 0;
   std::string filler_;  // stands for the text of a form's later lines, which only their length is read of
   // The last stretches measured: a raster repeats the line before, or
   // alternates between a few.

@@ -284,28 +284,33 @@ TEST(ProgramMeasure, LinesThatChangeTheHeightAreWorkedAnew) {
   EXPECT_EQ(followed.measure_.RepeatedLines(), 0u);
 }
 
-// Three picture lines from the same place: the second parts from the first
-// only in one number of the same length, the third is the first again. The
-// second's lines are followed as the first's until they part and must then
-// be worked with their own text; the third is added again. The lines come
-// one by one, and each picture line's in one call.
-TEST(ProgramMeasure, LinesThatPartFromAnEarlierStretchAreWorkedWhereTheyPart) {
+// Four picture lines from the same place. The second has two tracks more
+// than the first, then rests again where the first rested; the third is
+// the second but for its last track, which the second took over from the
+// first; the fourth is the first again. Up to the
+// last rest before they part, the lines are added again from the line
+// followed; from the parting to where the machine rests as it did there,
+// they must be worked with their own text, and from there on they are
+// followed again. The lines come one by one, and each picture line's in one
+// call.
+TEST(ProgramMeasure, LinesThatPartFromAnEarlierStretchAreWorkedUntilTheyRestAlikeAgain) {
   for (const bool inOneCall : {false, true}) {
     SCOPED_TRACE(inOneCall ? "in one call" : "one by one");
     THandFollowed followed;
     const TLineFormShape fixed{}, variableX{.VariableX = true};
     followed.Text("G21\r\nG90\r\n");
-    for (const double partingX : {9.0, 9.5, 9.0}) {
-      followed.Text("G00 X0 Y" + std::to_string(static_cast<int>(partingX * 10)) + " F3000\r\n");
-      const std::vector<TFormLineCall> calls = {
-          {{1, fixed}, "M3 S255\r\n"},
-          {{2, variableX}, "G01 X5.00 F1200\r\n", 5},
-          {{3, fixed}, "M5\r\n"},
-          {{2, variableX}, partingX == 9.0 ? "G01 X9.00 F1200\r\n" : "G01 X9.50 F1200\r\n", partingX},
-          {{1, fixed}, "M3 S255\r\n"},
-          {{2, variableX}, "G01 X12.00 F1200\r\n", 12},
-          {{3, fixed}, "M5\r\n"},
-      };
+    const std::vector<std::vector<double>> pictureLines = {
+        {5, 9, 12, 15, 18}, {5, 6, 7, 9, 12, 15, 18}, {5, 6, 7, 9, 12, 15, 18.5}, {5, 9, 12, 15, 18}};
+    int row = 0;
+    for (const std::vector<double>& ends : pictureLines) {
+      followed.Text("G00 X0 Y" + std::to_string(++row) + " F3000\r\n");
+      std::vector<std::string> texts;
+      std::vector<TFormLineCall> calls = {{{1, fixed}, "M3 S255\r\n"}};
+      for (std::size_t i = 0; i < ends.size(); ++i) texts.push_back("G01 X" + FormatFixed(ends[i], 2, '.') + " F1200\r\n");
+      for (std::size_t i = 0; i < ends.size(); ++i) {
+        calls.push_back({{2, variableX}, texts[i], ends[i]});
+        calls.push_back(i % 2 == 0 ? TFormLineCall{{3, fixed}, "M5\r\n"} : TFormLineCall{{1, fixed}, "M3 S255\r\n"});
+      }
       if (inOneCall) {
         followed.Forms(calls);
       } else {
@@ -315,7 +320,9 @@ TEST(ProgramMeasure, LinesThatPartFromAnEarlierStretchAreWorkedWhereTheyPart) {
     }
     followed.Text("M18\r\n");
     followed.ExpectFiguresOfTheTextReadBack();
-    EXPECT_EQ(followed.measure_.RepeatedLines(), 6u);  // the third line's stretch, from the first rest on
+    // Of the second line's lines after its first rest, the first track and
+    // the last three; of the third's, all but the last track; the fourth whole.
+    EXPECT_EQ(followed.measure_.RepeatedLines(), 8u + 12u + 10u);
   }
 }
 
