@@ -227,12 +227,13 @@ class TRasterWriter {
     slot.EntryClass = previous_;
     struct TRecordingScope {
       TTextFileWriter& out;
-      ~TRecordingScope() { out.Record(nullptr); }
+      ~TRecordingScope() { out.AbandonRecording(); }  // after EndRecording, unless the line failed
     } scope{out_};
-    out_.Record(&slot.Recording);
+    out_.Record(slot.Recording);
     slot.EndsLine = WriteSegments(row, readable);
     slot.EndClass = previous_;
     slot.Valid = slot.Recording.Complete;
+    out_.EndRecording();
     return slot.EndsLine;
   }
 

@@ -33,6 +33,11 @@ std::uint64_t BitsOf(double value) { return std::bit_cast<std::uint64_t>(value);
 // variable, none otherwise.
 std::uint64_t VariableBits(bool variable, double value) { return variable ? BitsOf(value) : 0; }
 
+// Each term added to its total again, in their order.
+void AddTermsAgain(std::span<const TTotalTerm> terms) {
+  for (const TTotalTerm& term : terms) *term.Total += term.Value;
+}
+
 template <typename T>
 T WithoutHeight(T state) {
   state.Y = 0;
@@ -128,10 +133,10 @@ void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, dou
 
 // Lines that follow a single kept stretch are compared with it in one
 // pass; the others, and the line where the two part, go one by one.
-void TProgramMeasure::FormLines(std::span<const TFormLineCall> calls) {
+void TProgramMeasure::FormLines(std::span<const TFormLineCall> calls, bool again) {
   // Lines the writer hands over again are likely to come once more: their
   // stretch is kept even while stretches are paused.
-  inRepeat_ = true;
+  inRepeat_ = again;
   struct TRepeatScope {
     bool& inRepeat;
     ~TRepeatScope() { inRepeat = false; }
@@ -145,13 +150,13 @@ void TProgramMeasure::FormLines(std::span<const TFormLineCall> calls) {
   }
 }
 
-// How many of the calls, from the first, are the next lines of the only
-// kept stretch followed, taken as FormLine would take each: up to where the
-// two part, the kept stretch ends or the stretch grows so long that the
-// next line ends it.
+// How many of the calls, from the first, are the next lines of the kept
+// stretch that leads the following, taken as FormLine would take each: up
+// to where the two part, the kept stretch ends or the stretch grows so long
+// that the next line ends it.
 std::size_t TProgramMeasure::FollowOneKept(std::span<const TFormLineCall> calls) {
-  if (!collecting_ || !std::has_single_bit(following_)) return 0;
-  const std::vector<TKeptLine>& lines = kept_[static_cast<std::size_t>(std::countr_zero(following_))].Lines;
+  if (!collecting_ || following_ == 0) return 0;
+  const std::vector<TKeptLine>& lines = kept_[lead_].Lines;
   const std::size_t soFar = LinesSoFar();
   if (soFar + 1 >= kLongestStretch || matched_ >= lines.size()) return 0;
   const std::size_t most = std::min({calls.size(), lines.size() - matched_, kLongestStretch - 1 - soFar});
@@ -167,28 +172,46 @@ std::size_t TProgramMeasure::FollowOneKept(std::span<const TFormLineCall> calls)
   return taken;
 }
 
-// Whether the line is the next one of a kept stretch followed so far; the
-// stretches it is not the next line of are no longer followed.
+// Whether the line is the next one of a kept stretch followed so far. The
+// lines are compared with the stretch that leads; where it is not the next
+// line of that one, the others that matched as far take the lead, and the
+// ones it is not the next line of are no longer followed.
 bool TProgramMeasure::FollowsKept(std::uint32_t formId, std::size_t length, std::uint64_t xBits,
                                   std::uint64_t yBits) {
+  const std::vector<TKeptLine>& leading = kept_[lead_].Lines;
+  if (matched_ < leading.size() && leading[matched_].Is(formId, length, xBits, yBits)) return true;
   unsigned still = 0;
-  for (unsigned rest = following_; rest != 0; rest &= rest - 1) {
-    const int i = std::countr_zero(rest);
-    const std::vector<TKeptLine>& lines = kept_[static_cast<std::size_t>(i)].Lines;
-    if (matched_ >= lines.size()) continue;
-    if (lines[matched_].Is(formId, length, xBits, yBits)) still |= 1u << i;
+  for (unsigned rest = following_ & ~(1u << lead_); rest != 0; rest &= rest - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(rest));
+    const std::vector<TKeptLine>& lines = kept_[i].Lines;
+    if (matched_ < lines.size() && lines[matched_].Is(formId, length, xBits, yBits) && MatchedAlike(i))
+      still |= 1u << i;
   }
   if (still == 0) return false;
   following_ = still;
+  lead_ = PreferredOf(still);
   return true;
 }
 
-// The lines part from the kept stretches followed. What the most recent of
-// them added up to its last rest among the lines matched is added again;
+// Whether the lines matched so far are also those of the kept stretch at
+// index, which the following has not compared them with.
+bool TProgramMeasure::MatchedAlike(std::size_t index) const {
+  const std::vector<TKeptLine>& lines = kept_[index].Lines;
+  const std::vector<TKeptLine>& leading = kept_[lead_].Lines;
+  if (lines.size() < matched_) return false;
+  for (std::size_t i = pickUp_.Line; i < matched_; ++i) {
+    const TKeptLine& line = leading[i];
+    if (!lines[i].Is(line.FormId, line.Length, line.XBits, line.YBits)) return false;
+  }
+  return true;
+}
+
+// The lines part from the kept stretches followed. What the leading one
+// added up to its last rest among the lines matched is added again;
 // the matched lines after that rest are worked, and so are the lines to
 // come, until the machine rests where that stretch rested.
 void TProgramMeasure::Part() {
-  const std::size_t index = PreferredOf(following_);
+  const std::size_t index = lead_;
   const TStretch& kept = kept_[index];
   following_ = 0;
   const std::size_t firstRest = pickUp_.Rest == kNone ? 0 : pickUp_.Rest + 1;
@@ -224,7 +247,7 @@ void TProgramMeasure::TakeFollowed(const TStretch& kept, std::size_t restEnd) {
 
   building_.Lines.insert(building_.Lines.end(), kept.Lines.begin() + pickUp_.Line,
                          kept.Lines.begin() + static_cast<std::ptrdiff_t>(lineEnd));
-  for (std::size_t i = pickUp_.Term; i < termEnd; ++i) *kept.Terms[i].Total += kept.Terms[i].Value;
+  AddTermsAgain(std::span(kept.Terms).subspan(pickUp_.Term, termEnd - pickUp_.Term));
   building_.Terms.insert(building_.Terms.end(), kept.Terms.begin() + pickUp_.Term,
                          kept.Terms.begin() + static_cast<std::ptrdiff_t>(termEnd));
   const std::size_t restBegin = pickUp_.Rest == kNone ? 0 : pickUp_.Rest + 1;
@@ -294,6 +317,7 @@ void TProgramMeasure::PickUpAgain() {
     const TRest& rest = kept.Rests[i];
     if (BitsOf(rest.State.Planner.X) != BitsOf(now.Planner.X) || !(rest.State == now)) continue;
     following_ = 1u << parted_;
+    lead_ = parted_;
     matched_ = rest.Line;
     pickUp_ = {i, rest.Line, rest.Term, rest.Counts};
     parted_ = kNone;
@@ -367,6 +391,7 @@ void TProgramMeasure::BeginStretch() {
   nextRest_ = 0;
   for (std::size_t i = 0; i < kept_.size(); ++i)
     if (!kept_[i].Lines.empty() && kept_[i].Start == building_.Start) following_ |= 1u << i;
+  if (following_ != 0) lead_ = PreferredOf(following_);
   SetTermLogs(&building_.Terms);
 }
 
@@ -380,21 +405,25 @@ void TProgramMeasure::DropStretch() {
 
 void TProgramMeasure::EndStretch() {
   if (following_ != 0) {
-    unsigned ending = 0;
-    for (unsigned rest = following_; rest != 0; rest &= rest - 1) {
-      const int i = std::countr_zero(rest);
-      if (kept_[static_cast<std::size_t>(i)].Lines.size() == matched_) ending |= 1u << i;
+    std::size_t ending = kNone;
+    if (kept_[lead_].Lines.size() == matched_) {
+      ending = lead_;
+    } else {
+      for (unsigned rest = following_ & ~(1u << lead_); rest != 0 && ending == kNone; rest &= rest - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(rest));
+        if (kept_[i].Lines.size() == matched_ && MatchedAlike(i)) ending = i;
+      }
     }
-    if (ending == 0) {
+    if (ending == kNone) {
       Part();
       if (!collecting_) return;
     } else if (pickUp_.Rest == kNone) {  // the whole of a kept stretch again
       DropStretch();
-      AddAgain(kept_[PreferredOf(ending)]);
+      AddAgain(kept_[ending]);
       JudgeStretches(matched_, matched_);
       return;
     } else {
-      TakeFollowed(kept_[PreferredOf(ending)], kNone);
+      TakeFollowed(kept_[ending], kNone);
       following_ = 0;
     }
   }
@@ -409,7 +438,7 @@ void TProgramMeasure::EndStretch() {
   building_.EndMeter = meter_.State();
   building_.EndReplay = estimateReplay_->Modal();
   building_.EndPlanner = planner.Saved();
-  building_.IsGrouped = false;
+  building_.IsGrouped = building_.AddedWhole = false;
   std::swap(kept_[nextKept_], building_);
   nextKept_ = (nextKept_ + 1) % kept_.size();
 }
@@ -427,11 +456,17 @@ void TProgramMeasure::JudgeStretches(std::uint64_t lines, std::uint64_t repeated
 
 // The stretch's numbers again, in their order, and the state it left.
 void TProgramMeasure::AddAgain(TStretch& stretch) {
-  if (!stretch.IsGrouped) {
+  // Grouping pays from the second time: most stretches come again whole once at most.
+  if (stretch.IsGrouped) {
+    stretch.Grouped.AddAgain();
+  } else if (stretch.AddedWhole) {
     stretch.Grouped.Regroup(stretch.Terms);
     stretch.IsGrouped = true;
+    stretch.Grouped.AddAgain();
+  } else {
+    AddTermsAgain(stretch.Terms);
   }
-  stretch.Grouped.AddAgain();
+  stretch.AddedWhole = true;
   meter_.AddCounts(stretch.Counts.MeterLines, stretch.Counts.MeterBytes);
   estimateReplay_->AddCounts(stretch.Counts.Replay);
   TMotionPlanner& planner = estimateSink_.Planner();

@@ -65,7 +65,7 @@ class TProgramMeasure final : public TLineFollower {
 
   void Text(std::string_view bytes) override;
   void FormLine(const TLineForm& form, std::string_view line, double x, double y) override;
-  void FormLines(std::span<const TFormLineCall> calls) override;
+  void FormLines(std::span<const TFormLineCall> calls, bool again) override;
 
   // The figures of everything followed so far.
   TMeasuredProgram Finish();
@@ -114,8 +114,9 @@ class TProgramMeasure final : public TLineFollower {
     TStart Start;
     std::vector<TKeptLine> Lines;
     TTermLog Terms;
-    TGroupedTerms Grouped;  // the terms by total, made when the stretch first comes again whole
+    TGroupedTerms Grouped;  // the terms by total, made when the stretch comes again whole a second time
     bool IsGrouped = false;
+    bool AddedWhole = false;
     std::vector<TRest> Rests;  // in their order
     TCounts Counts;
     TGCodeMeter::TState EndMeter;
@@ -142,6 +143,7 @@ class TProgramMeasure final : public TLineFollower {
   void EndStretch();
   void DropStretch();
   bool FollowsKept(std::uint32_t formId, std::size_t length, std::uint64_t xBits, std::uint64_t yBits);
+  bool MatchedAlike(std::size_t index) const;
   std::size_t FollowOneKept(std::span<const TFormLineCall> calls);
   void Part();
   void TakeFollowed(const TStretch& kept, std::size_t restEnd);
@@ -171,6 +173,7 @@ class TProgramMeasure final : public TLineFollower {
   bool keepable_ = false;  // no line changed the height
   std::uint64_t takenLines_ = 0;  // lines of building_ added again from kept stretches
   unsigned following_ = 0;
+  std::size_t lead_ = 0;  // of following_: the one the lines are compared with
   std::size_t matched_ = 0;
   TPickUp pickUp_;
   // The kept stretch followed last, while the lines are worked: where its

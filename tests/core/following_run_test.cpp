@@ -64,14 +64,14 @@ int FormLinesOfTheFirstLines(std::int32_t lines) {
 }
 
 // Puts together the text it is handed, and counts the calls that hand over
-// several form lines at once.
+// form lines again.
 class TTextFollower final : public TLineFollower {
  public:
   void Text(std::string_view bytes) override { text_ += bytes; }
   void FormLine(const TLineForm&, std::string_view line, double, double) override { text_ += line; }
-  void FormLines(std::span<const TFormLineCall> calls) override {
-    ++batches_;
-    TLineFollower::FormLines(calls);
+  void FormLines(std::span<const TFormLineCall> calls, bool again) override {
+    if (again) ++batches_;
+    TLineFollower::FormLines(calls, again);
   }
   const std::string& Text() const { return text_; }
   int Batches() const { return batches_; }

@@ -235,7 +235,7 @@ class THandFollowed {
   }
   // Form lines handed over in one call; their texts must outlive it.
   void Forms(const std::vector<TFormLineCall>& calls) {
-    measure_.FormLines(calls);
+    measure_.FormLines(calls, true);
     for (const TFormLineCall& call : calls) program_ += call.Line;
   }
 
