@@ -64,14 +64,16 @@ TProgramMeasure::TCounts TProgramMeasure::TCounts::operator-(const TCounts& befo
           ForcedStops - before.ForcedStops};
 }
 
-TProgramMeasure::TCounts TProgramMeasure::TCounts::operator+(const TCounts& more) const {
-  return {MeterLines + more.MeterLines,
-          MeterBytes + more.MeterBytes,
-          {Replay.Lines + more.Replay.Lines, Replay.WorkedMoves + more.Replay.WorkedMoves,
-           Replay.TravelMoves + more.Replay.TravelMoves, Replay.Dwells + more.Replay.Dwells,
-           Replay.Synchronizations + more.Replay.Synchronizations},
-          Blocks + more.Blocks,
-          ForcedStops + more.ForcedStops};
+void TProgramMeasure::TCounts::Add(const TKeptLine& line) {
+  ++MeterLines;
+  MeterBytes += line.Length;
+  ++Replay.Lines;
+  Replay.WorkedMoves += line.Counts.WorkedMoves;
+  Replay.TravelMoves += line.Counts.TravelMoves;
+  Replay.Dwells += line.Counts.Dwells;
+  Replay.Synchronizations += line.Counts.Synchronizations;
+  Blocks += line.Counts.Blocks;
+  ForcedStops += line.Counts.ForcedStops;
 }
 
 TProgramMeasure::TProgramMeasure(const TToolSwitches& switches, const TEstimateSettings& estimate)
@@ -240,27 +242,27 @@ void TProgramMeasure::TakeFollowed(const TStretch& kept, std::size_t restEnd) {
   const bool toEnd = restEnd == kNone;
   const std::size_t lineEnd = toEnd ? kept.Lines.size() : kept.Rests[restEnd].Line;
   const std::size_t termEnd = toEnd ? kept.Terms.size() : kept.Rests[restEnd].Term;
-  const TCounts& countsEnd = toEnd ? kept.Counts : kept.Rests[restEnd].Counts;
   const auto lineBase = static_cast<std::uint32_t>(building_.Lines.size());
   const auto termBase = static_cast<std::uint32_t>(building_.Terms.size());
-  const TCounts countsBase = CountsNow() - startCounts_;
 
-  building_.Lines.insert(building_.Lines.end(), kept.Lines.begin() + pickUp_.Line,
-                         kept.Lines.begin() + static_cast<std::ptrdiff_t>(lineEnd));
+  const std::span<const TKeptLine> lines = std::span(kept.Lines).subspan(pickUp_.Line, lineEnd - pickUp_.Line);
+  building_.Lines.insert(building_.Lines.end(), lines.begin(), lines.end());
+  TCounts added;
+  for (const TKeptLine& line : lines) added.Add(line);
   AddTermsAgain(std::span(kept.Terms).subspan(pickUp_.Term, termEnd - pickUp_.Term));
   building_.Terms.insert(building_.Terms.end(), kept.Terms.begin() + pickUp_.Term,
                          kept.Terms.begin() + static_cast<std::ptrdiff_t>(termEnd));
   const std::size_t restBegin = pickUp_.Rest == kNone ? 0 : pickUp_.Rest + 1;
   const std::size_t restStop = toEnd ? kept.Rests.size() : restEnd + 1;
-  for (std::size_t r = restBegin; r < restStop; ++r) {
-    TRest rest = kept.Rests[r];
+  const std::size_t restsBefore = building_.Rests.size();
+  building_.Rests.insert(building_.Rests.end(), kept.Rests.begin() + static_cast<std::ptrdiff_t>(restBegin),
+                         kept.Rests.begin() + static_cast<std::ptrdiff_t>(restStop));
+  for (std::size_t r = restsBefore; r < building_.Rests.size(); ++r) {
+    TRest& rest = building_.Rests[r];
     rest.Line = rest.Line - pickUp_.Line + lineBase;
     rest.Term = rest.Term - pickUp_.Term + termBase;
-    rest.Counts = countsBase + (rest.Counts - pickUp_.Counts);
-    building_.Rests.push_back(rest);
   }
 
-  const TCounts added = countsEnd - pickUp_.Counts;
   meter_.AddCounts(added.MeterLines, added.MeterBytes);
   estimateReplay_->AddCounts(added.Replay);
   TMotionPlanner& planner = estimateSink_.Planner();
@@ -277,17 +279,34 @@ void TProgramMeasure::TakeFollowed(const TStretch& kept, std::size_t restEnd) {
   repeatedLines_ += lineEnd - pickUp_.Line;
 }
 
-// A line of the stretch worked as it comes, its terms noted.
+// A line of the stretch worked as it comes, its terms and counts noted.
 void TProgramMeasure::FeedWorked(const TLineForm& form, std::string_view line, double x, double y) {
+  const TCounts before = CountsNow();
   FeedLine(form, line, x, y);
-  building_.Lines.push_back({form.Id, static_cast<std::uint32_t>(line.size()), form.Shape,
-                             VariableBits(form.Shape.VariableX, x), VariableBits(form.Shape.VariableY, y)});
   if (!estimateReplay_) {
     DropStretch();
     return;
   }
+  TKeptLine kept{form.Id, static_cast<std::uint32_t>(line.size()), form.Shape, {},
+                 VariableBits(form.Shape.VariableX, x), VariableBits(form.Shape.VariableY, y)};
+  if (!NoteCounts(CountsNow() - before, kept)) keepable_ = false;
+  building_.Lines.push_back(kept);
   if (estimateReplay_->Position().Y != startHeight_) keepable_ = false;
   if (CanBeginStretch()) NoteRest();
+}
+
+// Notes what a line added to the counts in the kept line; false where that
+// is not one line of its length and a few of the rest.
+bool TProgramMeasure::NoteCounts(const TCounts& added, TKeptLine& line) {
+  const auto small = [](std::uint64_t count, std::uint8_t& noted) {
+    noted = static_cast<std::uint8_t>(count);
+    return count <= UINT8_MAX;
+  };
+  TLineCounts& noted = line.Counts;
+  return added.MeterLines == 1 && added.Replay.Lines == 1 && added.MeterBytes == line.Length &&
+         small(added.Replay.WorkedMoves, noted.WorkedMoves) && small(added.Replay.TravelMoves, noted.TravelMoves) &&
+         small(added.Replay.Dwells, noted.Dwells) && small(added.Replay.Synchronizations, noted.Synchronizations) &&
+         small(added.Blocks, noted.Blocks) && small(added.ForcedStops, noted.ForcedStops);
 }
 
 // A kept line worked: its form has been read, so only its length counts of its text.
@@ -302,7 +321,6 @@ void TProgramMeasure::NoteRest() {
   rest.Line = static_cast<std::uint32_t>(building_.Lines.size());
   rest.Term = static_cast<std::uint32_t>(building_.Terms.size());
   rest.State = StartNow();
-  rest.Counts = CountsNow() - startCounts_;
   building_.Rests.push_back(rest);
   if (parted_ != kNone) PickUpAgain();
 }
@@ -319,7 +337,7 @@ void TProgramMeasure::PickUpAgain() {
     following_ = 1u << parted_;
     lead_ = parted_;
     matched_ = rest.Line;
-    pickUp_ = {i, rest.Line, rest.Term, rest.Counts};
+    pickUp_ = {i, rest.Line, rest.Term};
     parted_ = kNone;
     return;
   }

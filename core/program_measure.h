@@ -74,11 +74,18 @@ class TProgramMeasure final : public TLineFollower {
   std::uint64_t RepeatedLines() const { return repeatedLines_; }
 
  private:
-  // A form line of a kept stretch: what tells it from any other.
+  // What one form line adds to the counts besides one line of its length
+  // to the meter's and the replay's.
+  struct TLineCounts {
+    std::uint8_t WorkedMoves = 0, TravelMoves = 0, Dwells = 0, Synchronizations = 0;
+    std::uint8_t Blocks = 0, ForcedStops = 0;
+  };
+  // A form line of a kept stretch: what tells it from any other, and its counts.
   struct TKeptLine {
     std::uint32_t FormId = 0;
     std::uint32_t Length = 0;
     TLineFormShape Shape;
+    TLineCounts Counts;
     std::uint64_t XBits = 0, YBits = 0;
     // Whether it is the line of that form and length whose variable values have these bits.
     bool Is(std::uint32_t formId, std::size_t length, std::uint64_t xBits, std::uint64_t yBits) const {
@@ -100,7 +107,7 @@ class TProgramMeasure final : public TLineFollower {
     TReplayCounts Replay;
     std::uint64_t Blocks = 0, ForcedStops = 0;
     TCounts operator-(const TCounts& before) const;
-    TCounts operator+(const TCounts& more) const;
+    void Add(const TKeptLine& line);
   };
   // A place within a stretch where the machine is at rest again, after
   // Line of its lines and Term of its terms.
@@ -108,7 +115,6 @@ class TProgramMeasure final : public TLineFollower {
     std::uint32_t Line = 0;
     std::uint32_t Term = 0;
     TStart State;
-    TCounts Counts;  // from the stretch's start
   };
   struct TStretch {
     TStart Start;
@@ -128,7 +134,6 @@ class TProgramMeasure final : public TLineFollower {
   struct TPickUp {
     std::size_t Rest = kNone;  // index into the kept stretch's rests; none at its start
     std::uint32_t Line = 0, Term = 0;
-    TCounts Counts;
   };
 
   template <typename TFeed>
@@ -149,6 +154,7 @@ class TProgramMeasure final : public TLineFollower {
   void TakeFollowed(const TStretch& kept, std::size_t restEnd);
   void FeedWorked(const TLineForm& form, std::string_view line, double x, double y);
   void FeedKeptLine(const TKeptLine& kept);
+  static bool NoteCounts(const TCounts& added, TKeptLine& line);
   void NoteRest();
   void PickUpAgain();
   void AddAgain(TStretch& stretch);

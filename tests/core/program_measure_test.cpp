@@ -210,6 +210,8 @@ TEST_F(ProgramMeasureTest, RepeatsAmongLinesThatDoNotRepeatGiveWhatTheWrittenPro
     EXPECT_EQ(followed.Estimate->Time.Seconds, estimate.Time.Seconds);
     EXPECT_EQ(followed.Estimate->Time.AccelerationSeconds, estimate.Time.AccelerationSeconds);
     EXPECT_EQ(followed.Estimate->Time.ForcedStops, estimate.Time.ForcedStops);
+    EXPECT_EQ(followed.Estimate->Time.Blocks, estimate.Time.Blocks);
+    EXPECT_EQ(followed.Estimate->Counts.TravelMoves, estimate.Counts.TravelMoves);
   }
 }
 
@@ -258,7 +260,12 @@ class THandFollowed {
     const TProgramEstimate estimate = EstimateGCode(program_, Settings());
     ASSERT_TRUE(measured.Estimate.has_value());
     EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
+    EXPECT_EQ(measured.Estimate->Time.Blocks, estimate.Time.Blocks);
+    EXPECT_EQ(measured.Estimate->Time.ForcedStops, estimate.Time.ForcedStops);
     EXPECT_EQ(measured.Estimate->Counts.Lines, estimate.Counts.Lines);
+    EXPECT_EQ(measured.Estimate->Counts.WorkedMoves, estimate.Counts.WorkedMoves);
+    EXPECT_EQ(measured.Estimate->Counts.TravelMoves, estimate.Counts.TravelMoves);
+    EXPECT_EQ(measured.Estimate->Counts.Synchronizations, estimate.Counts.Synchronizations);
   }
 
   TProgramMeasure measure_;
