@@ -26,6 +26,7 @@ class TPixelClassifier {
 
   // The class of positions outside the picture, which read white.
   TPixelClass Outside() const { return outside_; }
+  std::int32_t Threshold() const { return threshold_; }
 
   TPixelClass At(const std::uint8_t* row, std::int32_t x) const {
     const std::uint8_t* p = row + static_cast<std::size_t>(x) * TBitmap24::BytesPerPixel;

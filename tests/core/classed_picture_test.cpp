@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -54,6 +55,34 @@ TEST(ClassedPicture, FindsWhereEachRunEndsAsPixelByPixel) {
                 << width << ": from " << x << " to " << limit << " in row " << y;
         }
       }
+    }
+  }
+}
+
+// Every pixel gets the class Classify gives it, whatever its colours: each
+// of blue, green and red alone below the threshold, at it and above it, for
+// thresholds at both ends and beyond them, for widths on both sides of 16
+// and 64 pixels, and in runs of one colour as well as pixel by pixel.
+TEST(ClassedPicture, ClassesEveryPixelAsClassifyDoes) {
+  std::mt19937 random(7);
+  for (const std::int32_t threshold : {-1, 0, 1, 2, 100, 128, 254, 255, 256, 1000}) {
+    const TPixelClassifier classes(threshold);
+    for (const std::int32_t width : {1, 15, 16, 17, 47, 48, 63, 64, 65, 79, 80, 200}) {
+      TBitmap24 picture(width, 2);
+      const auto near = [&] {
+        const int value = threshold - 2 + static_cast<int>(random() % 5);
+        return static_cast<std::uint8_t>(random() % 4 == 0 ? random() % 256 : std::clamp(value, 0, 255));
+      };
+      for (std::int32_t x = 0; x < width; ++x) {
+        picture.SetPixel(x, 0, TPixel::FromRgb(near(), near(), near()));
+        const std::uint8_t grey = random() % 2 == 0 ? 255 : near();
+        picture.SetPixel(x, 1, x / 10 % 2 == 0 ? TPixel::FromRgb(grey, 255, 255) : TPixel::FromRgb(255, 255, grey));
+      }
+      const TClassedPicture classed = TClassedPicture::Of(picture, classes);
+      for (std::int32_t y = 0; y < 2; ++y)
+        for (std::int32_t x = 0; x < width; ++x)
+          ASSERT_EQ(classed.Row(y).At(x), classes.At(picture.Row(y), x))
+              << "threshold " << threshold << ", width " << width << ": " << x << ", " << y;
     }
   }
 }
