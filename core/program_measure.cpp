@@ -96,8 +96,6 @@ void TProgramMeasure::FeedEstimate(TFeed feed) {
 void TProgramMeasure::FeedLine(const TLineForm& form, std::string_view line, double x, double y) {
   meter_.FeedForm(form, line, x, y);
   FeedEstimate([&](TReplayStream& replay) { replay.FeedForm(form, line, x, y); });
-  if (form.Id >= formsSeen_.size()) formsSeen_.resize(form.Id + 1, false);
-  formsSeen_[form.Id] = true;
 }
 
 void TProgramMeasure::Text(std::string_view bytes) {
@@ -133,7 +131,7 @@ void TProgramMeasure::FormLine(const TLineForm& form, std::string_view line, dou
   if (collecting_ && LinesSoFar() >= kLongestStretch) EndStretch();
 }
 
-// Lines that follow a single kept stretch are compared with it in one
+// Lines that follow the kept stretch that leads are compared with it in one
 // pass; the others, and the line where the two part, go one by one.
 void TProgramMeasure::FormLines(std::span<const TFormLineCall> calls, bool again) {
   // Lines the writer hands over again are likely to come once more: their

@@ -168,15 +168,15 @@ class TProgramMeasure final : public TLineFollower {
   std::optional<TReplayStream> estimateReplay_;  // emptied when the replay refuses the program
   std::string estimateRefusal_;
 
-  std::vector<bool> formsSeen_;  // by form id: read by the meter and the replay
   // The stretch being measured: its lines are worked as they come and noted
-  // with their terms, except while they are those of kept stretches that
-  // start alike (following_, by bit), of which matched_ lines have come.
+  // with their terms, except while they are those of kept stretches
+  // (following_, by bit), which they have matched up to the kept line
+  // matched_ of the one that leads, from where the following picked up.
   bool collecting_ = false;
   TStretch building_;
   TCounts startCounts_;
   double startHeight_ = 0;
-  bool keepable_ = false;  // no line changed the height
+  bool keepable_ = false;  // no line changed the height, and each line's counts could be noted
   std::uint64_t takenLines_ = 0;  // lines of building_ added again from kept stretches
   unsigned following_ = 0;
   std::size_t lead_ = 0;  // of following_: the one the lines are compared with
@@ -196,7 +196,7 @@ class TProgramMeasure final : public TLineFollower {
   // added again; form lines still to be measured one by one.
   std::uint64_t judgedLines_ = 0, judgedRepeated_ = 0;
   std::uint64_t pausedLines_ = 0;
-  bool inRepeat_ = false;  // within FormLines
+  bool inRepeat_ = false;  // within FormLines of lines handed over again
 };
 
 }  // namespace leiterbahn
