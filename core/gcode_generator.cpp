@@ -133,10 +133,10 @@ void WriteTrailer(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues
 
 // ---- Raster block -----------------------------------------------------------
 
-// A picture line of the classic raster as it was last made for a follower.
-// Its form lines depend only on the classes of the columns it reads and on
-// the class the line before ended with, so a later line that agrees in
-// both makes exactly these lines again.
+// A picture line of the classic raster as it was last made. Its lines
+// depend only on the classes of the columns it reads and on the class the
+// line before ended with, so a later line that agrees in both makes
+// exactly these lines again: what a follower was handed, or the bytes.
 struct TRecordedLine {
   bool Valid = false;
   TClassedRow Row{nullptr};
@@ -144,7 +144,8 @@ struct TRecordedLine {
   TPixelClass EntryClass = TPixelClass::Begin;
   TPixelClass EndClass = TPixelClass::Begin;
   bool EndsLine = false;
-  TTextFileWriter::TRecording Recording;
+  TTextFileWriter::TRecording Recording;  // with a follower
+  std::string Bytes;                      // for a writer that copies repeated lines
 };
 
 class TRasterWriter {
@@ -177,8 +178,14 @@ class TRasterWriter {
     const bool rowInside = y < picture.Height();
     const TClassedRow row = rowInside ? picture.Row(y) : TClassedRow(nullptr);
     const std::int32_t readable = rowInside ? picture.Width() : 0;  // columns x < readable hold pixels
-    const bool endsLine = out_.HasFollower() ? WriteSegmentsForFollower(row, rowInside, readable)
-                                             : WriteSegments(row, readable);
+    bool endsLine = false;
+    if (out_.HasFollower()) {
+      endsLine = WriteSegmentsForFollower(row, rowInside, readable);
+    } else if (out_.CopiesRepeatedLines()) {
+      endsLine = WriteSegmentsCopyingRepeats(row, rowInside, readable);
+    } else {
+      endsLine = WriteSegments(row, readable);
+    }
     if (endsLine) WriteLineEnd(y);
   }
 
@@ -209,22 +216,12 @@ class TRasterWriter {
   // lines again in one call, which it can take faster than one by one;
   // another line is made and recorded.
   bool WriteSegmentsForFollower(const TClassedRow& row, bool rowInside, std::int32_t readable) {
-    // Columns 1 ... columnsEnd - 1 are the ones the line reads pixels of.
-    const std::int32_t columnsEnd = std::min(job_.Width + 1, readable);
-    for (const TRecordedLine& recorded : recorded_) {
-      if (recorded.Valid && recorded.RowInside == rowInside && recorded.EntryClass == previous_ &&
-          (!rowInside || row.SameClassesAs(recorded.Row, 1, columnsEnd))) {
-        out_.WriteFormLines(recorded.Recording.Calls);
-        previous_ = recorded.EndClass;
-        return recorded.EndsLine;
-      }
+    if (const TRecordedLine* recorded = RecordedLineLike(row, rowInside, readable)) {
+      out_.WriteFormLines(recorded->Recording.Calls);
+      previous_ = recorded->EndClass;
+      return recorded->EndsLine;
     }
-    TRecordedLine& slot = recorded_[nextRecorded_];
-    nextRecorded_ = (nextRecorded_ + 1) % recorded_.size();
-    slot.Valid = false;
-    slot.Row = row;
-    slot.RowInside = rowInside;
-    slot.EntryClass = previous_;
+    TRecordedLine& slot = NewRecordedLine(row, rowInside);
     struct TRecordingScope {
       TTextFileWriter& out;
       ~TRecordingScope() { out.AbandonRecording(); }  // after EndRecording, unless the line failed
@@ -235,6 +232,50 @@ class TRasterWriter {
     slot.Valid = slot.Recording.Complete;
     out_.EndRecording();
     return slot.EndsLine;
+  }
+
+  // The segments of a picture line for a writer that copies repeated
+  // lines: a line like one of the last recorded ones is written as a copy
+  // of that line's bytes; another line is made and its bytes recorded.
+  bool WriteSegmentsCopyingRepeats(const TClassedRow& row, bool rowInside, std::int32_t readable) {
+    if (const TRecordedLine* recorded = RecordedLineLike(row, rowInside, readable)) {
+      out_.Write(recorded->Bytes);
+      previous_ = recorded->EndClass;
+      return recorded->EndsLine;
+    }
+    TRecordedLine& slot = NewRecordedLine(row, rowInside);
+    struct TRecordingScope {
+      TTextFileWriter& out;
+      ~TRecordingScope() { out.EndRecordingBytes(); }
+    } scope{out_};
+    out_.RecordBytes(slot.Bytes);
+    slot.EndsLine = WriteSegments(row, readable);
+    slot.EndClass = previous_;
+    slot.Valid = true;
+    return slot.EndsLine;
+  }
+
+  // The recorded line this one repeats, if any.
+  const TRecordedLine* RecordedLineLike(const TClassedRow& row, bool rowInside, std::int32_t readable) const {
+    // Columns 1 ... columnsEnd - 1 are the ones the line reads pixels of.
+    const std::int32_t columnsEnd = std::min(job_.Width + 1, readable);
+    for (const TRecordedLine& recorded : recorded_) {
+      if (recorded.Valid && recorded.RowInside == rowInside && recorded.EntryClass == previous_ &&
+          (!rowInside || row.SameClassesAs(recorded.Row, 1, columnsEnd)))
+        return &recorded;
+    }
+    return nullptr;
+  }
+
+  // The slot of the line recorded longest ago, made ready for this line.
+  TRecordedLine& NewRecordedLine(const TClassedRow& row, bool rowInside) {
+    TRecordedLine& slot = recorded_[nextRecorded_];
+    nextRecorded_ = (nextRecorded_ + 1) % recorded_.size();
+    slot.Valid = false;
+    slot.Row = row;
+    slot.RowInside = rowInside;
+    slot.EntryClass = previous_;
+    return slot;
   }
 
   // The run of class previous_ ends at the left edge of column x.
@@ -262,7 +303,8 @@ class TRasterWriter {
   const std::string lineEndTail_;
   const TPixelClass outsideClass_;
   TPixelClass previous_ = TPixelClass::Begin;  // carried from one line to the next
-  // With a follower: the last lines made, which later lines may repeat.
+  // With a follower, or for a writer that copies repeated lines: the last
+  // lines made, which later lines may repeat.
   std::array<TRecordedLine, 4> recorded_;
   std::size_t nextRecorded_ = 0;
 };

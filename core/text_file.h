@@ -42,6 +42,10 @@ struct TTextWriterOptions {
   // Sees every write as it is made, whole lines of a known form as such
   // (line_follower.h); kept by the caller for the writer's life.
   TLineFollower* Follower = nullptr;
+  // A program's generator may write a picture line that repeats one of the
+  // last it wrote as a copy of that line's bytes, made once (a writer
+  // without a follower). The file's blocks stay the same.
+  bool CopiesRepeatedLines = false;
 };
 
 class TTextFileWriter {
@@ -105,6 +109,13 @@ class TTextFileWriter {
     bool Complete = true;
   };
   bool HasFollower() const { return options_.Follower != nullptr; }
+  bool CopiesRepeatedLines() const { return options_.CopiesRepeatedLines && !HasFollower(); }
+  // Appends every byte written to bytes, emptied first, until EndRecordingBytes().
+  void RecordBytes(std::string& bytes) {
+    bytes.clear();
+    bytesRecording_ = &bytes;
+  }
+  void EndRecordingBytes() { bytesRecording_ = nullptr; }
   // Records what the follower is handed into recording, emptied first,
   // until EndRecording(), which hands the follower the lines it still has
   // to get; AbandonRecording() ends it without (a run that failed).
@@ -128,6 +139,7 @@ class TTextFileWriter {
 
  private:
   void Put(std::string_view bytes) {
+    if (bytesRecording_ != nullptr) bytesRecording_->append(bytes);
     // Most writes are a few bytes that fit: they are only copied. A writer
     // for a follower only has no room, so that every write passes on.
     if (bytes.size() < options_.BufferSize - used_) {
@@ -154,6 +166,7 @@ class TTextFileWriter {
   std::uint32_t nextFormId_ = 0;
   TRecording* recording_ = nullptr;
   std::size_t handedOver_ = 0;  // of the recording's calls, to the follower
+  std::string* bytesRecording_ = nullptr;
 };
 
 class TTextFileReader {

@@ -1,7 +1,8 @@
 // A run alongside hands its follower the program the writing run writes
 // (program_measure_test compares the figures both ways); here: the lines it
-// hands over again in one call are those the file gets, a run that is asked
-// to stop ends at its next picture line, and its errors reach Finish().
+// hands over again in one call are those the file gets, as are the lines a
+// writer copies where they repeat, a run that is asked to stop ends at its
+// next picture line, and its errors reach Finish().
 #include "following_run.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,8 @@ class TTextFollower final : public TLineFollower {
 // A picture line that repeats one made before is handed over in one call,
 // and only when its lines are those the writing run writes: a pixel that
 // differs anywhere the line reads is a line of its own, while the first
-// column is never read. The file is written without a follower.
+// column is never read. The file is written without a follower, line by
+// line; a writer that copies repeated lines writes the same bytes.
 TEST(FollowingRun, HandsOverAgainOnlyLinesThatAreTheSame) {
   struct TCase {
     const char* Name;
@@ -126,10 +128,21 @@ TEST(FollowingRun, HandsOverAgainOnlyLinesThatAreTheSame) {
     TFollowingRun run(job, follower);
     Generate(job, nullptr, nullptr);
     run.Finish();
-    EXPECT_EQ(follower.Text(), testing_support::ReadFileBytes(job.OutputFileName));
+    const std::string written = testing_support::ReadFileBytes(job.OutputFileName);
+    EXPECT_EQ(follower.Text(), written);
     if (c.Repeats) {
       EXPECT_GT(follower.Batches(), 0);
     }
+
+    const std::string copyingFile = folder.File("copying.gcode");
+    Generate(
+        job,
+        [&] {
+          return TTextFileWriter(TOpenFile::ForWriting(copyingFile),
+                                 {.BufferSize = 64 * 1024, .Observer = nullptr, .CopiesRepeatedLines = true});
+        },
+        nullptr, nullptr);
+    EXPECT_EQ(testing_support::ReadFileBytes(copyingFile), written);
   }
 }
 
