@@ -116,13 +116,20 @@ bench_board() {
   : >floor.txt
   : >replacing.txt
   floor_replacing_once "$board" "$blocks" >/dev/null  # the file the first run replaces
-  for _ in $(seq "$runs"); do
-    convert_once "$board" summary.txt >>full.txt
-    convert_once "$board" /dev/null -q >>quiet.txt
-    FRESH=1 convert_once "$board" /dev/null >>fresh-full.txt
-    FRESH=1 convert_once "$board" /dev/null -q >>fresh-quiet.txt
-    floor_once "$board" "$blocks" >>floor.txt
-    floor_replacing_once "$board" "$blocks" >>replacing.txt
+  # Each round starts one measurement later than the last, so that none of
+  # them always comes first after the floors' large writes, whose write-out
+  # to the disk slows whatever runs next.
+  local measurements=(
+    'convert_once "$board" summary.txt >>full.txt'
+    'convert_once "$board" /dev/null -q >>quiet.txt'
+    'FRESH=1 convert_once "$board" /dev/null >>fresh-full.txt'
+    'FRESH=1 convert_once "$board" /dev/null -q >>fresh-quiet.txt'
+    'floor_once "$board" "$blocks" >>floor.txt'
+    'floor_replacing_once "$board" "$blocks" >>replacing.txt'
+  )
+  local round i count=${#measurements[@]}
+  for ((round = 0; round < runs; round++)); do
+    for ((i = 0; i < count; i++)); do eval "${measurements[(round + i) % count]}"; done
   done
   rm -f floor.gcode floor-replacing.gcode
 
