@@ -282,7 +282,7 @@ void TProgramMeasure::FeedWorked(const TLineForm& form, std::string_view line, d
   const TCounts before = CountsNow();
   FeedLine(form, line, x, y);
   if (!estimateReplay_) {
-    DropStretch();
+    StopCollecting();
     return;
   }
   TKeptLine kept{form.Id, static_cast<std::uint32_t>(line.size()), form.Shape, {},
@@ -411,8 +411,9 @@ void TProgramMeasure::BeginStretch() {
   SetTermLogs(&building_.Terms);
 }
 
-// The replay refused a line: the stretch is neither measured further nor kept.
-void TProgramMeasure::DropStretch() {
+// The stretch's lines are no longer noted: it has ended, or the replay
+// refused a line, after which it is neither measured further nor kept.
+void TProgramMeasure::StopCollecting() {
   collecting_ = false;
   following_ = 0;
   parted_ = kNone;
@@ -434,7 +435,7 @@ void TProgramMeasure::EndStretch() {
       Part();
       if (!collecting_) return;
     } else if (pickUp_.Rest == kNone) {  // the whole of a kept stretch again
-      DropStretch();
+      StopCollecting();
       AddAgain(kept_[ending]);
       JudgeStretches(matched_, matched_);
       return;
@@ -443,9 +444,7 @@ void TProgramMeasure::EndStretch() {
       following_ = 0;
     }
   }
-  collecting_ = false;
-  parted_ = kNone;
-  SetTermLogs(nullptr);
+  StopCollecting();
   if (building_.Lines.empty()) return;
   JudgeStretches(building_.Lines.size(), takenLines_);
   TMotionPlanner& planner = estimateSink_.Planner();

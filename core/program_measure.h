@@ -146,7 +146,7 @@ class TProgramMeasure final : public TLineFollower {
   std::size_t PreferredOf(unsigned stretches) const;
   void BeginStretch();
   void EndStretch();
-  void DropStretch();
+  void StopCollecting();
   bool FollowsKept(std::uint32_t formId, std::size_t length, std::uint64_t xBits, std::uint64_t yBits);
   bool MatchedAlike(std::size_t index) const;
   std::size_t FollowOneKept(std::span<const TFormLineCall> calls);

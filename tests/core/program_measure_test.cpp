@@ -78,6 +78,30 @@ std::vector<std::pair<TMeasureCase, bool>> CasesFollowedBothWays() {
   return cases;
 }
 
+// The figures measured while a program was written equal those of its text
+// read back: equal, not near, as the same values come in the same order.
+void ExpectSummaryAsRead(const TMeasuredProgram& measured, const TGCodeSummary& read) {
+  EXPECT_EQ(measured.Summary.Lines, read.Lines);
+  EXPECT_EQ(measured.Summary.Bytes, read.Bytes);
+  EXPECT_EQ(measured.Summary.WorkMm, read.WorkMm);
+  EXPECT_EQ(measured.Summary.TravelMm, read.TravelMm);
+  EXPECT_EQ(measured.Summary.Seconds, read.Seconds);
+}
+
+void ExpectEstimateAsRead(const TMeasuredProgram& measured, const TProgramEstimate& read) {
+  ASSERT_TRUE(measured.Estimate.has_value()) << measured.EstimateRefusal;
+  EXPECT_EQ(measured.Estimate->Time.Seconds, read.Time.Seconds);
+  EXPECT_EQ(measured.Estimate->Time.AccelerationSeconds, read.Time.AccelerationSeconds);
+  EXPECT_EQ(measured.Estimate->Time.CruiseSeconds, read.Time.CruiseSeconds);
+  EXPECT_EQ(measured.Estimate->Time.Blocks, read.Time.Blocks);
+  EXPECT_EQ(measured.Estimate->Time.ForcedStops, read.Time.ForcedStops);
+  EXPECT_EQ(measured.Estimate->FeedOnlySeconds, read.FeedOnlySeconds);
+  EXPECT_EQ(measured.Estimate->Counts.Lines, read.Counts.Lines);
+  EXPECT_EQ(measured.Estimate->Counts.WorkedMoves, read.Counts.WorkedMoves);
+  EXPECT_EQ(measured.Estimate->Counts.TravelMoves, read.Counts.TravelMoves);
+  EXPECT_EQ(measured.Estimate->Counts.Synchronizations, read.Counts.Synchronizations);
+}
+
 class ProgramMeasureTest : public testing::Test {
  protected:
   TGCodeJob JobFor(const TMeasureCase& c, const TBitmap24& picture) {
@@ -141,11 +165,7 @@ TEST_F(ProgramMeasureTest, GivesWhatTheWrittenProgramGivesWhenRead) {
       }
 
       const TGCodeSummary read = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
-      EXPECT_EQ(followed.Summary.Lines, read.Lines);
-      EXPECT_EQ(followed.Summary.Bytes, read.Bytes);
-      EXPECT_EQ(followed.Summary.WorkMm, read.WorkMm);  // equal, not near: the same values in the same order
-      EXPECT_EQ(followed.Summary.TravelMm, read.TravelMm);
-      EXPECT_EQ(followed.Summary.Seconds, read.Seconds);
+      ExpectSummaryAsRead(followed, read);
       if (std::string(c.LaserOn).find('\n') == std::string::npos) {
         EXPECT_GT(read.WorkMm, 0);
       }
@@ -153,15 +173,7 @@ TEST_F(ProgramMeasureTest, GivesWhatTheWrittenProgramGivesWhenRead) {
 
       try {
         const TProgramEstimate estimate = EstimateGCodeFile(job.OutputFileName, SettingsFor(job));
-        ASSERT_TRUE(followed.Estimate.has_value()) << followed.EstimateRefusal;
-        EXPECT_EQ(followed.Estimate->Time.Seconds, estimate.Time.Seconds);
-        EXPECT_EQ(followed.Estimate->Time.AccelerationSeconds, estimate.Time.AccelerationSeconds);
-        EXPECT_EQ(followed.Estimate->Time.CruiseSeconds, estimate.Time.CruiseSeconds);
-        EXPECT_EQ(followed.Estimate->Time.Blocks, estimate.Time.Blocks);
-        EXPECT_EQ(followed.Estimate->Time.ForcedStops, estimate.Time.ForcedStops);
-        EXPECT_EQ(followed.Estimate->FeedOnlySeconds, estimate.FeedOnlySeconds);
-        EXPECT_EQ(followed.Estimate->Counts.Lines, estimate.Counts.Lines);
-        EXPECT_EQ(followed.Estimate->Counts.WorkedMoves, estimate.Counts.WorkedMoves);
+        ExpectEstimateAsRead(followed, estimate);
         EXPECT_FALSE(estimate.WithoutForcedStopsSeconds.has_value());
       } catch (const EReplayError& refusal) {
         EXPECT_FALSE(followed.Estimate.has_value());
@@ -202,16 +214,8 @@ TEST_F(ProgramMeasureTest, RepeatsAmongLinesThatDoNotRepeatGiveWhatTheWrittenPro
     // sixth of the lines, where stretches kept only outside the pauses give
     // less than an eighth.
     EXPECT_GT(repeatedLines, read.Lines / 8);
-    EXPECT_EQ(followed.Summary.Lines, read.Lines);
-    EXPECT_EQ(followed.Summary.WorkMm, read.WorkMm);
-    EXPECT_EQ(followed.Summary.TravelMm, read.TravelMm);
-    EXPECT_EQ(followed.Summary.Seconds, read.Seconds);
-    ASSERT_TRUE(followed.Estimate.has_value());
-    EXPECT_EQ(followed.Estimate->Time.Seconds, estimate.Time.Seconds);
-    EXPECT_EQ(followed.Estimate->Time.AccelerationSeconds, estimate.Time.AccelerationSeconds);
-    EXPECT_EQ(followed.Estimate->Time.ForcedStops, estimate.Time.ForcedStops);
-    EXPECT_EQ(followed.Estimate->Time.Blocks, estimate.Time.Blocks);
-    EXPECT_EQ(followed.Estimate->Counts.TravelMoves, estimate.Counts.TravelMoves);
+    ExpectSummaryAsRead(followed, read);
+    ExpectEstimateAsRead(followed, estimate);
   }
 }
 
@@ -251,21 +255,8 @@ class THandFollowed {
   // The figures of everything followed equal those of the text read back.
   void ExpectFiguresOfTheTextReadBack() {
     const TMeasuredProgram measured = measure_.Finish();
-    const TGCodeSummary read = MeasureGCodeText(program_, Switches());
-    EXPECT_EQ(measured.Summary.Lines, read.Lines);
-    EXPECT_EQ(measured.Summary.Bytes, read.Bytes);
-    EXPECT_EQ(measured.Summary.WorkMm, read.WorkMm);
-    EXPECT_EQ(measured.Summary.TravelMm, read.TravelMm);
-    EXPECT_EQ(measured.Summary.Seconds, read.Seconds);
-    const TProgramEstimate estimate = EstimateGCode(program_, Settings());
-    ASSERT_TRUE(measured.Estimate.has_value());
-    EXPECT_EQ(measured.Estimate->Time.Seconds, estimate.Time.Seconds);
-    EXPECT_EQ(measured.Estimate->Time.Blocks, estimate.Time.Blocks);
-    EXPECT_EQ(measured.Estimate->Time.ForcedStops, estimate.Time.ForcedStops);
-    EXPECT_EQ(measured.Estimate->Counts.Lines, estimate.Counts.Lines);
-    EXPECT_EQ(measured.Estimate->Counts.WorkedMoves, estimate.Counts.WorkedMoves);
-    EXPECT_EQ(measured.Estimate->Counts.TravelMoves, estimate.Counts.TravelMoves);
-    EXPECT_EQ(measured.Estimate->Counts.Synchronizations, estimate.Counts.Synchronizations);
+    ExpectSummaryAsRead(measured, MeasureGCodeText(program_, Switches()));
+    ExpectEstimateAsRead(measured, EstimateGCode(program_, Settings()));
   }
 
   TProgramMeasure measure_;
