@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "gcode_generator.h"
+#include "raster/gcode_generator.h"
 #include "pcb_drawing.h"
 
 namespace leiterbahn::bench {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <vector>
 
-#include "bmp_reader.h"
-#include "bmp_writer.h"
+#include "picture/bmp_reader.h"
+#include "picture/bmp_writer.h"
 #include "huge_page_memory.h"
 #include "pcb_drawing.h"
 

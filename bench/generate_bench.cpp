@@ -20,10 +20,10 @@
 #include <string>
 
 #include "bench_jobs.h"
-#include "gcode_generator.h"
-#include "gcode_summary.h"
-#include "program_measure.h"
-#include "text_file.h"
+#include "raster/gcode_generator.h"
+#include "machine/gcode_summary.h"
+#include "machine/program_measure.h"
+#include "io/text_file.h"
 
 namespace {
 

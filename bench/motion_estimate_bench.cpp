@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "gcode_replay.h"
-#include "motion_estimate.h"
-#include "program_estimate.h"
+#include "machine/gcode_replay.h"
+#include "machine/motion_estimate.h"
+#include "machine/program_estimate.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <string>
 
-#include "backplot.h"
+#include "machine/backplot.h"
 #include "bench_jobs.h"
-#include "gcode_generator.h"
-#include "gcode_replay.h"
-#include "gcode_verify.h"
+#include "raster/gcode_generator.h"
+#include "machine/gcode_replay.h"
+#include "machine/gcode_verify.h"
 #include "pcb_drawing.h"
-#include "text_file.h"
+#include "io/text_file.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // page faults of each new picture dominate every figure on our machines).
 #include <benchmark/benchmark.h>
 
-#include "flip_rotate.h"
+#include "picture/flip_rotate.h"
 #include "huge_page_memory.h"
-#include "invert_bitmap.h"
+#include "picture/invert_bitmap.h"
 #include "pcb_drawing.h"
 
 namespace {

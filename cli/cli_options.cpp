@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "controller_profile.h"
+#include "job/controller_profile.h"
 #include "typed_text.h"
 
 namespace leiterbahn::cli {

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "estimate_values.h"
-#include "gcode_generator.h"
-#include "parameter_file.h"
-#include "picture_loader.h"
+#include "job/estimate_values.h"
+#include "raster/gcode_generator.h"
+#include "job/parameter_file.h"
+#include "picture/picture_loader.h"
 
 namespace leiterbahn::cli {
 

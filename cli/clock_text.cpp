@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "number_text.h"
+#include "io/number_text.h"
 
 namespace leiterbahn::cli {
 

@@ -5,21 +5,21 @@
 #include <utility>
 #include <vector>
 
-#include "bmp_reader.h"
-#include "bmp_writer.h"
+#include "picture/bmp_reader.h"
+#include "picture/bmp_writer.h"
 #include "clock_text.h"
 #include "estimate_command.h"
-#include "file_identity.h"
-#include "flip_rotate.h"
-#include "following_run.h"
-#include "gcode_job.h"
-#include "invert_bitmap.h"
-#include "number_text.h"
-#include "parameter_file.h"
-#include "program_measure.h"
+#include "io/file_identity.h"
+#include "picture/flip_rotate.h"
+#include "raster/following_run.h"
+#include "job/gcode_job.h"
+#include "picture/invert_bitmap.h"
+#include "io/number_text.h"
+#include "job/parameter_file.h"
+#include "machine/program_measure.h"
 #include "progress_bar.h"
-#include "text_file.h"
-#include "user_texts.h"
+#include "io/text_file.h"
+#include "io/user_texts.h"
 
 namespace leiterbahn::cli {
 

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "cli_options.h"
-#include "gcode_generator.h"
-#include "gcode_summary.h"
-#include "picture_loader.h"
-#include "program_estimate.h"
+#include "raster/gcode_generator.h"
+#include "machine/gcode_summary.h"
+#include "picture/picture_loader.h"
+#include "machine/program_estimate.h"
 #include "replay_commands.h"
 
 namespace leiterbahn::cli {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "clock_text.h"
-#include "controller_profile.h"
-#include "number_text.h"
+#include "job/controller_profile.h"
+#include "io/number_text.h"
 
 namespace leiterbahn::cli {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "cli_options.h"
-#include "parameter_file.h"
-#include "program_estimate.h"
+#include "job/parameter_file.h"
+#include "machine/program_estimate.h"
 
 namespace leiterbahn::cli {
 

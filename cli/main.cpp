@@ -13,9 +13,9 @@
 #include "cli_options.h"
 #include "conversion.h"
 #include "estimate_command.h"
-#include "file_access.h"
+#include "io/file_access.h"
 #include "huge_page_memory.h"
-#include "user_texts.h"
+#include "io/user_texts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "text_file.h"
+#include "io/text_file.h"
 
 namespace leiterbahn::cli {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "bitmap24.h"
+#include "picture/bitmap24.h"
 
 namespace leiterbahn::cli {
 

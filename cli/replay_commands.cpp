@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "backplot.h"
-#include "gcode_replay.h"
-#include "gcode_verify.h"
+#include "machine/backplot.h"
+#include "machine/gcode_replay.h"
+#include "machine/gcode_verify.h"
 #include "png_file.h"
-#include "text_file.h"
+#include "io/text_file.h"
 
 namespace leiterbahn::cli {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cli_options.h"
-#include "gcode_generator.h"
+#include "raster/gcode_generator.h"
 
 namespace leiterbahn::cli {
 

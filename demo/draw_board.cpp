@@ -9,7 +9,7 @@
 #include <exception>
 #include <string>
 
-#include "bmp_writer.h"
+#include "picture/bmp_writer.h"
 #include "pcb_drawing.h"
 
 namespace {

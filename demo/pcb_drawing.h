@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "bitmap24.h"
+#include "picture/bitmap24.h"
 
 namespace leiterbahn::demo {
 

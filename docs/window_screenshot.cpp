@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "Unit1.h"
-#include "bmp_writer.h"
+#include "picture/bmp_writer.h"
 #include "pcb_drawing.h"
 
 namespace {

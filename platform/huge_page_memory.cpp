@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "bitmap24.h"
+#include "picture/bitmap24.h"
 
 namespace leiterbahn {
 

@@ -12,14 +12,14 @@
 #include <utility>
 
 #include "drawn_pictures.h"
-#include "file_identity.h"
-#include "flip_rotate.h"
-#include "gcode_job.h"
-#include "invert_bitmap.h"
-#include "output_name.h"
-#include "parameter_file.h"
-#include "text_file.h"
-#include "user_texts.h"
+#include "io/file_identity.h"
+#include "picture/flip_rotate.h"
+#include "job/gcode_job.h"
+#include "picture/invert_bitmap.h"
+#include "job/output_name.h"
+#include "job/parameter_file.h"
+#include "io/text_file.h"
+#include "io/user_texts.h"
 #include "window_placement.h"
 
 using namespace leiterbahn;

@@ -21,9 +21,9 @@
 #include <string>
 
 #include "dialogs.h"
-#include "gcode_generator.h"
-#include "parameter_file.h"
-#include "picture_loader.h"
+#include "raster/gcode_generator.h"
+#include "job/parameter_file.h"
+#include "picture/picture_loader.h"
 #include "picture_view.h"
 #include "radio_group.h"
 

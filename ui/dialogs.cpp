@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QTreeView>
 
-#include "error_display.h"
+#include "io/error_display.h"
 
 // The core's rule on the message's UTF-8 bytes: a character beyond ASCII ends
 // in a byte above 46 just as its code is above 46.

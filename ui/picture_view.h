@@ -12,7 +12,7 @@
 #include <QSize>
 #include <QWidget>
 
-#include "bitmap24.h"
+#include "picture/bitmap24.h"
 
 // The size a picture is shown at in an area: its own size when it fits,
 // otherwise shrunk keeping its proportions, with a = width / height:

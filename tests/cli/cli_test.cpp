@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "bmp_reader.h"
-#include "bmp_writer.h"
+#include "picture/bmp_reader.h"
+#include "picture/bmp_writer.h"
 #include "cli/run_program.h"
-#include "flip_rotate.h"
-#include "gcode_generator.h"
-#include "invert_bitmap.h"
+#include "picture/flip_rotate.h"
+#include "raster/gcode_generator.h"
+#include "picture/invert_bitmap.h"
 #include "pcb_drawing.h"
-#include "picture_loader.h"
+#include "picture/picture_loader.h"
 #include "support/temp_folder.h"
 
 namespace leiterbahn {

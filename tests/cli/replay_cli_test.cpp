@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp_writer.h"
+#include "picture/bmp_writer.h"
 #include "cli/run_program.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "backplot.h"
+#include "machine/backplot.h"
 
 #include <gtest/gtest.h>
 

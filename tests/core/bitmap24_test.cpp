@@ -1,4 +1,4 @@
-#include "bitmap24.h"
+#include "picture/bitmap24.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bmp_reader.h"
+#include "picture/bmp_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "bmp_writer.h"
-#include "classed_picture.h"
+#include "picture/bmp_writer.h"
+#include "picture/classed_picture.h"
 #include "support/bmp_fixtures.h"
 #include "support/failing_file_calls.h"
 #include "support/temp_folder.h"

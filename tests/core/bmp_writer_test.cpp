@@ -1,4 +1,4 @@
-#include "bmp_writer.h"
+#include "picture/bmp_writer.h"
 
 #include <gtest/gtest.h>
 

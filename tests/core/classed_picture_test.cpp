@@ -1,4 +1,4 @@
-#include "classed_picture.h"
+#include "picture/classed_picture.h"
 
 #include <gtest/gtest.h>
 

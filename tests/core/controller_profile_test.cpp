@@ -1,4 +1,4 @@
-#include "controller_profile.h"
+#include "job/controller_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gcode_generator.h"
+#include "raster/gcode_generator.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 

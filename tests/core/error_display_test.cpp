@@ -1,12 +1,12 @@
-#include "error_display.h"
+#include "io/error_display.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
 #include <stdexcept>
 
-#include "file_access.h"
-#include "user_texts.h"
+#include "io/file_access.h"
+#include "io/user_texts.h"
 
 namespace leiterbahn {
 namespace {

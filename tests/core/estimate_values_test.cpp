@@ -1,4 +1,4 @@
-#include "estimate_values.h"
+#include "job/estimate_values.h"
 
 #include <gtest/gtest.h>
 

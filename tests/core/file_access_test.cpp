@@ -1,4 +1,4 @@
-#include "file_access.h"
+#include "io/file_access.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/failing_file_calls.h"
 #include "support/temp_folder.h"
-#include "text_file.h"
+#include "io/text_file.h"
 
 namespace leiterbahn {
 namespace {

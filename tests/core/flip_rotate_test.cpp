@@ -1,8 +1,8 @@
-#include "flip_rotate.h"
+#include "picture/flip_rotate.h"
 
 #include <gtest/gtest.h>
 
-#include "invert_bitmap.h"
+#include "picture/invert_bitmap.h"
 
 namespace leiterbahn {
 namespace {

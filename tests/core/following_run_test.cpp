@@ -3,7 +3,7 @@
 // hands over again in one call are those the file gets, as are the lines a
 // writer copies where they repeat, a run that is asked to stop ends at its
 // next picture line, and its errors reach Finish().
-#include "following_run.h"
+#include "raster/following_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gcode_generator.h"
+#include "raster/gcode_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "number_text.h"
+#include "io/number_text.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
-#include "text_file.h"
+#include "io/text_file.h"
 
 namespace leiterbahn {
 namespace {

@@ -1,4 +1,4 @@
-#include "gcode_job.h"
+#include "job/gcode_job.h"
 
 #include <gtest/gtest.h>
 

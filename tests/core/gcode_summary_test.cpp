@@ -1,4 +1,4 @@
-#include "gcode_summary.h"
+#include "machine/gcode_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
-#include "text_file.h"
+#include "io/text_file.h"
 
 namespace leiterbahn {
 namespace {

@@ -1,4 +1,4 @@
-#include "gcode_verify.h"
+#include "machine/gcode_verify.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "bitmap24.h"
-#include "flip_rotate.h"
+#include "picture/bitmap24.h"
+#include "picture/flip_rotate.h"
 
 namespace leiterbahn {
 namespace {

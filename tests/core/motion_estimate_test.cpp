@@ -1,4 +1,4 @@
-#include "motion_estimate.h"
+#include "machine/motion_estimate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "output_name.h"
+#include "job/output_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "parameter_file.h"
+#include "job/parameter_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "support/temp_folder.h"
-#include "text_file.h"
+#include "io/text_file.h"
 
 namespace leiterbahn {
 namespace {

@@ -1,11 +1,11 @@
-#include "picture_loader.h"
+#include "picture/picture_loader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "bmp_writer.h"
-#include "number_text.h"
+#include "picture/bmp_writer.h"
+#include "io/number_text.h"
 #include "support/bmp_fixtures.h"
 #include "support/temp_folder.h"
 

@@ -1,14 +1,14 @@
-#include "program_estimate.h"
+#include "machine/program_estimate.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "gcode_summary.h"
+#include "machine/gcode_summary.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
-#include "text_file.h"
+#include "io/text_file.h"
 
 namespace leiterbahn {
 namespace {

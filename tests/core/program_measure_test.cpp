@@ -2,7 +2,7 @@
 // bytes give when they are read again: for every profile, path option and
 // tool mode, for tool commands that are not single plain lines, and where
 // repeated picture lines are added again instead of being worked anew.
-#include "program_measure.h"
+#include "machine/program_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "following_run.h"
-#include "number_text.h"
+#include "raster/following_run.h"
+#include "io/number_text.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
-#include "text_file.h"
+#include "io/text_file.h"
 
 namespace leiterbahn {
 namespace {

@@ -1,7 +1,7 @@
 // The yardstick of the path raster: replayed, every profile with every
 // combination of the path options works exactly the cells the classic
 // program works, and nothing outside the picture's cells.
-#include "raster_paths.h"
+#include "raster/raster_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "bmp_reader.h"
-#include "cell_frame.h"
-#include "gcode_replay.h"
-#include "gcode_verify.h"
-#include "picture_loader.h"
+#include "picture/bmp_reader.h"
+#include "machine/cell_frame.h"
+#include "machine/gcode_replay.h"
+#include "machine/gcode_verify.h"
+#include "picture/picture_loader.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "bmp_reader.h"
-#include "picture_loader.h"
+#include "picture/bmp_reader.h"
+#include "picture/picture_loader.h"
 
 namespace {
 

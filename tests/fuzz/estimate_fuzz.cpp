@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "program_estimate.h"
+#include "machine/program_estimate.h"
 
 namespace {
 

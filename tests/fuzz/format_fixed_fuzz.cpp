@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "number_text.h"
+#include "io/number_text.h"
 #include "support/exact_decimal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

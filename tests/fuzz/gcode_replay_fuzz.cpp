@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "cell_frame.h"
-#include "gcode_replay.h"
+#include "machine/cell_frame.h"
+#include "machine/gcode_replay.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "number_text.h"
+#include "io/number_text.h"
 #include "support/integer_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "parameter_file.h"
+#include "job/parameter_file.h"
 
 namespace {
 

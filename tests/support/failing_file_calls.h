@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "file_access.h"
+#include "io/file_access.h"
 
 namespace leiterbahn::testing_support {
 

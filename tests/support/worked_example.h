@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gcode_generator.h"
+#include "raster/gcode_generator.h"
 
 namespace leiterbahn::testing_support {
 

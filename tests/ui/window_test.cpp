@@ -33,12 +33,12 @@
 #include <string>
 
 #include "Unit1.h"
-#include "bmp_writer.h"
+#include "picture/bmp_writer.h"
 #include "drawn_pictures.h"
-#include "flip_rotate.h"
-#include "gcode_generator.h"
+#include "picture/flip_rotate.h"
+#include "raster/gcode_generator.h"
 #include "german_qt_texts.h"
-#include "invert_bitmap.h"
+#include "picture/invert_bitmap.h"
 #include "scripted_dialogs.h"
 #include "window_placement.h"
 #include "../support/failing_file_calls.h"

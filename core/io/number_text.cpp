@@ -1,0 +1,188 @@
+#include "io/number_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace leiterbahn {
+
+namespace {
+
+constexpr int kExpansionDigits = 18;  // digits the rounding decision looks at
+constexpr int kMaxSignificant = 15;   // digits that are printed at most
+
+// The value's decimal expansion, correctly rounded to 18 significant digits:
+// digits[0] stands at 10^exponent.
+struct TDecimalDigits {
+  char digits[kExpansionDigits + 1];
+  int exponent;
+};
+
+TDecimalDigits ExpandTo18Digits(double magnitude) {
+  // "d.ddddddddddddddddde+XX": 17 digits after the point give 18 in all.
+  char text[40];
+  const auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
+                                    kExpansionDigits - 1);
+  TDecimalDigits expansion{};
+  expansion.digits[0] = text[0];
+  std::memcpy(expansion.digits + 1, text + 2, kExpansionDigits - 1);
+  const char* exponentText = text + 2 + (kExpansionDigits - 1) + 1;  // after the "e"
+  int exponent = 0;
+  std::from_chars(exponentText + (*exponentText == '+' ? 1 : 0), result.ptr, exponent);
+  expansion.exponent = exponent;
+  return expansion;
+}
+
+// Rounds the expansion, half away from zero, to its first `keep` digits.
+// Returns the kept digits (digits beyond `keep` are '0') and updates the
+// exponent on a carry out of the first digit. keep < 0 leaves nothing.
+int RoundToDigits(TDecimalDigits& expansion, int keep) {
+  if (keep >= kExpansionDigits) return kExpansionDigits;
+  if (keep < 0) {
+    std::fill(expansion.digits, expansion.digits + kExpansionDigits, '0');
+    return 0;
+  }
+  const bool roundUp = expansion.digits[keep] >= '5';
+  std::fill(expansion.digits + keep, expansion.digits + kExpansionDigits, '0');
+  if (!roundUp) return keep;
+  int i = keep - 1;
+  while (i >= 0 && expansion.digits[i] == '9') {
+    expansion.digits[i] = '0';
+    --i;
+  }
+  if (i >= 0) {
+    ++expansion.digits[i];
+    return keep;
+  }
+  // Carry out of the first digit: 9.99 -> 10.0, or 0.005 -> 0.01 at keep 0.
+  expansion.digits[0] = '1';
+  std::fill(expansion.digits + 1, expansion.digits + kExpansionDigits, '0');
+  ++expansion.exponent;
+  return std::max(keep, 1);
+}
+
+std::size_t WriteExponentForm(char* out, bool negative, const TDecimalDigits& expansion, int kept,
+                              char separator) {
+  char* p = out;
+  if (negative) *p++ = '-';
+  int last = std::min(kept, kMaxSignificant) - 1;
+  while (last > 0 && expansion.digits[last] == '0') --last;
+  *p++ = expansion.digits[0];
+  if (last > 0) {
+    *p++ = separator;
+    std::memcpy(p, expansion.digits + 1, static_cast<std::size_t>(last));
+    p += last;
+  }
+  *p++ = 'E';
+  p = std::to_chars(p, out + kFormatFixedMaxLength, expansion.exponent).ptr;
+  return static_cast<std::size_t>(p - out);
+}
+
+std::size_t WriteFixedForm(char* out, bool negative, const TDecimalDigits& expansion, int kept, int decimals,
+                           char separator) {
+  auto digitAt = [&](int power) {  // the printed digit at 10^power
+    const int index = expansion.exponent - power;
+    return (index >= 0 && index < kept) ? expansion.digits[index] : '0';
+  };
+  char* p = out;
+  bool anyNonZero = false;
+  for (int i = 0; i < kept; ++i) anyNonZero |= expansion.digits[i] != '0';
+  if (negative && anyNonZero) *p++ = '-';
+  if (expansion.exponent < 0) {
+    *p++ = '0';
+  } else {
+    for (int power = expansion.exponent; power >= 0; --power) *p++ = digitAt(power);
+  }
+  if (decimals > 0) {
+    *p++ = separator;
+    for (int power = -1; power >= -decimals; --power) *p++ = digitAt(power);
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+std::size_t WriteSpecial(char* out, double value) {
+  const char* text = std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
+  const std::size_t length = std::strlen(text);
+  std::memcpy(out, text, length);
+  return length;
+}
+
+}  // namespace
+
+std::size_t FormatFixedTo(char* out, double value, int decimals, char separator) {
+  if (!std::isfinite(value)) return WriteSpecial(out, value);
+  decimals = std::clamp(decimals, 0, kFormatFixedMaxDecimals);
+  const bool negative = std::signbit(value);
+  const double magnitude = std::fabs(value);
+
+  TDecimalDigits expansion{};
+  int kept = 0;
+  if (magnitude == 0) {
+    std::fill(expansion.digits, expansion.digits + kExpansionDigits, '0');
+    expansion.exponent = 0;
+  } else {
+    expansion = ExpandTo18Digits(magnitude);
+    const int integerDigits = expansion.exponent + 1;
+    kept = RoundToDigits(expansion, std::min(kMaxSignificant, integerDigits + decimals));
+  }
+  if (expansion.exponent + 1 > kMaxSignificant)
+    return WriteExponentForm(out, negative, expansion, kept, separator);
+  return WriteFixedForm(out, negative, expansion, kept, decimals, separator);
+}
+
+std::string FormatFixed(double value, int decimals, char separator) {
+  char text[kFormatFixedMaxLength];
+  return std::string(text, FormatFixedTo(text, value, decimals, separator));
+}
+
+namespace {
+
+int DigitValue(char c, bool hexadecimal) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (hexadecimal) {
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::int32_t IntegerValue(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  bool hexadecimal = false;
+  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    hexadecimal = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hexadecimal = true;
+    i += 2;
+  }
+  // Unsigned arithmetic wraps modulo 2^32 by definition.
+  const std::uint32_t base = hexadecimal ? 16u : 10u;
+  std::uint32_t value = 0;
+  for (; i < text.size(); ++i) {
+    const int digit = DigitValue(text[i], hexadecimal);
+    if (digit < 0) return static_cast<std::int32_t>(value);  // stray character: sign dropped
+    value = value * base + static_cast<std::uint32_t>(digit);
+  }
+  if (negative) value = 0u - value;
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+std::int32_t WrappingMultiply(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+}  // namespace leiterbahn

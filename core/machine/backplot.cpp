@@ -1,0 +1,120 @@
+#include "machine/backplot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "io/number_text.h"
+
+namespace leiterbahn {
+
+namespace {
+
+constexpr double kOutlineMargin = 2;  // mm, as the generator's outline
+
+class TSurveySink final : public TReplaySink {
+ public:
+  void Move(const TReplayMove& move) override {
+    survey.All.Add(move.From);
+    survey.All.Add(move.To);
+    if (!move.Working) return;
+    survey.Worked.Add(move.From);
+    survey.Worked.Add(move.To);
+    survey.MinPower = std::min(survey.MinPower, move.Power);
+    survey.MaxPower = std::max(survey.MaxPower, move.Power);
+  }
+  TBackplotSurvey survey;
+};
+
+// Grey of a worked move: black unless the program works with more than one power.
+std::uint8_t GreyOf(double power, const TBackplotSurvey& survey) {
+  if (!(survey.MaxPower > survey.MinPower) || power <= 0) return 0;
+  const double share = std::clamp(power / survey.MaxPower, 0.0, 1.0);
+  return static_cast<std::uint8_t>(std::lround(200 * (1 - share)));
+}
+
+bool IsWorked(const std::uint8_t* p) { return p[0] == p[1] && p[1] == p[2] && p[0] != 255; }
+
+class TPlotSink final : public TReplaySink {
+ public:
+  TPlotSink(const TCellFrame& frame, const TBackplotSurvey& survey, bool withTravel)
+      : frame_(frame), survey_(survey), withTravel_(withTravel), plot_(frame.Columns, frame.Rows) {
+    plot_.Fill(TPixel::White());
+  }
+
+  void Move(const TReplayMove& move) override {
+    if (!move.Working && !withTravel_) return;
+    const std::uint8_t grey = move.Working ? GreyOf(move.Power, survey_) : 0;
+    VisitMoveCells(frame_, move.From, move.To, [&](std::int32_t row, std::int32_t first, std::int32_t last) {
+      std::uint8_t* p = plot_.Row(row) + static_cast<std::size_t>(first) * TBitmap24::BytesPerPixel;
+      for (std::int32_t c = first; c <= last; ++c, p += TBitmap24::BytesPerPixel) {
+        if (move.Working) {
+          if (!IsWorked(p) || p[0] > grey) p[0] = p[1] = p[2] = grey;  // the strongest pass shows
+        } else if (!IsWorked(p)) {
+          p[0] = kBackplotTravel.Blue;
+          p[1] = kBackplotTravel.Green;
+          p[2] = kBackplotTravel.Red;
+        }
+      }
+    });
+  }
+
+  TBitmap24 TakePlot() { return std::move(plot_); }
+
+ private:
+  const TCellFrame& frame_;
+  const TBackplotSurvey& survey_;
+  const bool withTravel_;
+  TBitmap24 plot_;
+};
+
+std::int32_t MarginCells(double pitch) { return static_cast<std::int32_t>(std::ceil(kOutlineMargin / pitch)) + 1; }
+
+}  // namespace
+
+void TBackplotSurvey::TBounds::Add(const TReplayPosition& p) {
+  MinX = std::min(MinX, p.X);
+  MinY = std::min(MinY, p.Y);
+  MaxX = std::max(MaxX, p.X);
+  MaxY = std::max(MaxY, p.Y);
+}
+
+TBackplotSurvey SurveyProgram(const TReplayRun& replay) {
+  TSurveySink sink;
+  replay(sink);
+  return sink.survey;
+}
+
+TCellFrame BackplotFrameOf(const TGCodeJob& job) {
+  TCellFrame frame = VerifyFrameOf(job);
+  const std::int32_t marginX = MarginCells(frame.PitchX);
+  const std::int32_t marginY = MarginCells(frame.PitchY);
+  frame.X0 -= marginX * frame.PitchX;
+  frame.Y0 -= marginY * frame.PitchY;
+  frame.Columns += 2 * marginX;
+  frame.Rows += 2 * marginY;
+  return frame;
+}
+
+TCellFrame BackplotFrameAround(const TBackplotSurvey& survey, double pitch, bool withTravel) {
+  if (!(pitch > 0) || !std::isfinite(pitch))
+    throw EBackplotError("Der Zellabstand muss größer als 0 mm sein");
+  const TBackplotSurvey::TBounds& bounds = withTravel ? survey.All : survey.Worked;
+  if (bounds.Empty()) return TCellFrame{0, 0, pitch, pitch, 1, 1};
+  const double columns = std::ceil((bounds.MaxX - bounds.MinX + 2 * kOutlineMargin) / pitch) + 1;
+  const double rows = std::ceil((bounds.MaxY - bounds.MinY + 2 * kOutlineMargin) / pitch) + 1;
+  if (!(columns * rows <= static_cast<double>(kMaxBackplotCells)))
+    throw EBackplotError("Die Rückzeichnung hätte " + FormatFixed(columns, 0, '.') + " x " + FormatFixed(rows, 0, '.') +
+                         " Zellen, mehr als " + std::to_string(kMaxBackplotCells) +
+                         "; bitte mit --pitch einen größeren Zellabstand wählen");
+  return TCellFrame{bounds.MinX - kOutlineMargin, bounds.MinY - kOutlineMargin, pitch, pitch,
+                    static_cast<std::int32_t>(columns), static_cast<std::int32_t>(rows)};
+}
+
+TBitmap24 DrawBackplot(const TReplayRun& replay, const TCellFrame& frame, const TBackplotSurvey& survey,
+                       bool withTravel) {
+  TPlotSink sink(frame, survey, withTravel);
+  replay(sink);
+  return sink.TakePlot();
+}
+
+}  // namespace leiterbahn

@@ -1,0 +1,143 @@
+// Replay of a G-code program as a machine follows it: the position, the
+// motion mode, the feed, the tool and its power, line by line. What the
+// program does is handed to a sink as it happens (moves with the tool working
+// or travelling, dwells, the points where the firmware's planner must come
+// to rest, homing and the program's own acceleration lines), so a program of
+// any size is replayed without being held in memory.
+//
+// Read: G0/G00, G1/G01 with X Y Z F S, modal (axis words without a G code
+// repeat the last motion mode), G4 P, G21, G90, G28 and $H (homing: the
+// position becomes 0, 0, 0), M3/M4 (tool on), M5 (off), S on any line (S0 is
+// off; an M3/M4 before any S counts as on), M201 X Y and M204 S/P. A line's
+// words act in grbl's order, whatever order they are written in: feed,
+// power, tool, dwell, homing, motion. A laser works on G1 only (grbl's laser
+// mode never fires on G0). Passed over: other M codes, N, T and E words,
+// "$" settings, "%", modes that move nothing (G17, G40, G49, G54, G61, G64,
+// G80, G90.1, G91.1, G94), comments after ";" and in "( )", empty lines.
+// Words need no blanks between them ("G1X10S500") and may be lower case.
+// What would make the replay wrong (G91, G20, G2/G3 and arc words, G92 and
+// other G codes, axes A to C and U to W, G28 with axis words, a word without
+// its number, control bytes of a binary file, a line over 1 MiB) throws
+// EReplayError naming the line: "Zeile 17: G91 wird nicht unterstützt".
+//
+//   TReplayCounter counter;                       // a sink that only counts
+//   TReplayCounts counts = ReplayGCodeFile("board.gcode", counter);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "io/line_follower.h"
+
+namespace leiterbahn {
+
+struct TReplayPosition {
+  double X = 0, Y = 0, Z = 0;
+
+  friend bool operator==(const TReplayPosition&, const TReplayPosition&) = default;
+};
+
+// One straight move from one position to another.
+struct TReplayMove {
+  TReplayPosition From;
+  TReplayPosition To;
+  bool Rapid = false;           // G0: at the machine's maximum rate
+  double Feed = 0;              // F in force, mm/min; 0 while none has been set
+  double Power = 0;             // S in force (0 while none has been set)
+  bool Working = false;         // the tool works along this move
+  std::uint64_t LineNumber = 0; // 1-based line of the program
+};
+
+class TReplaySink {
+ public:
+  virtual ~TReplaySink() = default;
+  virtual void Move(const TReplayMove& /*move*/) {}
+  // G4 P<p>: p as written; milliseconds or seconds is the firmware's choice.
+  virtual void Dwell(double /*p*/, std::uint64_t /*lineNumber*/) {}
+  // The firmware brings the machine to rest before it goes on: a change
+  // among M3/M4/M5, or an S on a line without motion.
+  virtual void Synchronize(std::uint64_t /*lineNumber*/) {}
+  // G28 or $H; the position is 0, 0, 0 afterwards.
+  virtual void Home(std::uint64_t /*lineNumber*/) {}
+  // M201 X.. Y..: maximum acceleration per axis, mm/s² (each word optional).
+  virtual void MaxAcceleration(std::optional<double> /*x*/, std::optional<double> /*y*/,
+                               std::uint64_t /*lineNumber*/) {}
+  // M204 S.. or P..: the acceleration of the working moves, mm/s².
+  virtual void DefaultAcceleration(double /*acceleration*/, std::uint64_t /*lineNumber*/) {}
+};
+
+// A sink that keeps nothing, for a replay whose counts are all that is wanted.
+class TReplayCounter final : public TReplaySink {};
+
+struct TReplayOptions {
+  // A Z-feed program: the tool also works while Z stands at this height
+  // (the generator's copper command "G01 Z0.05") and is off elsewhere.
+  std::optional<double> ZWorkHeight;
+};
+
+struct TReplayCounts {
+  std::uint64_t Lines = 0;
+  std::uint64_t WorkedMoves = 0;
+  std::uint64_t TravelMoves = 0;
+  std::uint64_t Dwells = 0;
+  std::uint64_t Synchronizations = 0;
+};
+
+// A program the replay refuses; the message names the line.
+class EReplayError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Replays a program handed over in pieces of any size (a line may span
+// pieces), as it is written or read. The private part is the replay's own.
+class TReplayStream {
+ public:
+  explicit TReplayStream(TReplaySink& sink, const TReplayOptions& options = {});
+  ~TReplayStream();
+  TReplayStream(const TReplayStream&) = delete;
+  TReplayStream& operator=(const TReplayStream&) = delete;
+
+  void Feed(std::string_view bytes);
+  // One whole line of a known form (line_follower.h), replayed as Feed
+  // would replay it; the form is read at its first line only.
+  void FeedForm(const TLineForm& form, std::string_view line, double x, double y);
+  // Replays a last line that has no line end and returns the counts.
+  TReplayCounts Finish();
+
+  // For replaying a stretch once and adding it again (program_measure.h):
+  // the modal state a line's replay depends on besides the line, and the
+  // counts so far.
+  struct TModalState {
+    TReplayPosition Position;
+    int Motion = 0;
+    int Spindle = 0;
+    double Feed = 0;
+    double Power = 0;
+    bool PowerSet = false;
+    friend bool operator==(const TModalState&, const TModalState&) = default;
+  };
+  TModalState Modal() const;
+  const TReplayPosition& Position() const;
+  void SetModal(const TModalState& modal);
+  bool AtLineStart() const;
+  const TReplayCounts& Counts() const;
+  void AddCounts(const TReplayCounts& more);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
+
+// Replays a whole program held in memory.
+TReplayCounts ReplayGCode(std::string_view program, TReplaySink& sink, const TReplayOptions& options = {});
+
+// Reads the file in pieces. Throws EInOutError when it cannot be opened or
+// read, EReplayError for a line it refuses.
+TReplayCounts ReplayGCodeFile(const std::string& path, TReplaySink& sink, const TReplayOptions& options = {});
+
+}  // namespace leiterbahn

@@ -1,0 +1,81 @@
+// The check that a program works exactly the cells its picture asks for.
+// The cells are placed where the classic program works them: picture
+// column c over X from Xo + c * PitchX to Xo + (c + 1) * PitchX, and picture
+// row y (its line y, counted from 0 at the top) at Y = Yo + (y - 1) * PitchY,
+// because every line end steps Y to the line just finished. A row is
+// expected worked where the pixel rule classes it as copper; rows 0 ...
+// Height are checked (row Height lies below the picture and reads white), so
+// what the classic program never works shows too: row 0 and column 0, which
+// it never reads, and row 1, which it works wherever the machine stands
+// before the raster block (home after G28, the outline's corner). Around the
+// picture a margin of 1 mm is checked as well, where nothing is expected:
+// a run that reaches past the picture is a deviation too, while the
+// outline, 2 mm outside, lies beyond the margin.
+//
+//   TVerifyTarget target = VerifyTargetOf(job);
+//   TVerifyReport report = VerifyGCodeFile(job.OutputFileName, target, {});
+//   std::puts(VerifyReportText(report, target).c_str());   // "geprüft: ..."
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/cell_frame.h"
+#include "raster/gcode_generator.h"
+#include "machine/gcode_replay.h"
+
+namespace leiterbahn {
+
+struct TVerifyTarget {
+  TCellFrame Picture;        // the picture's cells: VerifyFrameOf(job)
+  std::int32_t MarginX = 0;  // cells of the margin left and right of them
+  std::int32_t MarginY = 0;  // above and below
+  TCellFrame Frame;          // the cells checked: the picture's and the margin
+  TCellBits Copper;          // of Frame: the cells the pixel rule classes as copper
+};
+
+// Where the job's cells lie: Xo and Yo as the generator reads them, its
+// pitches, Width columns and Height + 1 rows.
+TCellFrame VerifyFrameOf(const TGCodeJob& job);
+
+// The job's cells: offsets as the generator reads them, its pitches, its
+// threshold and its picture (white outside, as the generator reads it).
+TVerifyTarget VerifyTargetOf(const TGCodeJob& job);
+
+// A run of neighbouring cells in one row that the program works otherwise
+// than the picture asks, in the picture's rows and columns (below 0, or
+// from Width and beyond Height, in the margin).
+struct TDeviation {
+  std::int32_t Row = 0;
+  std::int32_t FirstColumn = 0;
+  std::int32_t LastColumn = 0;
+  bool ExpectedCopper = false;  // the picture asks for copper; the program leaves it (or the reverse)
+  // The program line of the first move over the first cell of the run (the
+  // first working one where the program works it); 0 when none passes there.
+  std::uint64_t GCodeLine = 0;
+};
+
+struct TVerifyReport {
+  TReplayCounts Counts;
+  std::uint64_t DeviationCount = 0;     // runs, all of them
+  std::vector<TDeviation> Deviations;   // the first kMaxListed, row by row
+  bool Passed() const { return DeviationCount == 0; }
+};
+
+inline constexpr std::size_t kMaxListed = 10;
+
+// A replay of the program to check into the given sink, run once, or a
+// second time to find the program lines of the deviations.
+using TReplayRun = std::function<TReplayCounts(TReplaySink&)>;
+
+TVerifyReport Verify(const TReplayRun& replay, const TVerifyTarget& target);
+TVerifyReport VerifyGCodeFile(const std::string& path, const TVerifyTarget& target, const TReplayOptions& options);
+TVerifyReport VerifyGCode(std::string_view program, const TVerifyTarget& target, const TReplayOptions& options);
+
+// "geprüft: N Zeilen, M Segmente, keine Abweichung", or the deviations,
+// one a line, with a plain word where the classic program's own habits
+// explain them.
+std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& target);
+
+}  // namespace leiterbahn

@@ -1,0 +1,129 @@
+#include "machine/program_estimate.h"
+
+#include <cmath>
+
+#include "io/number_text.h"
+
+namespace leiterbahn {
+
+namespace {
+
+constexpr double kSecondsPerMinute = 60;
+constexpr double kMillisecondsPerSecond = 1000;
+
+TMotionPoint PointOf(const TReplayPosition& position) { return {position.X, position.Y, position.Z}; }
+
+[[noreturn]] void RefuseLine(std::uint64_t lineNumber, const std::string& what) {
+  throw EReplayError("Zeile " + std::to_string(lineNumber) + ": " + what);
+}
+
+// The program's value checked like the user's, the error naming the line.
+double ProgramValue(double value, std::uint64_t lineNumber, const std::string& word) {
+  try {
+    return CheckMachineValue(value, word, kAccelerationUnit);
+  } catch (const EMachineValueError& error) {
+    RefuseLine(lineNumber, error.what());
+  }
+}
+
+// The user's values over the program's over the defaults.
+TMotionLimits LimitsOf(const TEstimateValues& user, const TEstimateValues& program,
+                       const std::optional<double>& programMoveAcceleration) {
+  const TEstimateValues values = Overlay(program, user);
+  TMotionLimits limits;
+  for (std::size_t i = 0; i < 3; ++i) {
+    limits.Acceleration[i] = values.Acceleration[i].value_or(limits.Acceleration[i]);
+    limits.MaxRate[i] = values.MaxRate[i].value_or(limits.MaxRate[i]);
+  }
+  limits.JunctionDeviation = values.JunctionDeviation.value_or(limits.JunctionDeviation);
+  // An acceleration the user gives replaces the program's M204 too.
+  const bool userAcceleration = user.Acceleration[0] || user.Acceleration[1] || user.Acceleration[2];
+  if (!userAcceleration) limits.MoveAcceleration = programMoveAcceleration;
+  return limits;
+}
+
+}  // namespace
+
+TEstimateSink::TEstimateSink(const TEstimateSettings& settings)
+    : settings_(settings),
+      withStops_(LimitsOf(settings.Values, {}, std::nullopt), settings.BufferSlots),
+      withoutStops_(settings.TimeWithoutForcedStops ? std::optional<TMotionPlanner>(std::in_place, withStops_.Limits(),
+                                                                                     settings.BufferSlots)
+                                                   : std::nullopt) {}
+
+void TEstimateSink::Move(const TReplayMove& move) {
+  // The planner starts every move where the replay's move starts, so the
+  // length it returns is the move's.
+  const TMotionPoint target = PointOf(move.To);
+  const bool atMaximumRate = move.Rapid && (settings_.RapidRate == TRapidRate::MaximumRate || move.Feed <= 0);
+  const double millimetres = atMaximumRate ? withStops_.RapidTo(target) : withStops_.MoveTo(target, move.Feed);
+  // Coordinates near the largest doubles: the length overflows.
+  if (!std::isfinite(millimetres)) RefuseLine(move.LineNumber, "die Bewegung ist zu lang für eine Zeitschätzung");
+  if (move.Feed > 0) AddToTotal(feedOnlySeconds_, millimetres / (move.Feed / kSecondsPerMinute), termLog_);
+  if (withoutStops_) {
+    if (atMaximumRate) withoutStops_->RapidTo(target);
+    else withoutStops_->MoveTo(target, move.Feed);
+  }
+}
+
+void TEstimateSink::Dwell(double p, std::uint64_t lineNumber) {
+  if (!std::isfinite(p) || p < 0) RefuseLine(lineNumber, "G4 mit negativer Wartezeit");
+  const double seconds = settings_.DwellUnit == TDwellUnit::Seconds ? p : p / kMillisecondsPerSecond;
+  withStops_.Dwell(seconds);
+  if (withoutStops_) withoutStops_->Dwell(seconds);
+  AddToTotal(feedOnlySeconds_, seconds, termLog_);
+}
+
+void TEstimateSink::Synchronize(std::uint64_t /*lineNumber*/) { withStops_.ForcedStop(); }
+
+void TEstimateSink::Home(std::uint64_t /*lineNumber*/) {
+  withStops_.Reposition({});
+  if (withoutStops_) withoutStops_->Reposition({});
+}
+
+void TEstimateSink::MaxAcceleration(std::optional<double> x, std::optional<double> y, std::uint64_t lineNumber) {
+  if (x) program_.Acceleration[0] = ProgramValue(*x, lineNumber, "M201 X");
+  if (y) program_.Acceleration[1] = ProgramValue(*y, lineNumber, "M201 Y");
+  ApplyLimits();
+}
+
+void TEstimateSink::DefaultAcceleration(double acceleration, std::uint64_t lineNumber) {
+  programMoveAcceleration_ = ProgramValue(acceleration, lineNumber, "M204");
+  ApplyLimits();
+}
+
+void TEstimateSink::ApplyLimits() {
+  const TMotionLimits limits = LimitsOf(settings_.Values, program_, programMoveAcceleration_);
+  withStops_.SetLimits(limits);
+  if (withoutStops_) withoutStops_->SetLimits(limits);
+}
+
+TProgramEstimate TEstimateSink::Finish(const TReplayCounts& counts) {
+  TProgramEstimate estimate;
+  estimate.Time = withStops_.Finish();
+  if (withoutStops_) estimate.WithoutForcedStopsSeconds = withoutStops_->Finish().Seconds;
+  estimate.FeedOnlySeconds = feedOnlySeconds_;
+  estimate.Limits = withStops_.Limits();
+  const TEstimateValues given = Overlay(program_, settings_.Values);
+  for (std::size_t i = 0; i < 3; ++i) {
+    estimate.Assumed.Acceleration[i] = !given.Acceleration[i];
+    estimate.Assumed.MaxRate[i] = !given.MaxRate[i];
+  }
+  estimate.Assumed.JunctionDeviation = !given.JunctionDeviation;
+  estimate.Counts = counts;
+  return estimate;
+}
+
+TProgramEstimate EstimateGCode(std::string_view program, const TEstimateSettings& settings) {
+  TEstimateSink sink(settings);
+  const TReplayCounts counts = ReplayGCode(program, sink, settings.Replay);
+  return sink.Finish(counts);
+}
+
+TProgramEstimate EstimateGCodeFile(const std::string& path, const TEstimateSettings& settings) {
+  TEstimateSink sink(settings);
+  const TReplayCounts counts = ReplayGCodeFile(path, sink, settings.Replay);
+  return sink.Finish(counts);
+}
+
+}  // namespace leiterbahn

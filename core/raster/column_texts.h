@@ -1,0 +1,121 @@
+// The X texts of a raster, one per column edge: "<prefix><Xo + x * PitchX><suffix>"
+// for x = 0 ... Width, with two decimals. They depend only on the column, so
+// the raster writers make them once per run and copy them for every move
+// instead of formatting a number per pixel. Each is written as a line of
+// one form whose X varies, with the value its text reads as, so that a
+// follower of the program need not read it (line_follower.h). Beyond
+// kTableLimit columns the table would cost more memory than it saves time;
+// such texts are formatted when they are written, as plain text.
+//
+//   TColumnTexts columns(out, 10, 0.5, 3, "G01 X", " F1200\r\n");
+//   columns.Write(out, 2);   // "G01 X11.00 F1200\r\n"
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/number_text.h"
+#include "io/text_file.h"
+
+namespace leiterbahn {
+
+class TColumnTexts {
+ public:
+  static constexpr std::int32_t kTableLimit = 1 << 20;
+
+  TColumnTexts(TTextFileWriter& out, std::int32_t xo, double pitch, std::int32_t width, std::string prefix,
+               std::string suffix)
+      : xo_(xo), pitch_(pitch), prefix_(std::move(prefix)), suffix_(std::move(suffix)) {
+    if (width <= 0 || width > kTableLimit || !FitsLine()) return;
+    form_ = out.NewLineForm({.VariableX = true});
+    offsets_.reserve(static_cast<std::size_t>(width) + 2);
+    values_.reserve(static_cast<std::size_t>(width) + 1);
+    offsets_.push_back(0);
+    for (std::int32_t x = 0; x <= width; ++x) {
+      char text[kMaxLength];
+      const std::size_t length = Format(text, x);
+      texts_.append(text, length);
+      offsets_.push_back(static_cast<std::uint32_t>(texts_.size()));
+      values_.push_back(ValueOf(std::string_view(text + prefix_.size(), length - prefix_.size() - suffix_.size())));
+    }
+  }
+
+  void Write(TTextFileWriter& out, std::int32_t x) const {
+    if (offsets_.empty()) {
+      if (!FitsLine()) {
+        out.Write(prefix_);
+        out.Write(FormatFixed(xo_ + x * pitch_, 2, '.'));
+        out.Write(suffix_);
+        return;
+      }
+      char text[kMaxLength];
+      out.Write(std::string_view(text, Format(text, x)));
+      return;
+    }
+    const auto column = static_cast<std::size_t>(x);
+    const std::uint32_t begin = offsets_[column];
+    const std::uint32_t end = offsets_[column + 1];
+    out.WriteFormLine(form_, std::string_view(texts_).substr(begin, end - begin), values_[column], 0);
+  }
+
+ private:
+  static constexpr std::size_t kMaxLength = 96;
+
+  bool FitsLine() const { return prefix_.size() + kFormatFixedMaxLength + suffix_.size() <= kMaxLength; }
+
+  // What reading the number gives: FormatFixed writes a plain decimal, which
+  // every reader rounds alike.
+  static double ValueOf(std::string_view number) {
+    double value = 0;
+    std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
+    return value;
+  }
+
+  std::size_t Format(char* text, std::int32_t x) const {
+    char* p = text;
+    std::memcpy(p, prefix_.data(), prefix_.size());
+    p += prefix_.size();
+    p += FormatFixedTo(p, xo_ + x * pitch_, 2, '.');
+    std::memcpy(p, suffix_.data(), suffix_.size());
+    p += suffix_.size();
+    return static_cast<std::size_t>(p - text);
+  }
+
+  std::int32_t xo_;
+  double pitch_;
+  std::string prefix_;
+  std::string suffix_;
+  std::string texts_;
+  std::vector<std::uint32_t> offsets_;  // text x is texts_[offsets_[x], offsets_[x + 1])
+  std::vector<double> values_;          // the X of text x, as read
+  TLineForm form_;
+};
+
+// A tool command of a raster ("M3 S255"), written before every run as a line
+// of a form of its own. A command that holds a line end (given so on the
+// command line) is written as plain text, since it is no single line.
+//
+//   TCommandLine laserOn(out, "M3 S255");
+//   laserOn.Write(out);      // "M3 S255\r\n"
+class TCommandLine {
+ public:
+  TCommandLine(TTextFileWriter& out, const std::string& command) : text_(command + "\r\n") {
+    if (command.find('\n') == std::string::npos) form_ = out.NewLineForm({});
+  }
+
+  void Write(TTextFileWriter& out) const {
+    if (form_) out.WriteFormLine(*form_, text_, 0, 0);
+    else out.Write(text_);
+  }
+
+ private:
+  std::string text_;
+  std::optional<TLineForm> form_;
+};
+
+}  // namespace leiterbahn

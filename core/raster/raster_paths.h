@@ -1,0 +1,35 @@
+// The raster block along a path: the picture's copper runs worked line by
+// line as the path options ask (both ways, lines without copper skipped and
+// lines cut to their copper, rapid G0 over wide free gaps, overscan with the
+// laser off at both ends of each worked stretch), and the laser switched
+// either by the run's tool commands before a run (classic firmware) or by an
+// S on every move (grbl's laser mode, Marlin's inline power). Line y of the
+// picture is worked at Y = Yo + (y - 1) * PitchY, the cells of each line
+// exactly those the classic raster works.
+//
+//   TRasterPathForm form;
+//   form.InlinePower = true;
+//   form.Power = "255";
+//   WritePathRaster(out, job, DeriveGCodeValues(job), 128, settings.Path, form, progress);
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "job/controller_profile.h"
+#include "raster/gcode_generator.h"
+#include "io/text_file.h"
+
+namespace leiterbahn {
+
+struct TRasterPathForm {
+  bool InlinePower = false;  // S on every G0/G1 (S0 off the copper); else the tool commands before runs
+  std::string Power;         // S of the moves over copper, with InlinePower
+};
+
+// Writes the raster block of a laser program; progress(y) is called at the
+// start of every picture line y = 1 ... Height, also of a skipped one.
+void WritePathRaster(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+                     const TRasterPathOptions& options, const TRasterPathForm& form, const TGCodeProgress& progress);
+
+}  // namespace leiterbahn

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Checks the include rules of core/: each folder may include its own
+# headers and those of the folders listed for it, nothing else.
+#   io       nothing of the others (files, texts, numbers)
+#   picture  io
+#   job      picture, io
+#   raster   job, picture, io
+#   machine  job, picture, io (never the raster writer)
+# Prints every include that breaks a rule and exits 1 if there is one.
+set -euo pipefail
+cd "$(dirname "$0")/../core"
+
+declare -A allowed=(
+  [io]="io"
+  [picture]="picture io"
+  [job]="job picture io"
+  [raster]="raster job picture io"
+  [machine]="machine job picture io"
+)
+
+broken=0
+for folder in "${!allowed[@]}"; do
+  for file in "$folder"/*.h "$folder"/*.cpp; do
+    [ -e "$file" ] || continue
+    while IFS= read -r included; do
+      target=${included%%/*}
+      if [ "$target" = "$included" ]; then
+        echo "$file: #include \"$included\" names no folder"
+        broken=1
+      elif [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+        echo "$file: #include \"$included\" ($folder may include: ${allowed[$folder]})"
+        broken=1
+      fi
+    done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+  done
+done
+for file in *.h *.cpp; do
+  [ -e "$file" ] && { echo "core/$file: stands outside the folders"; broken=1; }
+done
+exit "$broken"
