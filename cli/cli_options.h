@@ -39,6 +39,7 @@ inline constexpr const char* kStandardInputName = "-";
 struct TCliOptions {
   std::string Picture;                         // kStandardInputName: read from standard input
   std::string Output;                          // derived from a regular file's name when not given
+  bool OutputGiven = false;                    // -o named it, also as '', which names no file and fails as such
   std::string Params = kParameterFileName;
   bool ParamsGiven = false;                    // -p named the file
   int Unit = kUnitCm;                          // as the window starts
@@ -80,6 +81,8 @@ std::string DefaultOutputName(const std::string& picture);
 // The back-plot's cell of a program replayed without a picture.
 inline constexpr double kDefaultReplayPitch = 0.1;
 
+// What --help prints: the usage, every option of the table in option_table.h
+// with its help, and how the converter reads and reports.
 std::string HelpText();
 
 }  // namespace leiterbahn::cli
