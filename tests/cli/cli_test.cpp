@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <set>
 #include <thread>
 #include <string>
@@ -22,6 +23,7 @@
 #include "cli/run_program.h"
 #include "picture/flip_rotate.h"
 #include "raster/gcode_generator.h"
+#include "job/parameter_file.h"
 #include "picture/invert_bitmap.h"
 #include "pcb_drawing.h"
 #include "picture/picture_loader.h"
@@ -883,6 +885,84 @@ TEST(CliHelp, HelpAndVersionGoToStandardOutput) {
   const TProgramRun version = RunProgram(kCli, {"--version"}, folder.Path());
   EXPECT_EQ(version.ExitStatus, 0);
   EXPECT_EQ(version.Out, "leiterbahn-cli " LEITERBAHN_VERSION "\n");
+}
+
+// The options --help lists, read from its lines "  -o, --output DATEI  ..."
+// and "      --unit mm|cm  ...": a value follows the name after one blank.
+struct THelpOption {
+  std::string Name;
+  char Letter = 0;
+  bool TakesValue = false;
+};
+
+std::vector<THelpOption> OptionsInHelp(const std::string& help) {
+  std::vector<THelpOption> options;
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    THelpOption option;
+    std::size_t nameAt = 0;
+    if (line.rfind("      --", 0) == 0) {
+      nameAt = 8;
+    } else if (line.size() > 8 && line.rfind("  -", 0) == 0 && line.compare(4, 4, ", --") == 0) {
+      option.Letter = line[3];
+      nameAt = 8;
+    } else {
+      continue;
+    }
+    const std::size_t nameEnd = std::min(line.find(' ', nameAt), line.size());
+    option.Name = line.substr(nameAt, nameEnd - nameAt);
+    option.TakesValue = nameEnd + 1 < line.size() && line[nameEnd + 1] != ' ';
+    options.push_back(option);
+  }
+  return options;
+}
+
+std::string UsageErrorText(const std::string& message) {
+  return "leiterbahn-cli: " + message + "\n" + kUsageHint;
+}
+
+// Each option --help lists is one the converter knows, taking a value exactly
+// when the help shows one; the machine values' options are all listed.
+TEST(CliHelp, ListsEveryOptionAsTheConverterReadsIt) {
+  TTempFolder folder;
+  const std::vector<THelpOption> options = OptionsInHelp(RunProgram(kCli, {"--help"}, folder.Path()).Out);
+  std::set<std::string> names;
+  for (const THelpOption& option : options) {
+    EXPECT_TRUE(names.insert(option.Name).second) << "listed twice: " << option.Name;
+    const std::string shown = "--" + option.Name;
+    const TProgramRun run = RunProgram(kCli, {option.TakesValue ? shown : shown + "=x"}, folder.Path());
+    EXPECT_EQ(run.ExitStatus, 2) << shown;
+    const char* const fault = option.TakesValue ? " braucht einen Wert" : " nimmt keinen Wert";
+    EXPECT_EQ(run.Err, UsageErrorText("die Option " + shown + fault));
+  }
+  for (const TParameterKey& key : kParameterKeys) {
+    if (key.Option != nullptr) {
+      EXPECT_EQ(names.count(key.Option), 1u) << key.Option;
+    }
+  }
+}
+
+// No other name or letter is an option: not an abbreviation, not a letter the
+// help does not show.
+TEST(CliHelp, TheConverterKnowsNoOptionItsHelpDoesNotList) {
+  TTempFolder folder;
+  const std::vector<THelpOption> options = OptionsInHelp(RunProgram(kCli, {"--help"}, folder.Path()).Out);
+  std::set<std::string> names;
+  std::set<char> letters;
+  for (const THelpOption& option : options) {
+    names.insert(option.Name);
+    if (option.Letter != 0) letters.insert(option.Letter);
+  }
+  for (const std::string& name : names) {
+    const std::string cut = name.substr(0, name.size() - 1);
+    if (names.count(cut) != 0) continue;
+    EXPECT_EQ(RunProgram(kCli, {"--" + cut}, folder.Path()).Err, UsageErrorText("unbekannte Option: --" + cut));
+  }
+  for (const char letter : std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+    const std::string shown = std::string("-") + letter;
+    const bool refused = RunProgram(kCli, {shown}, folder.Path()).Err == UsageErrorText("unbekannte Option: " + shown);
+    EXPECT_EQ(refused, letters.count(letter) == 0) << shown;
+  }
 }
 
 // ---- Demo ------------------------------------------------------------------
