@@ -1,5 +1,6 @@
 #include "option_table.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -260,12 +261,13 @@ Exit-Status: 0 Erfolg, 1 Fehler bei der Umwandlung oder Abweichung bei --verify,
 // line of their own.
 constexpr std::size_t kHelpColumn = 26;
 
-// The lines of a text, each after its indent and ending in a line break.
-void AppendLines(std::string& help, std::string_view indent, std::string_view lines) {
-  for (std::size_t begin = 0; begin <= lines.size();) {
-    std::size_t end = lines.find('\n', begin);
-    if (end == std::string_view::npos) end = lines.size();
-    help.append(indent).append(lines.substr(begin, end - begin)).append("\n");
+// The lines of a text, each ending in a line break: the first after
+// firstIndent, the others after indent.
+void AppendLines(std::string& help, std::string_view firstIndent, std::string_view indent, std::string_view lines) {
+  std::string_view lineIndent = firstIndent;
+  for (std::size_t begin = 0; begin <= lines.size(); lineIndent = indent) {
+    const std::size_t end = std::min(lines.find('\n', begin), lines.size());
+    help.append(lineIndent).append(lines.substr(begin, end - begin)).append("\n");
     begin = end + 1;
   }
 }
@@ -284,15 +286,11 @@ void AppendRow(std::string& help, const TOptionRow& row) {
   const std::string column(kHelpColumn, ' ');
   if (row.Heading != nullptr) {
     help.append("\n");
-    if (*row.Heading != '\0') AppendLines(help, "  ", row.Heading);
+    if (*row.Heading != '\0') AppendLines(help, "  ", "  ", row.Heading);
   } else if (row.Note != nullptr) {
-    AppendLines(help, column, row.Note);
+    AppendLines(help, column, column, row.Note);
   } else {
-    const std::string lead = OptionLead(row);
-    const std::string_view text = row.Help;
-    const std::size_t firstEnd = std::min(text.find('\n'), text.size());
-    help.append(lead).append(text.substr(0, firstEnd)).append("\n");
-    if (firstEnd < text.size()) AppendLines(help, column, text.substr(firstEnd + 1));
+    AppendLines(help, OptionLead(row), column, row.Help);
   }
 }
 
