@@ -12,7 +12,7 @@
 #include "io/file_identity.h"
 #include "picture/flip_rotate.h"
 #include "raster/following_run.h"
-#include "job/gcode_job.h"
+#include "job/job_builder.h"
 #include "picture/invert_bitmap.h"
 #include "io/number_text.h"
 #include "job/parameter_file.h"

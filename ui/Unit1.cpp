@@ -14,7 +14,7 @@
 #include "drawn_pictures.h"
 #include "io/file_identity.h"
 #include "picture/flip_rotate.h"
-#include "job/gcode_job.h"
+#include "job/job_builder.h"
 #include "picture/invert_bitmap.h"
 #include "job/output_name.h"
 #include "job/parameter_file.h"

@@ -1,9 +1,11 @@
-#include "job/gcode_job.h"
+#include "job/job_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+
+#include "raster/gcode_generator.h"
 
 namespace leiterbahn {
 namespace {
