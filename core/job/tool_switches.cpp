@@ -33,8 +33,8 @@ TToolSwitches CommandPartsOf(const TToolSwitches& switches) {
 
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
   const TGCodeValues values = DeriveGCodeValues(job);
-  return CommandPartsOf({{values.CopperCommand, job.LaserOnText},
-                         {values.FreeCommand, values.ReturnCommand, job.LaserOffText}});
+  return CommandPartsOf(
+      {{values.CopperCommand, job.LaserOnText}, {values.FreeCommand, values.ReturnCommand, job.LaserOffText}});
 }
 
 }  // namespace leiterbahn
