@@ -16,6 +16,7 @@
 #include "picture/flip_rotate.h"
 #include "job/job_builder.h"
 #include "picture/invert_bitmap.h"
+#include "raster/gcode_generator.h"
 #include "job/output_name.h"
 #include "job/parameter_file.h"
 #include "io/text_file.h"
