@@ -5,17 +5,14 @@
 #include <utility>
 #include <vector>
 
-#include "picture/bmp_reader.h"
 #include "picture/bmp_writer.h"
 #include "clock_text.h"
+#include "conversion_inputs.h"
 #include "estimate_command.h"
 #include "io/file_identity.h"
-#include "picture/flip_rotate.h"
 #include "raster/following_run.h"
-#include "job/gcode_job.h"
-#include "picture/invert_bitmap.h"
+#include "job/job_builder.h"
 #include "io/number_text.h"
-#include "job/parameter_file.h"
 #include "machine/program_measure.h"
 #include "progress_bar.h"
 #include "io/text_file.h"
@@ -24,33 +21,6 @@
 namespace leiterbahn::cli {
 
 namespace {
-
-// The load of "BMP Laden" without its preview copy: the converter keeps one
-// picture only, and the scale needs no more than its size and resolution.
-TPictureState LoadPictureOnce(const TCliOptions& options) {
-  TPictureState state;
-  state.LoadedBitmap = options.Picture == kStandardInputName ? ReadBmpStream(stdin, options.Picture)
-                                                             : ReadBmpFile(options.Picture);
-  state.PictureRead = true;
-  ComputeScale(state.LoadedBitmap, options.Unit, state.Scale);
-  return state;
-}
-
-// The window's buttons; the flip in place, so that a large picture is not held twice.
-void ApplyTransform(TTransform transform, TBitmap24& picture) {
-  switch (transform) {
-    case TTransform::Invert: InvertBitmap(picture); break;
-    case TTransform::Flip: FlipReverseInPlace(true, false, picture); break;
-    case TTransform::Rotate: picture = Rotate90(90, picture); break;
-  }
-}
-
-TParameterFields ReadMachineValues(const TCliOptions& options) {
-  TParameterFields fields;
-  ReadParameterFile(fields, options.Params);
-  for (const TFieldOverride& override : options.Overrides) fields.*override.Field = override.Text;
-  return fields;
-}
 
 // The converter writes its program in large blocks: most of a large
 // conversion's time would otherwise go to the system calls of small writes.
@@ -132,17 +102,6 @@ std::string InfoText(const TCliOptions& options) {
          "Y-Zeilenabstand in mm: " + shown.PitchY + "\n";
 }
 
-TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, const TBitmap24& picture,
-                  const TScaleInfo& scale) {
-  TJobSettings settings;
-  settings.OutputFileName = options.Output;
-  settings.ToolMode = options.ToolMode;
-  settings.Outline = options.Outline;
-  settings.PauseAfterOutline = options.PauseAfterOutline;
-  settings.Homing = options.Homing;
-  return BuildJob(fields, settings, {picture, scale, true});
-}
-
 namespace {
 
 struct TLoadedJob {
@@ -153,40 +112,14 @@ struct TLoadedJob {
   std::shared_ptr<TRowReader> Reading;
 };
 
-// A run that turns, flips, inverts or saves the picture needs its 24-bit
-// pixels; any other needs only their classes, which are read straight from
-// the file without the picture ever being held.
-bool NeedsPixels(const TCliOptions& options) { return !options.Transforms.empty() || options.SavePicture; }
-
-TLoadedClasses ReadClassesOnce(const TCliOptions& options, std::int32_t threshold) {
-  const TPixelClassifier classes(threshold);
-  return options.Picture == kStandardInputName ? ReadBmpClassesStream(stdin, options.Picture, classes)
-                                               : ReadBmpClassesFile(options.Picture, classes);
-}
-
+// Machine values, the picture and the job, in the order of "G-Code speichern".
 TLoadedJob LoadJobOnce(const TCliOptions& options) {
   // The window reads its parameter file at start-up, before any load. A
   // machine value of the estimate that cannot be used fails here too.
-  const TParameterFields fields = ReadMachineValues(options);
-  const TEstimateSettings estimateSettings = EstimateSettingsOf(options, fields);
-  if (!NeedsPixels(options)) {
-    const std::int32_t threshold = IntegerValue(fields.Threshold);
-    TLoadedClasses loaded = ReadClassesOnce(options, threshold);
-    const std::shared_ptr<const TClassedPicture> classes = loaded.Classes;
-    TScaleInfo scale;
-    ComputeScale(classes->Width(), classes->Height(), loaded.ResolutionField, options.Unit, scale);
-    TGCodeJob job = MakeJob(options, fields, TBitmap24(), scale);
-    job.Width = classes->Width();
-    job.Height = classes->Height();
-    job.Picture = TJobPicture::Classed(classes, threshold);
-    return {std::move(job), loaded.ResolutionField, estimateSettings, std::move(loaded.Reading)};
-  }
-  TPictureState state = LoadPictureOnce(options);
-  TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
-  for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
-  TGCodeJob job = MakeJob(options, fields, picture, state.Scale);
-  job.Picture = std::move(picture);  // the job keeps the converter's one picture
-  return {std::move(job), state.LoadedBitmap.ResolutionField, estimateSettings, nullptr};
+  const TMachineValues machine = ReadMachineValues(options);
+  TConversionPicture picture = ReadConversionPicture(options, IntegerValue(machine.Fields.Threshold));
+  TGCodeJob job = BuildJob(machine.Fields, JobSettingsOf(options), std::move(picture.Source));
+  return {std::move(job), picture.ResolutionField, machine.Estimate, std::move(picture.Reading)};
 }
 
 }  // namespace
@@ -205,11 +138,9 @@ TConversion Convert(const TCliOptions& options) {
   conversion.OutputFileName = job.OutputFileName;
   conversion.ToStandardOutput = IsStandardOutput(options.Output);
 
-  // The program's runs and the check of the written program scan one set of
-  // classes: a picture held as pixels is classed once, here.
-  const std::int32_t threshold = IntegerValue(job.ThresholdText);
-  TGCodeJob runJob = job;
-  runJob.Picture = TJobPicture::Classed(job.Picture.ClassesAt(threshold), threshold);
+  // The program's runs and the check of the written program scan the job's
+  // one set of classes (a picture held as pixels was classed once, at its load).
+  const TGCodeJob& runJob = job;
   // The summary's measure follows a second run of the same program on a
   // thread of its own, which writes nothing.
   std::optional<TProgramMeasure> measure;

@@ -25,15 +25,11 @@ namespace leiterbahn::cli {
 // "label: value" with "." as the decimal separator. Reads no parameter file.
 std::string InfoText(const TCliOptions& options);
 
-// The job the window would run: machine values from the parameter file with
-// the options' overrides, the window's settings from the options, the size
-// of the picture as transformed and the pitches of its load. The job refers
-// to picture, which must outlive it.
-TGCodeJob MakeJob(const TCliOptions& options, const TParameterFields& fields, const TBitmap24& picture,
-                  const TScaleInfo& scale);
-
-// The job of a conversion without writing it: the parameter file read, the
-// picture loaded and transformed (for --replay with --verify).
+// The job of a conversion without writing it, the one the window would run:
+// machine values from the parameter file with the options' overrides, the
+// window's settings from the options, the picture loaded and transformed
+// (conversion_inputs.h), its size and the pitches of its load (for --replay
+// with --verify).
 TGCodeJob LoadJob(const TCliOptions& options);
 
 struct TConversion {

@@ -1,10 +1,9 @@
 #include "estimate_command.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "clock_text.h"
-#include "job/controller_profile.h"
+#include "conversion_inputs.h"
 #include "io/number_text.h"
 
 namespace leiterbahn::cli {
@@ -60,22 +59,7 @@ std::string AssumedText(const TProgramEstimate& e) {
   return text + "\n";
 }
 
-bool Exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
-}
-
 }  // namespace
-
-TEstimateSettings EstimateSettingsOf(const TCliOptions& options, const TParameterFields& fields) {
-  TEstimateSettings settings;
-  settings.Values = Overlay(EstimateValuesOf(fields), options.Machine);
-  // The controller the program is written for decides how G4 and G0 are timed.
-  const TFirmwareTiming timing = FirmwareTimingOf(ParseController(fields.Controller, kControllerKeyName));
-  if (timing.DwellInSeconds) settings.DwellUnit = TDwellUnit::Seconds;
-  if (timing.RapidAtMaximumRate) settings.RapidRate = TRapidRate::MaximumRate;
-  return settings;
-}
 
 std::string EstimatePhrase(const TProgramEstimate& estimate) {
   const std::uint64_t stops = estimate.Time.ForcedStops;
@@ -105,10 +89,7 @@ std::string EstimateText(const std::string& program, const TProgramEstimate& e, 
 }
 
 std::string EstimateReport(const TCliOptions& options) {
-  TParameterFields fields;
-  if (options.ParamsGiven || Exists(options.Params)) ReadParameterFile(fields, options.Params);
-  for (const TFieldOverride& override : options.Overrides) fields.*override.Field = override.Text;
-  const TEstimateSettings settings = EstimateSettingsOf(options, fields);
+  const TEstimateSettings settings = ReadMachineValues(options).Estimate;
   return EstimateText(*options.Estimate, EstimateGCodeFile(*options.Estimate, settings), settings);
 }
 

@@ -1,6 +1,5 @@
-// The converter's machine-time estimate: the machine values it uses (the
-// parameter file's keys under the options), the short phrase the summary
-// line gives, and the breakdown `leiterbahn-cli --estimate PROGRAMM.gcode`
+// The converter's machine-time estimate: the short phrase the summary line
+// gives, and the breakdown `leiterbahn-cli --estimate PROGRAMM.gcode`
 // prints for any program.
 //
 //   TCliOptions options = ParseCliOptions({"--estimate", "board.gcode", "--accel", "800"});
@@ -10,15 +9,9 @@
 #include <string>
 
 #include "cli_options.h"
-#include "job/parameter_file.h"
 #include "machine/program_estimate.h"
 
 namespace leiterbahn::cli {
-
-// Throws EMachineValueError for a key of the file whose value is unusable and
-// EControllerValueError for a controller that is not one of the profiles;
-// the controller ("Steuerung:") decides how G4 and G0 are timed.
-TEstimateSettings EstimateSettingsOf(const TCliOptions& options, const TParameterFields& fields);
 
 // "etwa 0:41:10 mit Beschleunigung und 5805 Stopps"
 std::string EstimatePhrase(const TProgramEstimate& estimate);

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "dialogs.h"
-#include "raster/gcode_generator.h"
+#include "job/gcode_job.h"
 #include "job/parameter_file.h"
 #include "picture/picture_loader.h"
 #include "picture_view.h"

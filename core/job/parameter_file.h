@@ -14,7 +14,7 @@
 #include <string>
 
 #include "job/controller_profile.h"
-#include "raster/gcode_generator.h"
+#include "job/gcode_job.h"
 
 namespace leiterbahn {
 

@@ -16,7 +16,7 @@
 
 #include "picture/bitmap24.h"
 #include "machine/cell_frame.h"
-#include "raster/gcode_generator.h"
+#include "job/gcode_job.h"
 #include "machine/gcode_verify.h"
 
 namespace leiterbahn {

@@ -6,33 +6,17 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "io/file_access.h"
 #include "io/number_text.h"
+#include "io/text_file.h"
 
 namespace leiterbahn {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// The part of a line that commands: before its ";" comment, without the
-// blanks around it.
-std::string_view CodePart(std::string_view line) {
-  const std::size_t comment = line.find(';');
-  if (comment != std::string_view::npos) line = line.substr(0, comment);
-  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
-  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-  return line;
-}
-
-void AddCommand(std::vector<std::string>& commands, const std::string& command) {
-  const std::string_view code = CodePart(command);
-  if (code.empty()) return;
-  for (const std::string& known : commands)
-    if (known == code) return;
-  commands.emplace_back(code);
-}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -105,20 +89,10 @@ TGCodeMeter::TLineWords TGCodeMeter::ReadWords(std::string_view code) {
   return words;
 }
 
-TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
-  const TGCodeValues values = DeriveGCodeValues(job);
-  TToolSwitches switches;
-  AddCommand(switches.On, values.CopperCommand);
-  AddCommand(switches.On, job.LaserOnText);
-  AddCommand(switches.Off, values.FreeCommand);
-  AddCommand(switches.Off, values.ReturnCommand);
-  AddCommand(switches.Off, job.LaserOffText);
-  return switches;
-}
-
 TGCodeMeter::TGCodeMeter(const TToolSwitches& switches) {
-  for (const std::string& command : switches.On) AddCommand(on_, command);
-  for (const std::string& command : switches.Off) AddCommand(off_, command);
+  TToolSwitches parts = CommandPartsOf(switches);
+  on_ = std::move(parts.On);
+  off_ = std::move(parts.Off);
   for (const std::vector<std::string>* commands : {&on_, &off_})
     for (const std::string& command : *commands) {
       const TLineWords words = ReadWords(command);
@@ -140,7 +114,7 @@ void TGCodeMeter::FeedForm(const TLineForm& form, std::string_view line, double 
     std::string_view text = line;
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    const std::string_view code = CodePart(text);
+    const std::string_view code = CommandPart(text);
     reading.Known = true;
     reading.Empty = code.empty();
     if (!reading.Empty) reading.Read = Read(code);
@@ -211,7 +185,7 @@ bool TGCodeMeter::Matches(const std::vector<std::string>& commands, std::string_
 
 void TGCodeMeter::MeasureLine(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const std::string_view code = CodePart(line);
+  const std::string_view code = CommandPart(line);
   if (code.empty()) return;
   Act(Read(code));
 }

@@ -9,12 +9,8 @@
 // at X0 Y0 Z0 with the tool off; a move made before any feed is known counts
 // for its length only.
 //
-// Which lines switch the tool is not G-code but the run's own commands: the
-// copper command and the laser-on text switch it on; the free, return and
-// laser-off commands switch it off (ToolSwitchesOf). A line matches a command
-// when both are equal once comments (from ";") and surrounding blanks are
-// cut, so "M5 ;Ruecklauf" matches "M5". A matching line that also moves
-// switches after its move.
+// Which lines switch the tool is the job's to say (tool_switches.h); a
+// matching line that also moves switches after its move.
 //
 //   TGCodeSummary s = MeasureGCodeFile("board.gcode", ToolSwitchesOf(job));
 //   // s.Lines, s.Bytes, s.WorkMm, s.TravelMm, s.Seconds
@@ -25,21 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "raster/gcode_generator.h"
 #include "io/line_follower.h"
+#include "job/tool_switches.h"
 #include "machine/term_log.h"
 
 namespace leiterbahn {
-
-// The commands that switch the tool, as the job writes them.
-struct TToolSwitches {
-  std::vector<std::string> On;
-  std::vector<std::string> Off;
-};
-
-// On: CopperCommand and LaserOnText; Off: FreeCommand, ReturnCommand and
-// LaserOffText, all from DeriveGCodeValues(job). Empty commands switch nothing.
-TToolSwitches ToolSwitchesOf(const TGCodeJob& job);
 
 struct TGCodeSummary {
   std::uint64_t Lines = 0;  // line ends, plus a last line without one

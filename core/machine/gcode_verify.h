@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "machine/cell_frame.h"
-#include "raster/gcode_generator.h"
+#include "job/gcode_job.h"
 #include "machine/gcode_replay.h"
 
 namespace leiterbahn {

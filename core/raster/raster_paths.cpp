@@ -56,7 +56,7 @@ class TPathRasterWriter {
         copperCommand_(out, v.CopperCommand),
         freeCommand_(out, v.FreeCommand) {}
 
-  void Write(const TGCodeProgress& progress) {
+  void Write(const TLineProgress& progress) {
     if (job_.Width <= 0) {
       for (std::int32_t y = 1; y <= job_.Height; ++y)
         if (progress) progress(y);
@@ -255,7 +255,7 @@ class TPathRasterWriter {
 }  // namespace
 
 void WritePathRaster(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                     const TRasterPathOptions& options, const TRasterPathForm& form, const TGCodeProgress& progress) {
+                     const TRasterPathOptions& options, const TRasterPathForm& form, const TLineProgress& progress) {
   TPathRasterWriter(out, job, v, threshold, options, form).Write(progress);
 }
 

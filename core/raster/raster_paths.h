@@ -14,13 +14,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "job/controller_profile.h"
-#include "raster/gcode_generator.h"
 #include "io/text_file.h"
+#include "job/controller_profile.h"
+#include "job/gcode_job.h"
 
 namespace leiterbahn {
+
+// progress(y) at the start of picture line y: the generator's TGCodeProgress.
+using TLineProgress = std::function<void(std::int32_t line)>;
 
 struct TRasterPathForm {
   bool InlinePower = false;  // S on every G0/G1 (S0 off the copper); else the tool commands before runs
@@ -30,6 +34,6 @@ struct TRasterPathForm {
 // Writes the raster block of a laser program; progress(y) is called at the
 // start of every picture line y = 1 ... Height, also of a skipped one.
 void WritePathRaster(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                     const TRasterPathOptions& options, const TRasterPathForm& form, const TGCodeProgress& progress);
+                     const TRasterPathOptions& options, const TRasterPathForm& form, const TLineProgress& progress);
 
 }  // namespace leiterbahn

@@ -1,9 +1,15 @@
-#include "job/gcode_job.h"
+#include "job/job_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "picture/pixel_class.h"
+#include "raster/gcode_generator.h"
 
 namespace leiterbahn {
 namespace {
@@ -79,6 +85,39 @@ TEST(BuildJob, AfterAFailedLoadTheRunIsRefused) {
   EXPECT_EQ(job.Width, 0);
   EXPECT_EQ(job.Height, 0);
   EXPECT_THROW(Generate(job, nullptr, nullptr), EGCodeError);
+}
+
+TEST(BuildJob, ScansAFilesClassesAtTheirSizeWithThePitchesOfTheirLoad) {
+  const auto classes =
+      std::make_shared<const TClassedPicture>(TClassedPicture::Of(TBitmap24(3, 2), TPixelClassifier(128)));
+  constexpr std::uint16_t kResolutionField = 11811;  // 300 dpi
+  TScaleInfo expected;
+  ComputeScale(3, 2, kResolutionField, kUnitMm, expected);
+  const TGCodeJob job = BuildJob({}, {}, TJobPictureSource::OfClasses(classes, 128, kResolutionField, kUnitMm));
+  EXPECT_TRUE(job.PictureLoaded);
+  EXPECT_EQ(job.Width, 3);
+  EXPECT_EQ(job.Height, 2);
+  EXPECT_EQ(job.PitchX, expected.PitchX);
+  EXPECT_EQ(job.PitchY, expected.PitchY);
+  EXPECT_EQ(job.Picture.ClassesAt(128), classes) << "the run scans the classes as read";
+  EXPECT_EQ(job.Picture->Width(), 0) << "no pixels are held";
+
+  const auto empty = std::make_shared<const TClassedPicture>(TClassedPicture::Of(TBitmap24(), TPixelClassifier(128)));
+  EXPECT_THROW(TJobPictureSource::OfClasses(empty, 128, kResolutionField, kUnitMm), EInvalidOp);
+}
+
+// The converter's transformed picture: the pixels are saved, the classes
+// made once are scanned by the program's runs and the check alike.
+TEST(BuildJob, KeepsAPictureOfItsOwnWithTheClassesMadeOnce) {
+  TScaleInfo scale;
+  scale.PitchX = scale.PitchY = 0.5;
+  const TGCodeJob job = BuildJob({}, {}, {TJobPicture::Classed(TBitmap24(7, 3), 128), scale});
+  EXPECT_EQ(job.Width, 7);
+  EXPECT_EQ(job.Height, 3);
+  EXPECT_EQ(job.PitchY, 0.5);
+  EXPECT_EQ(job.Picture->Width(), 7);
+  EXPECT_EQ(job.Picture.ClassesAt(128), job.Picture.ClassesAt(128));
+  EXPECT_THROW(job.Picture.ClassesAt(100), std::logic_error);
 }
 
 }  // namespace

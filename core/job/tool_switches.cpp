@@ -1,0 +1,40 @@
+#include "job/tool_switches.h"
+
+namespace leiterbahn {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+void AddCommand(std::vector<std::string>& commands, const std::string& command) {
+  const std::string_view code = CommandPart(command);
+  if (code.empty()) return;
+  for (const std::string& known : commands)
+    if (known == code) return;
+  commands.emplace_back(code);
+}
+
+}  // namespace
+
+std::string_view CommandPart(std::string_view line) {
+  const std::size_t comment = line.find(';');
+  if (comment != std::string_view::npos) line = line.substr(0, comment);
+  while (!line.empty() && IsBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+TToolSwitches CommandPartsOf(const TToolSwitches& switches) {
+  TToolSwitches parts;
+  for (const std::string& command : switches.On) AddCommand(parts.On, command);
+  for (const std::string& command : switches.Off) AddCommand(parts.Off, command);
+  return parts;
+}
+
+TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
+  const TGCodeValues values = DeriveGCodeValues(job);
+  return CommandPartsOf(
+      {{values.CopperCommand, job.LaserOnText}, {values.FreeCommand, values.ReturnCommand, job.LaserOffText}});
+}
+
+}  // namespace leiterbahn

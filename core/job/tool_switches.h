@@ -1,0 +1,37 @@
+// The tool switches of a job: which of the lines a program holds switch the
+// tool on and which switch it off. They are not G-code but the run's own
+// commands: the copper command and the laser-on text switch it on; the
+// free, return and laser-off commands switch it off. A line matches a
+// command when both are equal once cut to their command part (before the
+// ";" comment, without the blanks around it), so "M5 ;Ruecklauf" matches
+// "M5".
+//
+//   const TToolSwitches switches = ToolSwitchesOf(job);   // On {"M3 S255"}, Off {"M5"}
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "job/gcode_job.h"
+
+namespace leiterbahn {
+
+// The commands that switch the tool.
+struct TToolSwitches {
+  std::vector<std::string> On;
+  std::vector<std::string> Off;
+};
+
+// On: CopperCommand and LaserOnText; Off: FreeCommand, ReturnCommand and
+// LaserOffText, all from DeriveGCodeValues(job), as CommandPartsOf gives them.
+TToolSwitches ToolSwitchesOf(const TGCodeJob& job);
+
+// Each command cut to its command part; empty and repeated ones left out.
+TToolSwitches CommandPartsOf(const TToolSwitches& switches);
+
+// The part of a line that commands: before its ";" comment, without the
+// blanks around it.
+std::string_view CommandPart(std::string_view line);
+
+}  // namespace leiterbahn
