@@ -700,6 +700,8 @@ class TRowReader {
       ReadRows();
     } catch (const std::bad_alloc&) {
       arrival_->Failed(std::make_exception_ptr(EBmpError(TBmpError::OutOfMemory, OutOfMemoryReadingText(name_))));
+    } catch (const EByteSourceError&) {
+      arrival_->Failed(std::make_exception_ptr(EBmpError(TBmpError::Truncated, kStreamReadErrorText)));
     } catch (...) {
       arrival_->Failed(std::current_exception());
     }
@@ -742,21 +744,9 @@ class TRowReader {
   // Reads count rows from the file's row first on; returns how many whole
   // rows there were (fewer where the file has been cut short meanwhile).
   std::int32_t ReadFileRows(std::int32_t first, std::int32_t count, std::uint8_t* into) {
-    std::FILE* stream = file_->Stream();
     const std::size_t offset = layout_.DataOffset + static_cast<std::size_t>(first) * layout_.RowStride;
-    if (std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) FailTruncated();
-    const std::size_t wanted = static_cast<std::size_t>(count) * layout_.RowStride;
-    std::size_t filled = 0;
-    while (filled < wanted) {
-      // As TFileBytes reads: a short read with errno set, short of the end, is a read error.
-      errno = 0;
-      const std::size_t asked = wanted - filled;
-      const std::size_t got = CurrentFileCalls().Read(stream, into + filled, asked);
-      filled += got;
-      if (std::ferror(stream) || (got < asked && errno != 0 && !std::feof(stream))) FailTruncated();
-      if (got < asked) break;
-    }
-    return static_cast<std::int32_t>(filled / layout_.RowStride);
+    const std::size_t got = file_->ReadAt(offset, {into, static_cast<std::size_t>(count) * layout_.RowStride});
+    return static_cast<std::int32_t>(got / layout_.RowStride);
   }
 
   const std::unique_ptr<TFileBytes> file_;
