@@ -214,19 +214,13 @@ void ReadColourTable(THeaderBytes& head, TBmpLayout& layout) {
   }
 }
 
-std::string SizeText(const TBmpLayout& layout) {
-  return std::to_string(layout.Width) + " × " + std::to_string(layout.Height) + " Pixel";
-}
-
 // Refused before any pixel memory is taken.
 void CheckSize(const TBmpLayout& layout, std::int64_t maxPixels) {
   if (std::int64_t{layout.Width} * layout.Height > maxPixels) {
-    throw EBmpError(TBmpError::TooLarge, "Das Bild ist zu groß: " + SizeText(layout) + " (höchstens " +
-                                             std::to_string(maxPixels) + " Pixel)");
+    throw EBmpError(TBmpError::TooLarge, PictureTooLargeText(layout.Width, layout.Height, maxPixels));
   }
   if (layout.Width > kMaxBmpSide || layout.Height > kMaxBmpSide) {
-    throw EBmpError(TBmpError::TooLarge, "Das Bild ist zu groß: " + SizeText(layout) + " (höchstens " +
-                                             std::to_string(kMaxBmpSide) + " Pixel breit und hoch)");
+    throw EBmpError(TBmpError::TooLarge, PictureSideTooLongText(layout.Width, layout.Height, kMaxBmpSide));
   }
 }
 
@@ -248,7 +242,7 @@ TBitmap24 AllocatePicture(const TBmpLayout& layout) {
   try {
     return TBitmap24(layout.Width, layout.Height);  // black: rows the file lacks stay black
   } catch (const std::bad_alloc&) {
-    throw EBmpError(TBmpError::OutOfMemory, "Nicht genügend Arbeitsspeicher für das Bild (" + SizeText(layout) + ")");
+    throw EBmpError(TBmpError::OutOfMemory, PictureOutOfMemoryText(layout.Width, layout.Height));
   }
 }
 
@@ -256,7 +250,7 @@ TClassedPicture AllocateClasses(const TBmpLayout& layout, TPixelClass fill) {
   try {
     return TClassedPicture(layout.Width, layout.Height, fill);
   } catch (const std::bad_alloc&) {
-    throw EBmpError(TBmpError::OutOfMemory, "Nicht genügend Arbeitsspeicher für das Bild (" + SizeText(layout) + ")");
+    throw EBmpError(TBmpError::OutOfMemory, PictureOutOfMemoryText(layout.Width, layout.Height));
   }
 }
 
@@ -568,29 +562,11 @@ TLoadedBitmap Loaded(const TBmpLayout& layout, TBitmap24 picture) {
   return loaded;
 }
 
-std::string SystemReason(int error) {
-  switch (error) {
-    case ENOENT: return "Das System kann die angegebene Datei nicht finden";
-    case ENOTDIR: return "Das System kann den angegebenen Pfad nicht finden";
-    case EACCES:
-    case EPERM: return "Zugriff verweigert";
-    case EISDIR: return "Der Name bezeichnet einen Ordner, keine Datei";
-    case EMFILE:
-    case ENFILE: return "Zu viele geöffnete Dateien";
-    case ENAMETOOLONG: return "Der Dateiname ist zu lang";
-    default: return std::strerror(error);
-  }
-}
-
 [[noreturn]] void FailToOpen(const std::string& path, int error) {
   std::error_code ignored;
   std::string fullPath = std::filesystem::absolute(path, ignored).lexically_normal().string();
   if (fullPath.empty()) fullPath = path;
-  throw EBmpError(TBmpError::CannotOpen, "Datei " + fullPath + " kann nicht geöffnet werden. " + SystemReason(error));
-}
-
-std::string OutOfMemoryReadingText(const std::string& name) {
-  return "Nicht genügend Arbeitsspeicher, um die Datei " + name + " zu lesen";
+  throw EBmpError(TBmpError::CannotOpen, FileNotOpenedText(fullPath, error));
 }
 
 // A file's or a stream's bytes, read by read(); memory beyond the

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "io/user_texts.h"  // the texts of the errors below
 #include "picture/bitmap24.h"
 #include "picture/byte_source.h"
 #include "picture/classed_picture.h"
@@ -58,9 +59,6 @@ class EBmpError : public std::runtime_error {
   TBmpError kind_;
   TBmpInvalidCause cause_;
 };
-
-inline constexpr const char* kStreamReadErrorText = "Stream-Lesefehler";
-inline constexpr const char* kInvalidBitmapText = "Bitmap ist ungültig";
 
 // A picture as read from its file, with the file's horizontal resolution field.
 struct TLoadedBitmap {

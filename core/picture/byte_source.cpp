@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "io/file_access.h"
+#include "io/user_texts.h"
 
 namespace leiterbahn {
 
@@ -54,7 +55,7 @@ std::size_t TFileBytes::ReadChecked(std::uint8_t* into, std::size_t count) {
   errno = 0;
   const std::size_t got = CurrentFileCalls().Read(stream_, into, count);
   if (std::ferror(stream_) || (got < count && errno != 0 && !std::feof(stream_)))
-    throw EByteSourceError("Stream-Lesefehler");
+    throw EByteSourceError(kStreamReadErrorText);
   return got;
 }
 
@@ -75,7 +76,7 @@ std::span<const std::uint8_t> TFileBytes::Take(std::size_t count) {
 std::size_t TFileBytes::ReadAt(std::uintmax_t offset, std::span<std::uint8_t> into) {
   if (offset > static_cast<std::uintmax_t>(std::numeric_limits<long>::max()) ||
       std::fseek(stream_, static_cast<long>(offset), SEEK_SET) != 0)
-    throw EByteSourceError("Stream-Lesefehler");
+    throw EByteSourceError(kStreamReadErrorText);
   std::size_t filled = 0;
   while (filled < into.size()) {
     const std::size_t asked = into.size() - filled;
