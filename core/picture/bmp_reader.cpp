@@ -102,16 +102,14 @@ TLoadedClasses ReadClassesForward(TByteSource& source, const THeaderBytes& head,
                                   const TPixelClassifier& classes) {
   TLoadedClasses loaded;
   loaded.ResolutionField = ResolutionFieldOf(layout);
-  if (bmp::IsRunLengthEncoded(layout)) {
-    // Runs and jumps land anywhere in the picture: decoded whole, then classed.
-    TBitmap24 picture = AllocatePicture(layout);
-    if (!picture.Empty() && SkipToData(source, head, layout)) bmp::DecodeRle(source, layout, picture);
-    loaded.Classes = std::make_shared<TClassedPicture>(TClassedPicture::Of(picture, classes));
-    return loaded;
-  }
   auto classed = std::make_shared<TClassedPicture>(AllocateClasses(layout, classes.Classify(0, 0, 0)));
-  if (layout.Width > 0 && layout.Height > 0 && SkipToData(source, head, layout))
-    bmp::ClassUncompressed(source, layout, classes, *classed);
+  if (layout.Width > 0 && layout.Height > 0 && SkipToData(source, head, layout)) {
+    if (bmp::IsRunLengthEncoded(layout)) {
+      bmp::ClassRle(source, layout, classes, *classed);
+    } else {
+      bmp::ClassUncompressed(source, layout, classes, *classed);
+    }
+  }
   loaded.Classes = std::move(classed);
   return loaded;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "picture/bmp_rows.h"
 
@@ -60,6 +61,35 @@ class TPictureRows final : public TRleRows {
  private:
   const TBmpLayout& layout_;
   TBitmap24& picture_;
+};
+
+// Straight into classes: one row of 24-bit pixels at a time, classed when
+// the decoder leaves it, so that the memory taken is that of the classes,
+// whatever size the few bytes of a file declare.
+class TClassedRows final : public TRleRows {
+ public:
+  TClassedRows(const TBmpLayout& layout, const TPixelClassifier& classes, TClassedPicture& classed)
+      : layout_(layout), classes_(classes), classed_(classed), pixels_(static_cast<std::size_t>(layout.Width) * 3) {}
+
+  std::uint8_t* Row(std::int32_t fileRow) override {
+    ClassRowInHand();
+    inHand_ = fileRow;
+    return pixels_.data();
+  }
+
+  void ClassRowInHand() {
+    if (inHand_ < 0) return;
+    classed_.ClassRow(PictureRow(layout_, inHand_), pixels_.data(), classes_);
+    std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});  // black, as the picture's rows are
+    inHand_ = -1;
+  }
+
+ private:
+  const TBmpLayout& layout_;
+  const TPixelClassifier& classes_;
+  TClassedPicture& classed_;
+  std::vector<std::uint8_t> pixels_;
+  std::int32_t inHand_ = -1;  // the file row pixels_ holds
 };
 
 // Commands are byte pairs: (count > 0, value) is a run of count pixels;
@@ -192,6 +222,13 @@ class TRleDecoder {
 void DecodeRle(TByteSource& source, const TBmpLayout& layout, TBitmap24& picture) {
   TPictureRows rows(layout, picture);
   TRleDecoder(source, layout, rows).Decode();
+}
+
+void ClassRle(TByteSource& source, const TBmpLayout& layout, const TPixelClassifier& classes,
+              TClassedPicture& classed) {
+  TClassedRows rows(layout, classes, classed);
+  TRleDecoder(source, layout, rows).Decode();
+  rows.ClassRowInHand();
 }
 
 }  // namespace leiterbahn::bmp
