@@ -1,5 +1,7 @@
 #include "io/user_texts.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "io/error_display.h"
@@ -19,7 +21,47 @@ std::string ParameterLinePlace(const std::string& path, std::uint64_t line) {
   return "Parameterdatei " + path + ", Zeile " + std::to_string(line);
 }
 
+std::string PictureSizeText(std::int32_t width, std::int32_t height) {
+  return std::to_string(width) + " × " + std::to_string(height) + " Pixel";
+}
+
+std::string SystemReason(int error) {
+  switch (error) {
+    case ENOENT: return "Das System kann die angegebene Datei nicht finden";
+    case ENOTDIR: return "Das System kann den angegebenen Pfad nicht finden";
+    case EACCES:
+    case EPERM: return "Zugriff verweigert";
+    case EISDIR: return "Der Name bezeichnet einen Ordner, keine Datei";
+    case EMFILE:
+    case ENFILE: return "Zu viele geöffnete Dateien";
+    case ENAMETOOLONG: return "Der Dateiname ist zu lang";
+    default: return std::strerror(error);
+  }
+}
+
 }  // namespace
+
+std::string FileNotOpenedText(const std::string& fullPath, int systemError) {
+  return "Datei " + fullPath + " kann nicht geöffnet werden. " + SystemReason(systemError);
+}
+
+std::string PictureTooLargeText(std::int32_t width, std::int32_t height, std::int64_t maxPixels) {
+  return "Das Bild ist zu groß: " + PictureSizeText(width, height) + " (höchstens " + std::to_string(maxPixels) +
+         " Pixel)";
+}
+
+std::string PictureSideTooLongText(std::int32_t width, std::int32_t height, std::int32_t maxSide) {
+  return "Das Bild ist zu groß: " + PictureSizeText(width, height) + " (höchstens " + std::to_string(maxSide) +
+         " Pixel breit und hoch)";
+}
+
+std::string PictureOutOfMemoryText(std::int32_t width, std::int32_t height) {
+  return "Nicht genügend Arbeitsspeicher für das Bild (" + PictureSizeText(width, height) + ")";
+}
+
+std::string OutOfMemoryReadingText(const std::string& name) {
+  return "Nicht genügend Arbeitsspeicher, um die Datei " + name + " zu lesen";
+}
 
 std::string DisplayText(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return ErrorDisplayText(kOutOfMemoryText);

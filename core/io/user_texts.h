@@ -29,6 +29,19 @@ inline constexpr const char* kRoleSavedPicture = "das gespeicherte Bild";
 inline constexpr const char* kRolePicture = "das Bild";
 inline constexpr const char* kRoleParameterFile = "die Parameterdatei";
 
+// The picture reader's texts. A picture's size reads "640 × 480 Pixel".
+inline constexpr const char* kStreamReadErrorText = "Stream-Lesefehler";
+inline constexpr const char* kInvalidBitmapText = "Bitmap ist ungültig";
+// "Datei %s kann nicht geöffnet werden. %s": the full path and the system's
+// reason for systemError (an errno value).
+std::string FileNotOpenedText(const std::string& fullPath, int systemError);
+// More than maxPixels pixels, or a side longer than maxSide.
+std::string PictureTooLargeText(std::int32_t width, std::int32_t height, std::int64_t maxPixels);
+std::string PictureSideTooLongText(std::int32_t width, std::int32_t height, std::int32_t maxSide);
+// The pixels of a picture could not be had; then memory to read the file name.
+std::string PictureOutOfMemoryText(std::int32_t width, std::int32_t height);
+std::string OutOfMemoryReadingText(const std::string& name);
+
 // Two files of one run that are one file on the disk.
 std::string SameFileText(const char* roleA, const std::string& a, const char* roleB, const std::string& b);
 

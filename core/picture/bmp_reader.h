@@ -6,6 +6,8 @@
 // and count is checked against the bytes present before it is used. One
 // decoder reads every kind forward from a TByteSource, so a file, a pipe and
 // the same bytes in memory decode alike, and a file is never held whole.
+// The parts: the headers (bmp_headers.h), uncompressed and bit-field rows
+// (bmp_rows.h), RLE (bmp_rle.h), rows read on a thread (bmp_row_reader.h).
 //
 //   TLoadedBitmap loaded = ReadBmpFile("board.bmp");   // throws EBmpError
 //   loaded.Picture.Width();
@@ -18,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "io/user_texts.h"  // the texts of the errors below
 #include "picture/bitmap24.h"
 #include "picture/byte_source.h"
 #include "picture/classed_picture.h"
@@ -58,9 +61,6 @@ class EBmpError : public std::runtime_error {
   TBmpError kind_;
   TBmpInvalidCause cause_;
 };
-
-inline constexpr const char* kStreamReadErrorText = "Stream-Lesefehler";
-inline constexpr const char* kInvalidBitmapText = "Bitmap ist ungültig";
 
 // A picture as read from its file, with the file's horizontal resolution field.
 struct TLoadedBitmap {
@@ -106,7 +106,8 @@ TLoadedClasses ReadBmpClasses(TByteSource& source, const TPixelClassifier& class
 // A regular file's uncompressed rows are read from the top of the picture
 // down on a thread of their own, seeking to them in the file, so that a run
 // can start on the first rows while the rest are read; a pipe, a device and
-// a compressed picture are read forward, whole, before it returns.
+// a compressed picture are read forward, whole, before it returns (RLE
+// straight into classes, so that its memory is that of the classes).
 TLoadedClasses ReadBmpClassesFile(const std::string& path, const TPixelClassifier& classes);
 TLoadedClasses ReadBmpClassesStream(std::FILE* stream, const std::string& name, const TPixelClassifier& classes);
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "io/file_access.h"
+#include "io/user_texts.h"
 
 namespace leiterbahn {
 
@@ -47,23 +49,42 @@ void TFileBytes::MakeRoom(std::size_t bytes, std::size_t wanted) {
   capacity_ = capacity;
 }
 
+// One read through the file layer's calls, whose failures tests can stage:
+// a short read with errno set, short of the end, is a read error.
+std::size_t TFileBytes::ReadChecked(std::uint8_t* into, std::size_t count) {
+  errno = 0;
+  const std::size_t got = CurrentFileCalls().Read(stream_, into, count);
+  if (std::ferror(stream_) || (got < count && errno != 0 && !std::feof(stream_)))
+    throw EByteSourceError(kStreamReadErrorText);
+  return got;
+}
+
 std::span<const std::uint8_t> TFileBytes::Take(std::size_t count) {
   const auto expected = static_cast<std::size_t>(std::min<std::uintmax_t>(expected_, count));
   std::size_t filled = 0;
   while (filled < count) {
     const std::size_t piece = std::min(count - filled, std::max({kFirstRead, filled, expected}));
     MakeRoom(filled, filled + piece);
-    // Read through the file layer's calls, whose failures tests can stage:
-    // a short read with errno set, short of the end, is a read error.
-    errno = 0;
-    const std::size_t got = CurrentFileCalls().Read(stream_, buffer_.get() + filled, piece);
+    const std::size_t got = ReadChecked(buffer_.get() + filled, piece);
     filled += got;
-    if (std::ferror(stream_) || (got < piece && errno != 0 && !std::feof(stream_)))
-      throw EByteSourceError("Stream-Lesefehler");
     if (got < piece) break;
   }
   expected_ -= std::min<std::uintmax_t>(expected_, filled);
   return {buffer_.get(), filled};
+}
+
+std::size_t TFileBytes::ReadAt(std::uintmax_t offset, std::span<std::uint8_t> into) {
+  if (offset > static_cast<std::uintmax_t>(std::numeric_limits<long>::max()) ||
+      std::fseek(stream_, static_cast<long>(offset), SEEK_SET) != 0)
+    throw EByteSourceError(kStreamReadErrorText);
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    const std::size_t asked = into.size() - filled;
+    const std::size_t got = ReadChecked(into.data() + filled, asked);
+    filled += got;
+    if (got < asked) break;
+  }
+  return filled;
 }
 
 }  // namespace leiterbahn

@@ -1,11 +1,14 @@
 // TByteSource: the bytes of an input handed out forward, piece by piece, from
-// memory or from an open file. Nothing is ever sought, so a pipe reads like a
+// memory or from an open file. Take never seeks, so a pipe reads like a
 // file, and a source hands out only the bytes present: asking for more than
 // the input holds gives what is there, and the memory a file source takes
-// grows with the bytes that have arrived, not with the count asked for.
+// grows with the bytes that have arrived, not with the count asked for. A
+// regular file can also be read at an offset of its own (ReadAt), for a
+// reader that takes its rows in another order than the file's.
 //
 //   TFileBytes source(std::fopen("board.bmp", "rb"));   // owns and closes it
 //   std::span<const std::uint8_t> head = source.Take(54); // fewer at the end
+//   std::size_t got = source.ReadAt(54, rowBytes);        // fewer at the end
 #pragma once
 
 #include <cstdint>
@@ -57,10 +60,16 @@ class TFileBytes final : public TByteSource {
   TFileBytes& operator=(const TFileBytes&) = delete;
 
   std::span<const std::uint8_t> Take(std::size_t count) override;
+  // Fills into with the bytes from the file's offset on; returns how many
+  // there were, fewer only where the file ends. An offset the stream cannot
+  // seek to (a pipe cannot seek at all) is a read error. Take goes on from
+  // where the last ReadAt ended.
+  std::size_t ReadAt(std::uintmax_t offset, std::span<std::uint8_t> into);
   std::FILE* Stream() const { return stream_; }
 
  private:
   void MakeRoom(std::size_t bytes, std::size_t wanted);
+  std::size_t ReadChecked(std::uint8_t* into, std::size_t count);
 
   std::FILE* stream_;
   bool owned_;

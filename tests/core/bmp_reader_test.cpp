@@ -527,6 +527,65 @@ TEST(BmpReader, ReadsEveryKindAsTheClassesOfItsPicture) {
   }
 }
 
+// An RLE bomb: about 2 KB of RLE8 or RLE4 that declare side x side pixels.
+// Bands of a run and a literal stand 130 rows apart (deltas), some rows
+// are filled by runs that go past the row's end, and deltas below the last
+// row end the picture before bytes that must not be drawn. The palette is
+// black, white and a dark grey; the rows between the bands stay black.
+TBmpFixture RleBomb(std::uint16_t bits, std::int32_t side) {
+  const bool four = bits == 4;
+  TBytes data;
+  auto add = [&data](std::initializer_list<std::uint8_t> bytes) { data.insert(data.end(), bytes); };
+  for (int band = 0; band < 120; ++band) {
+    const std::uint8_t colour = band % 2 == 0 ? 2 : 1;  // grey, white
+    add({200, static_cast<std::uint8_t>(four ? colour * 0x11 : colour)});
+    if (four) add({0, 3, 0x12, 0x10});      // white, grey, white
+    else add({0, 3, 1, 2, 1, 0});           // white, grey, white, padding
+    if (band % 30 == 29) {
+      add({0, 0});                          // end of line, then runs beyond the row's end
+      for (int run = 0; run < side / 255 + 2; ++run) add({255, static_cast<std::uint8_t>(four ? 0x12 : 1)});
+    }
+    add({0, 2, 255, 130});                  // delta: 255 right, 130 down
+  }
+  for (int i = 0; i < 4; ++i) add({0, 2, 0, 255});  // below the last row
+  add({200, static_cast<std::uint8_t>(four ? 0x11 : 1), 0, 1});
+  return Rle(bits, side, side, {K, W, 0x707070}, std::move(data));
+}
+
+bool SameClasses(const TClassedPicture& a, const TClassedPicture& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (std::int32_t y = 0; y < a.Height(); ++y)
+    if (!a.Row(y).SameClassesAs(b.Row(y), 0, a.Width())) return false;
+  return true;
+}
+
+// Read as classes, an RLE bomb is decoded straight into them, without the
+// 24-bit picture; they are the classes of the picture it decodes to.
+TEST(BmpReader, ReadsAnRleBombAsTheClassesOfItsPicture) {
+  testing_support::TTempFolder folder;
+  const TPixelClassifier classes(128);
+  for (const std::uint16_t bits : {8, 4}) {
+    const TBytes file = BuildBmp(RleBomb(bits, 16384));
+    EXPECT_LT(file.size(), 3000u);
+    const std::string path = folder.File("bomb.bmp");
+    testing_support::WriteFileBytes(path, std::string(file.begin(), file.end()));
+    const TClassedPicture expected = TClassedPicture::Of(ReadBmp(file).Picture, classes);
+    const TLoadedClasses fromMemory = ReadBmpClasses(*std::make_unique<TMemoryBytes>(file), classes);
+    EXPECT_TRUE(SameClasses(*fromMemory.Classes, expected)) << bits << " bits";
+    const TLoadedClasses fromFile = ReadBmpClassesFile(path, classes);
+    EXPECT_TRUE(SameClasses(*fromFile.Classes, expected)) << bits << " bits";
+    // A few pixels by eye: the second band's white run at file row 130 from
+    // x 458, black before it; the last row (file row 0) begins with 200 grey,
+    // then white and grey.
+    const TClassedRow band = expected.Row(16383 - 130);
+    EXPECT_EQ(band.At(457), TPixelClass::Copper);
+    EXPECT_EQ(band.At(458), TPixelClass::Free);
+    EXPECT_EQ(expected.Row(16383).At(0), TPixelClass::Copper);
+    EXPECT_EQ(expected.Row(16383).At(200), TPixelClass::Free);
+    EXPECT_EQ(expected.Row(16383).At(201), TPixelClass::Copper);
+  }
+}
+
 // A read error of rows read on their own thread reaches whoever waits for
 // the rows, with the reader's text.
 TEST(BmpReader, ARowReadErrorReachesTheRunThatWaitsForTheRows) {
