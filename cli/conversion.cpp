@@ -82,41 +82,7 @@ TOpenFile WriteSavedPicture(const std::string& path, const TBitmap24& picture, s
   return std::move(*file);
 }
 
-// The same file by name, by another spelling or through a link. A file that
-// does not exist yet is compared by its name with the links of its folder
-// followed.
-bool NameTheSameFile(const std::string& a, const std::string& b) {
-  if (IsSameFile(a, b)) return true;
-  std::error_code errorA, errorB;
-  const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
-  const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
-  return !errorA && !errorB && pathA == pathB;
-}
-
-struct TRunFile {
-  const char* Role;
-  std::string Path;
-};
-
-// Refuses, before anything is opened for writing, a run in which one file
-// has two of the roles output, saved picture, picture and parameter file.
-void RefuseOneFileInTwoRoles(const TCliOptions& options) {
-  std::vector<TRunFile> files;
-  if (!IsStandardOutputName(options.Output)) files.push_back({kRoleProgram, options.Output});
-  if (options.SavePicture) files.push_back({kRoleSavedPicture, *options.SavePicture});
-  if (!IsStandardOutputName(options.Picture)) files.push_back({kRolePicture, options.Picture});
-  files.push_back({kRoleParameterFile, options.Params});
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    for (std::size_t j = i + 1; j < files.size(); ++j) {
-      if (!files[i].Path.empty() && !files[j].Path.empty() && NameTheSameFile(files[i].Path, files[j].Path))
-        throw ERefusedRun(SameFileText(files[i].Role, files[i].Path, files[j].Role, files[j].Path));
-    }
-  }
-}
-
 }  // namespace
-
-bool IsStandardOutputName(const std::string& name) { return name == "-"; }
 
 bool IsStandardOutput(const std::string& output) {
   return IsStandardOutputName(output) || IsSameFile(output, "/dev/stdout");

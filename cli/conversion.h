@@ -18,6 +18,7 @@
 #include "picture/picture_loader.h"
 #include "machine/program_estimate.h"
 #include "replay_commands.h"
+#include "run_files.h"
 
 namespace leiterbahn::cli {
 
@@ -49,14 +50,6 @@ struct TConversion {
   std::string EstimateRefusal;
 };
 
-// A run refused before anything is opened for writing.
-class ERefusedRun : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// "-" names standard output (and standard input for the picture).
-bool IsStandardOutputName(const std::string& name);
 // "-", or a name of the file that standard output is (/dev/stdout, or the
 // file it was redirected to).
 bool IsStandardOutput(const std::string& output);

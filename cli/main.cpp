@@ -16,6 +16,7 @@
 #include "io/file_access.h"
 #include "huge_page_memory.h"
 #include "io/user_texts.h"
+#include "run_files.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ int Run(const std::vector<std::string>& arguments) {
       return kExitSuccess;
     }
     if (options.Replay) {
+      RefuseOneFileInTwoRoles(options);
       const std::optional<TGCodeJob> job =
           options.Picture.empty() ? std::nullopt : std::optional<TGCodeJob>(LoadJob(options));
       const TCheckResult check = ReplayProgram(options, job ? &*job : nullptr);

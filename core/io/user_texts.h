@@ -23,11 +23,15 @@ inline constexpr const char* kOutOfMemoryText = "Nicht genügend Arbeitsspeicher
 std::string DisplayText(const std::exception& error);
 
 // What a file is to the run, for texts that name it: "die G-Code-Datei",
-// "das gespeicherte Bild", "das Bild", "die Parameterdatei".
+// "das gespeicherte Bild", "das Bild", "die Parameterdatei", "die
+// Rückzeichnung" (the back-plot's PNG file), "das Programm" (a program read
+// by --replay).
 inline constexpr const char* kRoleProgram = "die G-Code-Datei";
 inline constexpr const char* kRoleSavedPicture = "das gespeicherte Bild";
 inline constexpr const char* kRolePicture = "das Bild";
 inline constexpr const char* kRoleParameterFile = "die Parameterdatei";
+inline constexpr const char* kRoleBackplot = "die Rückzeichnung";
+inline constexpr const char* kRoleReplayedProgram = "das Programm";
 
 // Two files of one run that are one file on the disk.
 std::string SameFileText(const char* roleA, const std::string& a, const char* roleB, const std::string& b);

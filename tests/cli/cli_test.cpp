@@ -493,6 +493,44 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"ParameterFileIsALinkToThePicture", {"-p", "p.ini", "board.bmp"}, 1,
                      "Nicht ausgeführt: das Bild board.bmp und die Parameterdatei p.ini sind dieselbe Datei.\n",
                      [](const TTempFolder& f) { std::filesystem::create_symlink("board.bmp", f.File("p.ini")); }},
+        // The back-plot is written over no file of the run either.
+        TFailureCase{"BackplotIsTheOutput", {"-o", "x.gcode", "--backplot", "x.gcode", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei x.gcode und die Rückzeichnung x.gcode sind dieselbe "
+                     "Datei.\n",
+                     nullptr},
+        TFailureCase{"BackplotIsThePicture", {"--backplot", "board.bmp", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die Rückzeichnung board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     nullptr},
+        TFailureCase{"BackplotIsTheParameterFile", {"--backplot", "./Parameter.ini", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die Rückzeichnung ./Parameter.ini und die Parameterdatei Parameter.ini sind "
+                     "dieselbe Datei.\n",
+                     nullptr},
+        TFailureCase{"BackplotIsTheSavedPicture", {"--save-picture", "seen.png", "--backplot", "seen.png", "board.bmp"},
+                     1,
+                     "Nicht ausgeführt: das gespeicherte Bild seen.png und die Rückzeichnung seen.png sind dieselbe "
+                     "Datei.\n",
+                     nullptr},
+        TFailureCase{"BackplotIsALinkToTheOutput", {"--backplot", "plot.png", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei board.gcode und die Rückzeichnung plot.png sind dieselbe "
+                     "Datei.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("board.gcode"), "last run\r\n");
+                       std::filesystem::create_symlink("board.gcode", f.File("plot.png"));
+                     }},
+        TFailureCase{"BackplotIsTheReplayedProgram", {"--replay", "p.gcode", "--backplot", "p.gcode"}, 1,
+                     "Nicht ausgeführt: die Rückzeichnung p.gcode und das Programm p.gcode sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("p.gcode"), "G1 X10 F100\r\n"); }},
+        TFailureCase{"BackplotIsALinkToTheReplayedProgram", {"--replay", "p.gcode", "--backplot", "sub/p.png"}, 1,
+                     "Nicht ausgeführt: die Rückzeichnung sub/p.png und das Programm p.gcode sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("p.gcode"), "G1 X10 F100\r\n");
+                       std::filesystem::create_directory(f.File("sub"));
+                       std::filesystem::create_symlink("../p.gcode", f.File("sub/p.png"));
+                     }},
+        TFailureCase{"ReplayedProgramIsTheVerifiedPicture",
+                     {"--replay", "board.bmp", "--verify", "--backplot", "plot.png", "board.bmp"}, 1,
+                     "Nicht ausgeführt: das Programm board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     nullptr},
         // A picture that cannot be saved stops the run before the program is written.
         TFailureCase{"SavedPictureFolderMissing", {"--save-picture", "nowhere/seen.bmp", "board.bmp"}, 1,
                      "Das Bild kann nicht als nowhere/seen.bmp gespeichert werden: Invalid filename.\n", nullptr},
