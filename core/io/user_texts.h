@@ -36,6 +36,10 @@ inline constexpr const char* kRoleReplayedProgram = "das Programm";
 // Two files of one run that are one file on the disk.
 std::string SameFileText(const char* roleA, const std::string& a, const char* roleB, const std::string& b);
 
+// A program written with NUL bytes, which came from a machine value: no
+// controller's sender takes it for text. path is empty for standard output.
+std::string ProgramWithNulBytesText(const std::string& path);
+
 // A picture that cannot be saved; reason is the file error's text.
 std::string PictureNotSavedText(const std::string& path, const std::string& reason);
 
