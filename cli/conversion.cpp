@@ -56,19 +56,24 @@ TParameterFields ReadMachineValues(const TCliOptions& options) {
 // conversion's time would otherwise go to the system calls of small writes.
 constexpr std::size_t kProgramBufferBytes = 64 * 1024;
 
+// A file error of the program names its file; standard output and an empty
+// name have none to give.
+template <typename Action>
+decltype(auto) AsProgramError(const std::string& output, const Action& action) {
+  if (output.empty() || IsStandardOutputName(output)) return action();
+  return NamingTheFile([&](const std::string& reason) { return FileNotWrittenText(kRoleProgram, output, reason); },
+                       action);
+}
+
 TOpenFile OpenProgram(const std::string& output) {
   if (IsStandardOutput(output)) return TOpenFile::StandardOutput();
-  return TOpenFile::ForWriting(output, TWriteMode::ReplaceWhenComplete);
+  return AsProgramError(output, [&] { return TOpenFile::ForWriting(output, TWriteMode::ReplaceWhenComplete); });
 }
 
 // A file error of the saved picture names the picture's file.
 template <typename Action>
-void AsSavedPictureError(const std::string& path, Action action) {
-  try {
-    action();
-  } catch (const EInOutError& error) {
-    throw EInOutError(error.ErrorCode(), PictureNotSavedText(path, error.what()));
-  }
+void AsSavedPictureError(const std::string& path, const Action& action) {
+  NamingTheFile([&](const std::string& reason) { return PictureNotSavedText(path, reason); }, action);
 }
 
 // The picture's bytes in a temporary file beside the target, which takes the
@@ -202,8 +207,10 @@ TConversion Convert(const TCliOptions& options) {
     TProgressBar bar(job.Height, !options.Quiet, measure ? 2 : 1);
     std::optional<TFollowingRun> following;
     if (measure) following.emplace(runJob, *measure, [&bar](std::int32_t line) { bar.Show(line, 1); });
-    Generate(
-        runJob, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
+    AsProgramError(options.Output, [&] {
+      Generate(
+          runJob, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
+    });
     if (following) following->Finish();
   }
   if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cli_options.h"
+#include "io/file_access.h"
 
 namespace leiterbahn::cli {
 
@@ -29,5 +30,18 @@ bool IsStandardOutputName(const std::string& name);
 // the files it reads and the back-plot, for a conversion the files it reads
 // and writes. The files a run writes come first in the message.
 void RefuseOneFileInTwoRoles(const TCliOptions& options);
+
+// Runs action; a file error it throws keeps its code and takes the message
+// text(reason), which names the file:
+//   NamingTheFile([&](const std::string& reason) { return FileNotWrittenText(kRoleProgram, path, reason); },
+//                 [&] { out.Close(); });   // "Die G-Code-Datei board.gcode lässt sich nicht schreiben: I/O error 112"
+template <typename Text, typename Action>
+decltype(auto) NamingTheFile(const Text& text, const Action& action) {
+  try {
+    return action();
+  } catch (const EInOutError& error) {
+    throw EInOutError(error.ErrorCode(), text(std::string(error.what())));
+  }
+}
 
 }  // namespace leiterbahn::cli

@@ -37,6 +37,14 @@ std::string SameFileText(const char* roleA, const std::string& a, const char* ro
   return "Nicht ausgeführt: " + std::string(roleA) + " " + a + " und " + roleB + " " + b + " sind dieselbe Datei";
 }
 
+std::string FileNotWrittenText(const char* role, const std::string& path, const std::string& reason) {
+  return AtSentenceStart(role) + " " + path + " lässt sich nicht schreiben: " + reason;
+}
+
+std::string FileNotReadText(const char* role, const std::string& path, const std::string& reason) {
+  return AtSentenceStart(role) + " " + path + " lässt sich nicht lesen: " + reason;
+}
+
 std::string ProgramWithNulBytesText(const std::string& path) {
   return (path.empty() ? std::string("Die Standardausgabe") : AtSentenceStart(kRoleProgram) + " " + path) +
          " ist geschrieben, enthält aber Nullbytes (0x00) aus einem Maschinenwert und ist damit keine G-Code-Textdatei";

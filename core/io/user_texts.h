@@ -36,6 +36,13 @@ inline constexpr const char* kRoleReplayedProgram = "das Programm";
 // Two files of one run that are one file on the disk.
 std::string SameFileText(const char* roleA, const std::string& a, const char* roleB, const std::string& b);
 
+// A file of the run that cannot be written or read; reason is the file
+// error's text:
+//   FileNotWrittenText(kRoleProgram, "board.gcode", "I/O error 112")
+//     -> "Die G-Code-Datei board.gcode lässt sich nicht schreiben: I/O error 112"
+std::string FileNotWrittenText(const char* role, const std::string& path, const std::string& reason);
+std::string FileNotReadText(const char* role, const std::string& path, const std::string& reason);
+
 // A program written with NUL bytes, which came from a machine value: no
 // controller's sender takes it for text. path is empty for standard output.
 std::string ProgramWithNulBytesText(const std::string& path);

@@ -411,7 +411,7 @@ struct TFailureCase {
   const char* Name;
   std::vector<std::string> Arguments;
   int ExitStatus;
-  const char* Err;  // "%F" stands for the folder's full path
+  std::string Err;  // "%F" stands for the folder's full path
   void (*Prepare)(const TTempFolder& folder);
 };
 
@@ -435,6 +435,13 @@ TEST_P(CliFailureTest, ReportsAndWritesNothing) {
   EXPECT_TRUE(ContentsIn(folder_.Path()) == contentsBefore) << "a file was changed";
 }
 
+// An output name of over 5000 characters in folders of 200.
+std::string DeepOutputName() {
+  std::string deep;
+  while (deep.size() < 5000) deep += std::string(200, 'b') + "/";
+  return deep + "out.gcode";
+}
+
 const char* const kUsageHint = "Mehr dazu: leiterbahn-cli --help\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -453,21 +460,20 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TTempFolder& f) { WriteFileBytes(f.File("short.bmp"), "BM\x10\0"); }},
         TFailureCase{"EmptyBmp", {"empty.bmp"}, 1, "Invalid floating point operation.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("empty.bmp"), ""); }},
-        TFailureCase{"OutputFolderMissing", {"-o", "nowhere/out.gcode", "board.bmp"}, 1, "Invalid filename.\n",
-                     nullptr},
+        TFailureCase{"OutputFolderMissing", {"-o", "nowhere/out.gcode", "board.bmp"}, 1,
+                     "Die G-Code-Datei nowhere/out.gcode lässt sich nicht schreiben: Invalid filename.\n", nullptr},
         TFailureCase{"EmptyOutputName", {"-o", "", "board.bmp"}, 1, "Invalid filename.\n", nullptr},
-        TFailureCase{"FullDisk", {"-o", "/dev/full", "board.bmp"}, 1, "I/O error 112.\n", nullptr},
-        TFailureCase{"OutputIsAFolder", {"-o", "out.gcode", "board.bmp"}, 1, "File access denied.\n",
+        TFailureCase{"FullDisk", {"-o", "/dev/full", "board.bmp"}, 1,
+                     "Die G-Code-Datei /dev/full lässt sich nicht schreiben: I/O error 112.\n", nullptr},
+        TFailureCase{"OutputIsAFolder", {"-o", "out.gcode", "board.bmp"}, 1,
+                     "Die G-Code-Datei out.gcode lässt sich nicht schreiben: File access denied.\n",
                      [](const TTempFolder& f) { std::filesystem::create_directory(f.File("out.gcode")); }},
         TFailureCase{"OutputName300", {"-o", std::string(300, 'a') + ".gcode", "board.bmp"}, 1,
-                     "Invalid filename.\n", nullptr},
-        TFailureCase{"OutputName5000", {"-o", [] {
-                                          std::string deep;
-                                          while (deep.size() < 5000) deep += std::string(200, 'b') + "/";
-                                          return deep + "out.gcode";
-                                        }(),
-                                        "board.bmp"},
-                     1, "Invalid filename.\n", nullptr},
+                     "Die G-Code-Datei " + std::string(300, 'a') + ".gcode lässt sich nicht schreiben: Invalid "
+                     "filename.\n", nullptr},
+        TFailureCase{"OutputName5000", {"-o", DeepOutputName(), "board.bmp"}, 1,
+                     "Die G-Code-Datei " + DeepOutputName() + " lässt sich nicht schreiben: Invalid filename.\n",
+                     nullptr},
         TFailureCase{"PictureIsAFolder", {"pic.bmp"}, 1,
                      "Datei %F/pic.bmp kann nicht geöffnet werden. Der Name bezeichnet einen Ordner, keine Datei.\n",
                      [](const TTempFolder& f) { std::filesystem::create_directory(f.File("pic.bmp")); }},
@@ -829,7 +835,7 @@ TEST_F(CliTest, AFullDiskLeavesTheLastProgramByteForByte) {
   WriteFileBytes(folder_.File("disk/board.gcode"), last);
   const TProgramRun run = Run({"-o", "disk/board.gcode", "board.bmp"});
   EXPECT_EQ(run.ExitStatus, 1);
-  EXPECT_EQ(run.Err, "I/O error 112.\n");
+  EXPECT_EQ(run.Err, "Die G-Code-Datei disk/board.gcode lässt sich nicht schreiben: I/O error 112.\n");
   EXPECT_EQ(ReadFileBytes(folder_.File("disk/board.gcode")), last);
   EXPECT_EQ(FilesIn(folder_.File("disk")), std::set<std::string>{"board.gcode"});
 }
