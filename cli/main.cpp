@@ -1,5 +1,6 @@
 // leiterbahn-cli: converts the BMP picture of a circuit board into a G-code
 // program from the command line, writing the same bytes as the window.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -21,11 +22,13 @@
 
 namespace {
 
-void RemoveFile(const char* path) { ::unlink(path); }
+void RemoveFile(int folder, const char* name) { ::unlinkat(folder, name, 0); }
 
-// An interrupted or killed run removes its temporary files, so the targets
-// keep the files of the last complete run, and then ends as the signal ends
-// a program.
+// An interrupted or killed run removes its named temporary files, so the
+// targets keep the files of the last complete run, and then ends as the
+// signal ends a program (Ctrl-\ with its core dump). A file grown beyond the
+// size limit (ulimit -f) is a write error that names the file, not a
+// silent end.
 extern "C" void EndOnSignal(int signal) {
   leiterbahn::VisitTemporaryFiles(&RemoveFile);
   std::signal(signal, SIG_DFL);
@@ -33,12 +36,13 @@ extern "C" void EndOnSignal(int signal) {
 }
 
 void RemoveTemporaryFilesOnSignals() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
     struct sigaction action {};
     action.sa_handler = &EndOnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 constexpr int kExitSuccess = 0;

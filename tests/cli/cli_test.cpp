@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <thread>
 #include <string>
@@ -840,7 +843,8 @@ TEST_F(CliTest, AFullDiskLeavesTheLastProgramByteForByte) {
   EXPECT_EQ(FilesIn(folder_.File("disk")), std::set<std::string>{"board.gcode"});
 }
 
-// Starts the converter in the folder with its output thrown away.
+// Starts the converter in the folder with its output thrown away and no
+// core dump (SIGQUIT would leave one in the folder).
 pid_t StartCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
   std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -848,7 +852,9 @@ pid_t StartCli(const std::filesystem::path& folder, const std::vector<std::strin
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
+    const rlimit noCore{0, 0};
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0 ||
+        setrlimit(RLIMIT_CORE, &noCore) != 0)
       _exit(127);
     execv(kCli.c_str(), argv.data());
     _exit(127);
@@ -856,10 +862,30 @@ pid_t StartCli(const std::filesystem::path& folder, const std::vector<std::strin
   return child;
 }
 
-bool HasTemporaryFile(const std::filesystem::path& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().string().rfind(".~", 0) == 0) return true;
+// Whether the process has a file open in the folder that is being written
+// in place of a target: a named temporary file (".~...") or an unnamed one,
+// which the system shows as "#<number> (deleted)".
+bool WritesATemporaryFile(pid_t process, const std::filesystem::path& folder) {
+  std::error_code error;
+  const std::string inFolder = std::filesystem::canonical(folder).string() + "/";
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(process) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (error || target.rfind(inFolder, 0) != 0) continue;
+    const std::string name = target.substr(inFolder.size());
+    if (name.rfind(".~", 0) == 0 || name.rfind('#', 0) == 0) return true;
+  }
   return false;
+}
+
+// Waits (20 s at most) until the process writes a temporary file in the folder.
+bool AwaitTemporaryFile(pid_t process, const std::filesystem::path& folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!WritesATemporaryFile(process, folder)) {
+    if (std::chrono::steady_clock::now() > deadline || ::waitpid(process, nullptr, WNOHANG) == process) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
 }
 
 class CliSignalTest : public CliTest, public testing::WithParamInterface<int> {};
@@ -873,10 +899,7 @@ TEST_P(CliSignalTest, RemovesTheTemporaryFileAndLeavesTheLastProgram) {
   const std::set<std::string> before = FilesIn(folder_.Path());
   const pid_t child = StartCli(folder_.Path(), {"--save-picture", "seen.bmp", "board.bmp"});
   ASSERT_GT(child, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!HasTemporaryFile(folder_.Path()) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_TRUE(HasTemporaryFile(folder_.Path())) << "the run never opened its program";
+  EXPECT_TRUE(AwaitTemporaryFile(child, folder_.Path())) << "the run never opened its program";
   ::kill(child, GetParam());
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -885,10 +908,45 @@ TEST_P(CliSignalTest, RemovesTheTemporaryFileAndLeavesTheLastProgram) {
   EXPECT_EQ(FilesIn(folder_.Path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "Hangup");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A run killed at any moment of writing, where no handler can run, leaves no
+// file: the program is written into a file without a name until it is complete.
+TEST_F(CliTest, ARunKilledWhileWritingLeavesNoFile) {
+  SaveBitmap24(folder_.File("large.bmp"), demo::DrawPcbBoard(2400, 3600, 1200, 11), 47244);
+  const std::set<std::string> before = FilesIn(folder_.Path());
+  std::mt19937 random{std::random_device{}()};
+  int killedWhileWriting = 0;
+  for (int round = 0; round < 5; ++round) {
+    const pid_t child = StartCli(folder_.Path(), {"-o", "large.gcode", "large.bmp"});
+    ASSERT_GT(child, 0);
+    if (AwaitTemporaryFile(child, folder_.Path())) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+      killedWhileWriting += ::kill(child, SIGKILL) == 0;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(FilesIn(folder_.Path()), before) << "round " << round;
+    std::filesystem::remove(folder_.File("large.gcode"));
+  }
+  EXPECT_GT(killedWhileWriting, 0) << "no run was caught writing";
+}
+
+// Above the file size limit (ulimit -f) a write fails and the run reports it.
+TEST_F(CliTest, AFileSizeLimitIsAWriteErrorThatNamesTheFile) {
+  const std::string last = "the last complete program\r\n";
+  WriteFileBytes(folder_.File("board.gcode"), last);
+  const std::set<std::string> before = FilesIn(folder_.Path());
+  const TProgramRun run = RunProgram(kCli, {"-q", "board.bmp"}, folder_.Path(), {}, [] {
+    const rlimit small{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &small);
+  });
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Err, "Die G-Code-Datei board.gcode lässt sich nicht schreiben: I/O error 27.\n");
+  EXPECT_EQ(ReadFileBytes(folder_.File("board.gcode")), last);
+  EXPECT_EQ(FilesIn(folder_.Path()), before);
+}
 
 // ---- Pictures from pipes ---------------------------------------------------
 
