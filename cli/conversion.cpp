@@ -26,19 +26,24 @@ namespace {
 // conversion's time would otherwise go to the system calls of small writes.
 constexpr std::size_t kProgramBufferBytes = 64 * 1024;
 
+// A file error of the program names its file; standard output and an empty
+// name have none to give.
+template <typename Action>
+decltype(auto) AsProgramError(const std::string& output, const Action& action) {
+  if (output.empty() || IsStandardOutputName(output)) return action();
+  return NamingTheFile([&](const std::string& reason) { return FileNotWrittenText(kRoleProgram, output, reason); },
+                       action);
+}
+
 TOpenFile OpenProgram(const std::string& output) {
   if (IsStandardOutput(output)) return TOpenFile::StandardOutput();
-  return TOpenFile::ForWriting(output, TWriteMode::ReplaceWhenComplete);
+  return AsProgramError(output, [&] { return TOpenFile::ForWriting(output, TWriteMode::ReplaceWhenComplete); });
 }
 
 // A file error of the saved picture names the picture's file.
 template <typename Action>
-void AsSavedPictureError(const std::string& path, Action action) {
-  try {
-    action();
-  } catch (const EInOutError& error) {
-    throw EInOutError(error.ErrorCode(), PictureNotSavedText(path, error.what()));
-  }
+void AsSavedPictureError(const std::string& path, const Action& action) {
+  NamingTheFile([&](const std::string& reason) { return PictureNotSavedText(path, reason); }, action);
 }
 
 // The picture's bytes in a temporary file beside the target, which takes the
@@ -52,41 +57,7 @@ TOpenFile WriteSavedPicture(const std::string& path, const TBitmap24& picture, s
   return std::move(*file);
 }
 
-// The same file by name, by another spelling or through a link. A file that
-// does not exist yet is compared by its name with the links of its folder
-// followed.
-bool NameTheSameFile(const std::string& a, const std::string& b) {
-  if (IsSameFile(a, b)) return true;
-  std::error_code errorA, errorB;
-  const std::filesystem::path pathA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, errorA), errorA);
-  const std::filesystem::path pathB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, errorB), errorB);
-  return !errorA && !errorB && pathA == pathB;
-}
-
-struct TRunFile {
-  const char* Role;
-  std::string Path;
-};
-
-// Refuses, before anything is opened for writing, a run in which one file
-// has two of the roles output, saved picture, picture and parameter file.
-void RefuseOneFileInTwoRoles(const TCliOptions& options) {
-  std::vector<TRunFile> files;
-  if (!IsStandardOutputName(options.Output)) files.push_back({kRoleProgram, options.Output});
-  if (options.SavePicture) files.push_back({kRoleSavedPicture, *options.SavePicture});
-  if (!IsStandardOutputName(options.Picture)) files.push_back({kRolePicture, options.Picture});
-  files.push_back({kRoleParameterFile, options.Params});
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    for (std::size_t j = i + 1; j < files.size(); ++j) {
-      if (!files[i].Path.empty() && !files[j].Path.empty() && NameTheSameFile(files[i].Path, files[j].Path))
-        throw ERefusedRun(SameFileText(files[i].Role, files[i].Path, files[j].Role, files[j].Path));
-    }
-  }
-}
-
 }  // namespace
-
-bool IsStandardOutputName(const std::string& name) { return name == "-"; }
 
 bool IsStandardOutput(const std::string& output) {
   return IsStandardOutputName(output) || IsSameFile(output, "/dev/stdout");
@@ -149,7 +120,11 @@ TConversion Convert(const TCliOptions& options) {
     estimate.TimeWithoutForcedStops = false;  // the summary gives the time with the stops only
     measure.emplace(ToolSwitchesOf(job), estimate);
   }
-  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr, .CopiesRepeatedLines = true};
+  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes,
+                             .Observer = [&conversion](std::string_view block) {
+                               if (block.find('\0') != std::string_view::npos) conversion.HoldsNulBytes = true;
+                             },
+                             .CopiesRepeatedLines = true};
   // Opened first: its errors are the run's first file errors, as in the window.
   TTextFileWriter out(OpenProgram(options.Output), std::move(writing));
   // Written whole before the program is made, so that a picture that cannot
@@ -163,8 +138,10 @@ TConversion Convert(const TCliOptions& options) {
     TProgressBar bar(job.Height, !options.Quiet, measure ? 2 : 1);
     std::optional<TFollowingRun> following;
     if (measure) following.emplace(runJob, *measure, [&bar](std::int32_t line) { bar.Show(line, 1); });
-    Generate(
-        runJob, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
+    AsProgramError(options.Output, [&] {
+      Generate(
+          runJob, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
+    });
     if (following) following->Finish();
   }
   if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });

@@ -18,6 +18,7 @@
 #include "picture/picture_loader.h"
 #include "machine/program_estimate.h"
 #include "replay_commands.h"
+#include "run_files.h"
 
 namespace leiterbahn::cli {
 
@@ -36,6 +37,7 @@ struct TConversion {
   std::string OutputFileName;
   TCheckResult Check;             // --verify and --backplot on the written program
   bool ToStandardOutput = false;  // the summary then goes to standard error
+  bool HoldsNulBytes = false;     // a machine value put NUL bytes into the program
   // Measured from the bytes as they were written; missing when quiet.
   std::optional<TGCodeSummary> Summary;
   // With acceleration and stops, made when the summary is; missing with the
@@ -45,14 +47,6 @@ struct TConversion {
   std::string EstimateRefusal;
 };
 
-// A run refused before anything is opened for writing.
-class ERefusedRun : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// "-" names standard output (and standard input for the picture).
-bool IsStandardOutputName(const std::string& name);
 // "-", or a name of the file that standard output is (/dev/stdout, or the
 // file it was redirected to).
 bool IsStandardOutput(const std::string& output);

@@ -1,5 +1,6 @@
 // leiterbahn-cli: converts the BMP picture of a circuit board into a G-code
 // program from the command line, writing the same bytes as the window.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,15 +16,19 @@
 #include "estimate_command.h"
 #include "io/file_access.h"
 #include "huge_page_memory.h"
+#include "io/error_display.h"
 #include "io/user_texts.h"
+#include "run_files.h"
 
 namespace {
 
-void RemoveFile(const char* path) { ::unlink(path); }
+void RemoveFile(int folder, const char* name) { ::unlinkat(folder, name, 0); }
 
-// An interrupted or killed run removes its temporary files, so the targets
-// keep the files of the last complete run, and then ends as the signal ends
-// a program.
+// An interrupted or killed run removes its named temporary files, so the
+// targets keep the files of the last complete run, and then ends as the
+// signal ends a program (Ctrl-\ with its core dump). A file grown beyond the
+// size limit (ulimit -f) is a write error that names the file, not a
+// silent end.
 extern "C" void EndOnSignal(int signal) {
   leiterbahn::VisitTemporaryFiles(&RemoveFile);
   std::signal(signal, SIG_DFL);
@@ -31,12 +36,13 @@ extern "C" void EndOnSignal(int signal) {
 }
 
 void RemoveTemporaryFilesOnSignals() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) {
     struct sigaction action {};
     action.sa_handler = &EndOnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
   }
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 constexpr int kExitSuccess = 0;
@@ -78,6 +84,7 @@ int Run(const std::vector<std::string>& arguments) {
       return kExitSuccess;
     }
     if (options.Replay) {
+      RefuseOneFileInTwoRoles(options);
       const std::optional<TGCodeJob> job =
           options.Picture.empty() ? std::nullopt : std::optional<TGCodeJob>(LoadJob(options));
       const TCheckResult check = ReplayProgram(options, job ? &*job : nullptr);
@@ -89,6 +96,11 @@ int Run(const std::vector<std::string>& arguments) {
     std::FILE* report = conversion.ToStandardOutput ? stderr : stdout;
     if (!options.Quiet) PrintLine(report, SummaryText(conversion));
     std::fputs(conversion.Check.Text.c_str(), report);
+    if (conversion.HoldsNulBytes) {
+      PrintLine(stderr, ErrorDisplayText(ProgramWithNulBytesText(
+                            IsStandardOutputName(conversion.OutputFileName) ? std::string() : conversion.OutputFileName)));
+      return kExitConversionFailed;
+    }
     return conversion.Check.Passed ? kExitSuccess : kExitConversionFailed;
   } catch (const std::exception& error) {
     PrintLine(stderr, DisplayText(error));

@@ -8,6 +8,8 @@
 #include "machine/gcode_verify.h"
 #include "png_file.h"
 #include "io/text_file.h"
+#include "io/user_texts.h"
+#include "run_files.h"
 
 namespace leiterbahn::cli {
 
@@ -25,11 +27,9 @@ TReplayOptions ReplayOptionsOf(const TCliOptions& options) {
 TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job) {
   const TReplayOptions replayOptions = ReplayOptionsOf(options);
   const TReplayRun run = [&](TReplaySink& sink) {
-    try {
-      return ReplayGCodeFile(program, sink, replayOptions);
-    } catch (const EInOutError& error) {
-      throw EInOutError(error.ErrorCode(), "Das Programm " + program + " lässt sich nicht lesen: " + error.what());
-    }
+    return NamingTheFile(
+        [&](const std::string& reason) { return FileNotReadText(kRoleReplayedProgram, program, reason); },
+        [&] { return ReplayGCodeFile(program, sink, replayOptions); });
   };
   TCheckResult result;
   if (options.Verify && job != nullptr) {
@@ -44,12 +44,9 @@ TCheckResult CheckProgram(const std::string& program, const TCliOptions& options
         job != nullptr ? BackplotFrameOf(*job)
                        : BackplotFrameAround(survey, options.Pitch.value_or(kDefaultReplayPitch), options.BackplotTravel);
     const TBitmap24 plot = DrawBackplot(run, frame, survey, options.BackplotTravel);
-    try {
-      WritePngFile(*options.Backplot, plot, frame.PitchX, frame.PitchY);
-    } catch (const EInOutError& error) {
-      throw EInOutError(error.ErrorCode(),
-                        "Die Rückzeichnung " + *options.Backplot + " lässt sich nicht schreiben: " + error.what());
-    }
+    NamingTheFile(
+        [&](const std::string& reason) { return FileNotWrittenText(kRoleBackplot, *options.Backplot, reason); },
+        [&] { WritePngFile(*options.Backplot, plot, frame.PitchX, frame.PitchY); });
   }
   return result;
 }

@@ -1,5 +1,9 @@
 #include "io/file_access.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -87,6 +91,19 @@ std::size_t WriteToStream(std::FILE* file, const void* bytes, std::size_t count)
   return std::fwrite(bytes, 1, count, file);
 }
 
+int RenameInFolder(int folder, const char* from, const char* to) { return ::renameat(folder, from, folder, to); }
+
+int OpenUnnamedInFolder(int folder) {
+#ifdef O_TMPFILE
+  // Created as a named file would be: 0666 less the umask.
+  return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+  (void)folder;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
 TFileCalls& Calls() {
   static TFileCalls calls = DefaultFileCalls();
   return calls;
@@ -94,7 +111,9 @@ TFileCalls& Calls() {
 
 }  // namespace
 
-TFileCalls DefaultFileCalls() { return {&std::fopen, &ReadFromStream, &WriteToStream, &std::fclose, &std::rename}; }
+TFileCalls DefaultFileCalls() {
+  return {&std::fopen, &ReadFromStream, &WriteToStream, &std::fclose, &RenameInFolder, &OpenUnnamedInFolder};
+}
 
 void SetFileCalls(const TFileCalls& calls) { Calls() = calls; }
 
@@ -105,25 +124,27 @@ const TFileCalls& CurrentFileCalls() { return Calls(); }
 namespace {
 
 constexpr std::size_t kTemporarySlots = 8;
-constexpr std::size_t kLongestTemporaryName = 4096;
+constexpr std::size_t kLongestTemporaryName = 64;
 enum : int { kSlotFree, kSlotFilling, kSlotInUse };
 
 struct TTemporarySlot {
   std::atomic<int> State{kSlotFree};
-  char Path[kLongestTemporaryName];
+  int Folder = -1;
+  char Name[kLongestTemporaryName];
 };
 static_assert(std::atomic<int>::is_always_lock_free, "a signal handler reads the slots");
 
 TTemporarySlot gTemporarySlots[kTemporarySlots];
 
-// -1 when the name is too long or every slot is taken: the file is then
-// still removed on errors, only not by a signal handler.
-int RegisterTemporaryFile(const std::string& path) {
-  if (path.size() >= kLongestTemporaryName) return -1;
+// -1 when every slot is taken: the file is then still removed on errors,
+// only not by a signal handler.
+int RegisterTemporaryFile(int folder, const std::string& name) {
+  if (name.size() >= kLongestTemporaryName) return -1;
   for (std::size_t i = 0; i < kTemporarySlots; ++i) {
     int expected = kSlotFree;
     if (!gTemporarySlots[i].State.compare_exchange_strong(expected, kSlotFilling)) continue;
-    std::memcpy(gTemporarySlots[i].Path, path.c_str(), path.size() + 1);
+    gTemporarySlots[i].Folder = folder;
+    std::memcpy(gTemporarySlots[i].Name, name.c_str(), name.size() + 1);
     gTemporarySlots[i].State.store(kSlotInUse);
     return static_cast<int>(i);
   }
@@ -136,9 +157,9 @@ void ReleaseTemporaryFile(int slot) {
 
 }  // namespace
 
-void VisitTemporaryFiles(void (*visit)(const char* path)) {
+void VisitTemporaryFiles(void (*visit)(int folder, const char* name)) {
   for (TTemporarySlot& slot : gTemporarySlots) {
-    if (slot.State.load() == kSlotInUse) visit(slot.Path);
+    if (slot.State.load() == kSlotInUse) visit(slot.Folder, slot.Name);
   }
 }
 
@@ -167,7 +188,7 @@ std::filesystem::path FinalTarget(const std::string& path) {
 
 // Whether the target may be replaced: it must be writable as it stands (a
 // write-protected file stays protected) and its name must be possible. A
-// missing file is fine; a missing folder shows when the temporary file is made.
+// missing file is fine; a missing folder shows when the folder is opened.
 void CheckReplaceable(const std::string& target, const std::string& shownPath) {
   errno = 0;
   std::FILE* probe = Calls().Open(target.c_str(), "r+b");
@@ -178,11 +199,55 @@ void CheckReplaceable(const std::string& target, const std::string& shownPath) {
   if (errno != ENOENT) throw FileError(errno, TFileAccess::Writing, shownPath);
 }
 
-std::string TemporaryName(const std::filesystem::path& folder) {
+// A descriptor that stays with the folder when it is renamed or moved.
+int OpenFolder(const std::filesystem::path& folder, const std::string& shownPath) {
+#ifdef O_PATH
+  constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  errno = 0;
+  const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), kFlags);
+  if (descriptor < 0) throw FileError(errno, TFileAccess::Writing, shownPath);
+  return descriptor;
+}
+
+// A file without a name gets one through the process's own view of its
+// descriptors; without /proc it could not, and the file is named from the start.
+std::string DescriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
+bool CanNameUnnamedFiles(int folder) { return ::access(DescriptorPath(folder).c_str(), F_OK) == 0; }
+
+bool HasNoUnnamedFiles(int systemError) {
+  return systemError == EOPNOTSUPP || systemError == EISDIR || systemError == EINVAL;
+}
+
+std::string TemporaryName() {
   static std::mt19937_64 numbers{std::random_device{}()};
   char name[40];
   std::snprintf(name, sizeof name, ".~leiterbahn-%016llx.tmp", static_cast<unsigned long long>(numbers()));
-  return (folder / name).string();
+  return name;
+}
+
+// Makes a file of a fresh temporary name in the folder by make(name), which
+// returns false with errno set when it fails. The name is listed for the
+// signal handler before the file exists, so that no moment between making
+// and listing it can leave it behind. Returns the system error, 0 when made.
+template <typename Make>
+int MakeUnderFreshName(int folder, const Make& make, std::string& name, int& slot) {
+  for (int attempt = 0;; ++attempt) {
+    std::string fresh = TemporaryName();
+    const int listed = RegisterTemporaryFile(folder, fresh);
+    errno = 0;
+    if (make(fresh.c_str())) {
+      name = std::move(fresh);
+      slot = listed;
+      return 0;
+    }
+    const int error = errno;
+    ReleaseTemporaryFile(listed);
+    if (error != EEXIST || attempt >= 16) return error;
+  }
 }
 
 }  // namespace
@@ -212,29 +277,50 @@ TOpenFile TOpenFile::Replacing(const std::string& path) {
   // A device or a pipe cannot be replaced by a file: it is written as it is.
   if (exists && !std::filesystem::is_regular_file(status)) return ForWriting(path, TWriteMode::InPlace);
   CheckReplaceable(target.string(), path);
+  if (target.filename().empty()) throw EInOutError(kInvalidFilename);
 
-  const std::filesystem::path folder = target.parent_path();
-  for (int attempt = 0;; ++attempt) {
-    const std::string temporary = TemporaryName(folder);
-    // Listed for the signal handler before the file exists, so that no
-    // moment between creating and listing it can leave it behind.
-    const int slot = RegisterTemporaryFile(temporary);
-    errno = 0;
-    std::FILE* file = Calls().Open(temporary.c_str(), "wbx");  // never an existing file
-    if (file == nullptr) {
-      const int error = errno;
-      ReleaseTemporaryFile(slot);
-      if (error == EEXIST && attempt < 16) continue;
-      throw FileError(error, TFileAccess::Writing, path);
-    }
-    TOpenFile opened(file, path, true);
-    opened.temporary_ = temporary;
-    opened.temporarySlot_ = slot;
-    opened.path_ = target.string();
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    if (exists) std::filesystem::permissions(temporary, status.permissions(), error);
-    return opened;
+  TOpenFile opened(nullptr, target.string(), true);
+  opened.folder_ = OpenFolder(target.parent_path(), path);
+  opened.targetName_ = target.filename().string();
+  opened.OpenTemporaryFile(exists, static_cast<unsigned>(status.permissions()));
+  return opened;
+}
+
+// An existing target's permissions go over to the file that replaces it; a
+// new file has those of any file the process creates.
+void TOpenFile::OpenTemporaryFile(bool targetExists, unsigned permissions) {
+  errno = EOPNOTSUPP;
+  int descriptor = CanNameUnnamedFiles(folder_) ? Calls().OpenUnnamed(folder_) : -1;
+  if (descriptor < 0 && !HasNoUnnamedFiles(errno)) Fail(errno);
+  if (descriptor < 0) {
+    const int error = MakeUnderFreshName(
+        folder_,
+        [&](const char* name) {
+          descriptor = ::openat(folder_, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+          return descriptor >= 0;
+        },
+        temporary_, temporarySlot_);
+    if (error != 0) Fail(error);
   }
+  if (targetExists) ::fchmod(descriptor, static_cast<mode_t>(permissions));
+  file_ = ::fdopen(descriptor, "wb");
+  if (file_ == nullptr) {
+    const int error = errno;
+    ::close(descriptor);
+    Fail(error);
+  }
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+// The complete unnamed file gets a temporary name, which the rename then
+// moves over the target's: a link cannot replace a file.
+void TOpenFile::NameTemporaryFile() {
+  const std::string unnamed = DescriptorPath(::fileno(file_));
+  const int error = MakeUnderFreshName(
+      folder_,
+      [&](const char* name) { return ::linkat(AT_FDCWD, unnamed.c_str(), folder_, name, AT_SYMLINK_FOLLOW) == 0; },
+      temporary_, temporarySlot_);
+  if (error != 0) Fail(error);
 }
 
 TOpenFile TOpenFile::StandardOutput() {
@@ -245,6 +331,8 @@ TOpenFile TOpenFile::StandardOutput() {
 TOpenFile::TOpenFile(TOpenFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
       path_(std::move(other.path_)),
+      folder_(std::exchange(other.folder_, -1)),
+      targetName_(std::move(other.targetName_)),
       temporary_(std::exchange(other.temporary_, {})),
       temporarySlot_(std::exchange(other.temporarySlot_, -1)),
       owned_(other.owned_) {}
@@ -254,6 +342,8 @@ TOpenFile& TOpenFile::operator=(TOpenFile&& other) noexcept {
     Abandon();
     file_ = std::exchange(other.file_, nullptr);
     path_ = std::move(other.path_);
+    folder_ = std::exchange(other.folder_, -1);
+    targetName_ = std::move(other.targetName_);
     temporary_ = std::exchange(other.temporary_, {});
     temporarySlot_ = std::exchange(other.temporarySlot_, -1);
     owned_ = other.owned_;
@@ -263,12 +353,16 @@ TOpenFile& TOpenFile::operator=(TOpenFile&& other) noexcept {
 
 TOpenFile::~TOpenFile() { Abandon(); }
 
+// An unnamed temporary file goes with its descriptor; a named one is removed
+// from the folder it was made in, wherever that folder is now.
 void TOpenFile::Abandon() noexcept {
   if (file_ != nullptr && owned_) Calls().Close(file_);
   file_ = nullptr;
-  if (!temporary_.empty()) std::remove(temporary_.c_str());
+  if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
   temporary_.clear();
+  // Unlisted before the folder's descriptor is closed, which a signal handler uses.
   ReleaseTemporaryFile(std::exchange(temporarySlot_, -1));
+  if (folder_ >= 0) ::close(std::exchange(folder_, -1));
 }
 
 void TOpenFile::Fail(int systemError) {
@@ -292,23 +386,24 @@ void TOpenFile::Write(const void* bytes, std::size_t count) {
   if (written != count) {
     const int error = errno;
     std::clearerr(file_);
-    if (!temporary_.empty()) Fail(error);  // an incomplete file never takes the target's place
+    if (folder_ >= 0) Fail(error);  // an incomplete file never takes the target's place
     throw FileError(error, TFileAccess::Writing, path_);
   }
 }
 
 void TOpenFile::Close() {
   if (file_ == nullptr) return;
+  if (folder_ >= 0 && temporary_.empty()) NameTemporaryFile();
   std::FILE* file = std::exchange(file_, nullptr);
   if (owned_) {
     errno = 0;
     if (Calls().Close(file) != 0) Fail(errno);
   }
-  if (temporary_.empty()) return;
+  if (folder_ < 0) return;
   errno = 0;
-  if (Calls().Rename(temporary_.c_str(), path_.c_str()) != 0) Fail(errno);
+  if (Calls().Rename(folder_, temporary_.c_str(), targetName_.c_str()) != 0) Fail(errno);
   temporary_.clear();
-  ReleaseTemporaryFile(std::exchange(temporarySlot_, -1));
+  Abandon();  // unlists the file and closes the folder
 }
 
 }  // namespace leiterbahn

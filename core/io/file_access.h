@@ -5,11 +5,15 @@
 // fail with any system error; by default they are the C library's.
 //
 // A file written with TWriteMode::ReplaceWhenComplete is written into a
-// temporary file in the target's folder and renamed over the target only
-// once it has been closed without error; on any error, and when the owner
-// goes away without Close(), the temporary file is removed, so the target
-// keeps the file of the last complete run. Targets that are no regular file
-// (a device, a pipe) are written in place.
+// temporary file in the target's folder and takes the target's place (a
+// rename, atomic) only once it has been closed without error. Where the file
+// system allows it the temporary file has no name until then, so that no
+// end of the process, not even a kill, can leave it behind; elsewhere it has
+// a hidden name, and it is removed on any error, when the owner goes away
+// without Close() and by the signal handler of VisitTemporaryFiles. The
+// folder is held open from the start, so a folder renamed meanwhile keeps
+// nothing either. The target keeps the file of the last complete run.
+// Targets that are no regular file (a device, a pipe) are written in place.
 //
 //   TOpenFile out = TOpenFile::ForWriting("board.gcode", TWriteMode::ReplaceWhenComplete);
 //   out.Write("G21\r\n", 5);
@@ -60,13 +64,17 @@ EInOutError FileError(int systemError, TFileAccess access, const std::string& pa
 
 // The system calls of the file layer. Each reports a failure through errno:
 // Open returns nullptr, Read and Write return fewer bytes than asked (Read
-// leaves errno 0 at the end of the file), Close and Rename return non-zero.
+// leaves errno 0 at the end of the file), Close and Rename return non-zero,
+// OpenUnnamed returns -1. folder is a descriptor of the folder a file is
+// replaced in; OpenUnnamed makes a file without a name there, for writing
+// (EOPNOTSUPP, EISDIR or EINVAL: the file system has none).
 struct TFileCalls {
   std::FILE* (*Open)(const char* path, const char* mode);
   std::size_t (*Read)(std::FILE* file, void* into, std::size_t count);
   std::size_t (*Write)(std::FILE* file, const void* bytes, std::size_t count);
   int (*Close)(std::FILE* file);
-  int (*Rename)(const char* from, const char* to);
+  int (*Rename)(int folder, const char* from, const char* to);
+  int (*OpenUnnamed)(int folder);
 };
 TFileCalls DefaultFileCalls();
 void SetFileCalls(const TFileCalls& calls);
@@ -109,19 +117,26 @@ class TOpenFile {
  private:
   TOpenFile(std::FILE* file, std::string path, bool owned);
   static TOpenFile Replacing(const std::string& target);
+  void OpenTemporaryFile(bool targetExists, unsigned permissions);
+  void NameTemporaryFile();
   void Abandon() noexcept;
   [[noreturn]] void Fail(int systemError);
 
   std::FILE* file_ = nullptr;
   std::string path_;        // the name errors are reported for: the target
-  std::string temporary_;   // the file being written, when it is not the target
+  // While a target is being replaced: its folder (a descriptor), its name in
+  // that folder and the temporary file's name there, empty while it has none.
+  int folder_ = -1;
+  std::string targetName_;
+  std::string temporary_;
   int temporarySlot_ = -1;  // where a signal handler finds the temporary file
   bool owned_ = true;       // false for standard output
 };
 
-// The temporary files being written at this moment, for a signal handler
-// that must remove them before the process ends. Calls visit(name) for each;
-// uses no memory and no locks, so it may run inside a signal handler.
-void VisitTemporaryFiles(void (*visit)(const char* path));
+// The named temporary files being written at this moment, for a signal
+// handler that must remove them before the process ends. Calls
+// visit(folder, name) for each, folder a descriptor for unlinkat(); uses no
+// memory and no locks, so it may run inside a signal handler.
+void VisitTemporaryFiles(void (*visit)(int folder, const char* name));
 
 }  // namespace leiterbahn

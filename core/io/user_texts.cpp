@@ -17,6 +17,13 @@ std::string SizeText(std::uint64_t bytes) {
   return std::to_string(bytes) + " Bytes";
 }
 
+// "die G-Code-Datei" -> "Die G-Code-Datei": a role that begins a sentence.
+std::string AtSentenceStart(const char* role) {
+  std::string text(role);
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
 std::string ParameterLinePlace(const std::string& path, std::uint64_t line) {
   return "Parameterdatei " + path + ", Zeile " + std::to_string(line);
 }
@@ -70,6 +77,19 @@ std::string DisplayText(const std::exception& error) {
 
 std::string SameFileText(const char* roleA, const std::string& a, const char* roleB, const std::string& b) {
   return "Nicht ausgeführt: " + std::string(roleA) + " " + a + " und " + roleB + " " + b + " sind dieselbe Datei";
+}
+
+std::string FileNotWrittenText(const char* role, const std::string& path, const std::string& reason) {
+  return AtSentenceStart(role) + " " + path + " lässt sich nicht schreiben: " + reason;
+}
+
+std::string FileNotReadText(const char* role, const std::string& path, const std::string& reason) {
+  return AtSentenceStart(role) + " " + path + " lässt sich nicht lesen: " + reason;
+}
+
+std::string ProgramWithNulBytesText(const std::string& path) {
+  return (path.empty() ? std::string("Die Standardausgabe") : AtSentenceStart(kRoleProgram) + " " + path) +
+         " ist geschrieben, enthält aber Nullbytes (0x00) aus einem Maschinenwert und ist damit keine G-Code-Textdatei";
 }
 
 std::string PictureNotSavedText(const std::string& path, const std::string& reason) {

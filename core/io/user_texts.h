@@ -23,11 +23,15 @@ inline constexpr const char* kOutOfMemoryText = "Nicht genügend Arbeitsspeicher
 std::string DisplayText(const std::exception& error);
 
 // What a file is to the run, for texts that name it: "die G-Code-Datei",
-// "das gespeicherte Bild", "das Bild", "die Parameterdatei".
+// "das gespeicherte Bild", "das Bild", "die Parameterdatei", "die
+// Rückzeichnung" (the back-plot's PNG file), "das Programm" (a program read
+// by --replay).
 inline constexpr const char* kRoleProgram = "die G-Code-Datei";
 inline constexpr const char* kRoleSavedPicture = "das gespeicherte Bild";
 inline constexpr const char* kRolePicture = "das Bild";
 inline constexpr const char* kRoleParameterFile = "die Parameterdatei";
+inline constexpr const char* kRoleBackplot = "die Rückzeichnung";
+inline constexpr const char* kRoleReplayedProgram = "das Programm";
 
 // The picture reader's texts. A picture's size reads "640 × 480 Pixel".
 inline constexpr const char* kStreamReadErrorText = "Stream-Lesefehler";
@@ -44,6 +48,17 @@ std::string OutOfMemoryReadingText(const std::string& name);
 
 // Two files of one run that are one file on the disk.
 std::string SameFileText(const char* roleA, const std::string& a, const char* roleB, const std::string& b);
+
+// A file of the run that cannot be written or read; reason is the file
+// error's text:
+//   FileNotWrittenText(kRoleProgram, "board.gcode", "I/O error 112")
+//     -> "Die G-Code-Datei board.gcode lässt sich nicht schreiben: I/O error 112"
+std::string FileNotWrittenText(const char* role, const std::string& path, const std::string& reason);
+std::string FileNotReadText(const char* role, const std::string& path, const std::string& reason);
+
+// A program written with NUL bytes, which came from a machine value: no
+// controller's sender takes it for text. path is empty for standard output.
+std::string ProgramWithNulBytesText(const std::string& path);
 
 // A picture that cannot be saved; reason is the file error's text.
 std::string PictureNotSavedText(const std::string& path, const std::string& reason);

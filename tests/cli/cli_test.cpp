@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <sstream>
 #include <set>
 #include <thread>
@@ -383,13 +386,37 @@ TEST_F(CliTest, QuietPrintsNothing) {
   EXPECT_EQ(ReadFileBytes(folder_.File("board.gcode")), Generated(WindowJob(Board(), Reference())));
 }
 
+// A NUL byte can reach the program only through a machine value of the
+// parameter file; the program is written as asked, and the run fails.
+TEST_F(CliTest, AProgramWithANulByteIsWrittenAndTheRunFails) {
+  std::string parameters = kParameterFile;
+  parameters.replace(parameters.find("M3 S200"), 7, std::string("M3\0S200", 7));
+  WriteFileBytes(folder_.File("Parameter.ini"), parameters);
+  const std::string reason =
+      "Die G-Code-Datei board.gcode ist geschrieben, enthält aber Nullbytes (0x00) aus einem Maschinenwert und ist "
+      "damit keine G-Code-Textdatei.\n";
+  for (const bool quiet : {true, false}) {
+    std::filesystem::remove(folder_.File("board.gcode"));
+    const TProgramRun run = Run(quiet ? std::vector<std::string>{"-q", "board.bmp"} : std::vector<std::string>{"board.bmp"});
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Err, reason);
+    EXPECT_EQ(run.Out.empty(), quiet) << "the summary is printed as ever";
+    EXPECT_NE(ReadFileBytes(folder_.File("board.gcode")).find(std::string("M3\0S200\r\n", 9)), std::string::npos);
+  }
+  const TProgramRun toStandardOutput = Run({"-q", "-o", "-", "board.bmp"});
+  EXPECT_EQ(toStandardOutput.ExitStatus, 1);
+  EXPECT_EQ(toStandardOutput.Err,
+            "Die Standardausgabe ist geschrieben, enthält aber Nullbytes (0x00) aus einem Maschinenwert und ist damit "
+            "keine G-Code-Textdatei.\n");
+}
+
 // ---- Failures --------------------------------------------------------------
 
 struct TFailureCase {
   const char* Name;
   std::vector<std::string> Arguments;
   int ExitStatus;
-  const char* Err;  // "%F" stands for the folder's full path
+  std::string Err;  // "%F" stands for the folder's full path
   void (*Prepare)(const TTempFolder& folder);
 };
 
@@ -413,6 +440,13 @@ TEST_P(CliFailureTest, ReportsAndWritesNothing) {
   EXPECT_TRUE(ContentsIn(folder_.Path()) == contentsBefore) << "a file was changed";
 }
 
+// An output name of over 5000 characters in folders of 200.
+std::string DeepOutputName() {
+  std::string deep;
+  while (deep.size() < 5000) deep += std::string(200, 'b') + "/";
+  return deep + "out.gcode";
+}
+
 const char* const kUsageHint = "Mehr dazu: leiterbahn-cli --help\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -431,21 +465,20 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TTempFolder& f) { WriteFileBytes(f.File("short.bmp"), "BM\x10\0"); }},
         TFailureCase{"EmptyBmp", {"empty.bmp"}, 1, "Invalid floating point operation.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("empty.bmp"), ""); }},
-        TFailureCase{"OutputFolderMissing", {"-o", "nowhere/out.gcode", "board.bmp"}, 1, "Invalid filename.\n",
-                     nullptr},
+        TFailureCase{"OutputFolderMissing", {"-o", "nowhere/out.gcode", "board.bmp"}, 1,
+                     "Die G-Code-Datei nowhere/out.gcode lässt sich nicht schreiben: Invalid filename.\n", nullptr},
         TFailureCase{"EmptyOutputName", {"-o", "", "board.bmp"}, 1, "Invalid filename.\n", nullptr},
-        TFailureCase{"FullDisk", {"-o", "/dev/full", "board.bmp"}, 1, "I/O error 112.\n", nullptr},
-        TFailureCase{"OutputIsAFolder", {"-o", "out.gcode", "board.bmp"}, 1, "File access denied.\n",
+        TFailureCase{"FullDisk", {"-o", "/dev/full", "board.bmp"}, 1,
+                     "Die G-Code-Datei /dev/full lässt sich nicht schreiben: I/O error 112.\n", nullptr},
+        TFailureCase{"OutputIsAFolder", {"-o", "out.gcode", "board.bmp"}, 1,
+                     "Die G-Code-Datei out.gcode lässt sich nicht schreiben: File access denied.\n",
                      [](const TTempFolder& f) { std::filesystem::create_directory(f.File("out.gcode")); }},
         TFailureCase{"OutputName300", {"-o", std::string(300, 'a') + ".gcode", "board.bmp"}, 1,
-                     "Invalid filename.\n", nullptr},
-        TFailureCase{"OutputName5000", {"-o", [] {
-                                          std::string deep;
-                                          while (deep.size() < 5000) deep += std::string(200, 'b') + "/";
-                                          return deep + "out.gcode";
-                                        }(),
-                                        "board.bmp"},
-                     1, "Invalid filename.\n", nullptr},
+                     "Die G-Code-Datei " + std::string(300, 'a') + ".gcode lässt sich nicht schreiben: Invalid "
+                     "filename.\n", nullptr},
+        TFailureCase{"OutputName5000", {"-o", DeepOutputName(), "board.bmp"}, 1,
+                     "Die G-Code-Datei " + DeepOutputName() + " lässt sich nicht schreiben: Invalid filename.\n",
+                     nullptr},
         TFailureCase{"PictureIsAFolder", {"pic.bmp"}, 1,
                      "Datei %F/pic.bmp kann nicht geöffnet werden. Der Name bezeichnet einen Ordner, keine Datei.\n",
                      [](const TTempFolder& f) { std::filesystem::create_directory(f.File("pic.bmp")); }},
@@ -495,6 +528,44 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"ParameterFileIsALinkToThePicture", {"-p", "p.ini", "board.bmp"}, 1,
                      "Nicht ausgeführt: das Bild board.bmp und die Parameterdatei p.ini sind dieselbe Datei.\n",
                      [](const TTempFolder& f) { std::filesystem::create_symlink("board.bmp", f.File("p.ini")); }},
+        // The back-plot is written over no file of the run either.
+        TFailureCase{"BackplotIsTheOutput", {"-o", "x.gcode", "--backplot", "x.gcode", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei x.gcode und die Rückzeichnung x.gcode sind dieselbe "
+                     "Datei.\n",
+                     nullptr},
+        TFailureCase{"BackplotIsThePicture", {"--backplot", "board.bmp", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die Rückzeichnung board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     nullptr},
+        TFailureCase{"BackplotIsTheParameterFile", {"--backplot", "./Parameter.ini", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die Rückzeichnung ./Parameter.ini und die Parameterdatei Parameter.ini sind "
+                     "dieselbe Datei.\n",
+                     nullptr},
+        TFailureCase{"BackplotIsTheSavedPicture", {"--save-picture", "seen.png", "--backplot", "seen.png", "board.bmp"},
+                     1,
+                     "Nicht ausgeführt: das gespeicherte Bild seen.png und die Rückzeichnung seen.png sind dieselbe "
+                     "Datei.\n",
+                     nullptr},
+        TFailureCase{"BackplotIsALinkToTheOutput", {"--backplot", "plot.png", "board.bmp"}, 1,
+                     "Nicht ausgeführt: die G-Code-Datei board.gcode und die Rückzeichnung plot.png sind dieselbe "
+                     "Datei.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("board.gcode"), "last run\r\n");
+                       std::filesystem::create_symlink("board.gcode", f.File("plot.png"));
+                     }},
+        TFailureCase{"BackplotIsTheReplayedProgram", {"--replay", "p.gcode", "--backplot", "p.gcode"}, 1,
+                     "Nicht ausgeführt: die Rückzeichnung p.gcode und das Programm p.gcode sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("p.gcode"), "G1 X10 F100\r\n"); }},
+        TFailureCase{"BackplotIsALinkToTheReplayedProgram", {"--replay", "p.gcode", "--backplot", "sub/p.png"}, 1,
+                     "Nicht ausgeführt: die Rückzeichnung sub/p.png und das Programm p.gcode sind dieselbe Datei.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("p.gcode"), "G1 X10 F100\r\n");
+                       std::filesystem::create_directory(f.File("sub"));
+                       std::filesystem::create_symlink("../p.gcode", f.File("sub/p.png"));
+                     }},
+        TFailureCase{"ReplayedProgramIsTheVerifiedPicture",
+                     {"--replay", "board.bmp", "--verify", "--backplot", "plot.png", "board.bmp"}, 1,
+                     "Nicht ausgeführt: das Programm board.bmp und das Bild board.bmp sind dieselbe Datei.\n",
+                     nullptr},
         // A picture that cannot be saved stops the run before the program is written.
         TFailureCase{"SavedPictureFolderMissing", {"--save-picture", "nowhere/seen.bmp", "board.bmp"}, 1,
                      "Das Bild kann nicht als nowhere/seen.bmp gespeichert werden: Invalid filename.\n", nullptr},
@@ -769,12 +840,13 @@ TEST_F(CliTest, AFullDiskLeavesTheLastProgramByteForByte) {
   WriteFileBytes(folder_.File("disk/board.gcode"), last);
   const TProgramRun run = Run({"-o", "disk/board.gcode", "board.bmp"});
   EXPECT_EQ(run.ExitStatus, 1);
-  EXPECT_EQ(run.Err, "I/O error 112.\n");
+  EXPECT_EQ(run.Err, "Die G-Code-Datei disk/board.gcode lässt sich nicht schreiben: I/O error 112.\n");
   EXPECT_EQ(ReadFileBytes(folder_.File("disk/board.gcode")), last);
   EXPECT_EQ(FilesIn(folder_.File("disk")), std::set<std::string>{"board.gcode"});
 }
 
-// Starts the converter in the folder with its output thrown away.
+// Starts the converter in the folder with its output thrown away and no
+// core dump (SIGQUIT would leave one in the folder).
 pid_t StartCli(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
   std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -782,7 +854,9 @@ pid_t StartCli(const std::filesystem::path& folder, const std::vector<std::strin
   const pid_t child = fork();
   if (child == 0) {
     const int null = open("/dev/null", O_WRONLY);
-    if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
+    const rlimit noCore{0, 0};
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0 ||
+        setrlimit(RLIMIT_CORE, &noCore) != 0)
       _exit(127);
     execv(kCli.c_str(), argv.data());
     _exit(127);
@@ -790,10 +864,30 @@ pid_t StartCli(const std::filesystem::path& folder, const std::vector<std::strin
   return child;
 }
 
-bool HasTemporaryFile(const std::filesystem::path& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().string().rfind(".~", 0) == 0) return true;
+// Whether the process has a file open in the folder that is being written
+// in place of a target: a named temporary file (".~...") or an unnamed one,
+// which the system shows as "#<number> (deleted)".
+bool WritesATemporaryFile(pid_t process, const std::filesystem::path& folder) {
+  std::error_code error;
+  const std::string inFolder = std::filesystem::canonical(folder).string() + "/";
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(process) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (error || target.rfind(inFolder, 0) != 0) continue;
+    const std::string name = target.substr(inFolder.size());
+    if (name.rfind(".~", 0) == 0 || name.rfind('#', 0) == 0) return true;
+  }
   return false;
+}
+
+// Waits (20 s at most) until the process writes a temporary file in the folder.
+bool AwaitTemporaryFile(pid_t process, const std::filesystem::path& folder) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!WritesATemporaryFile(process, folder)) {
+    if (std::chrono::steady_clock::now() > deadline || ::waitpid(process, nullptr, WNOHANG) == process) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
 }
 
 class CliSignalTest : public CliTest, public testing::WithParamInterface<int> {};
@@ -807,10 +901,7 @@ TEST_P(CliSignalTest, RemovesTheTemporaryFileAndLeavesTheLastProgram) {
   const std::set<std::string> before = FilesIn(folder_.Path());
   const pid_t child = StartCli(folder_.Path(), {"--save-picture", "seen.bmp", "board.bmp"});
   ASSERT_GT(child, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!HasTemporaryFile(folder_.Path()) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  EXPECT_TRUE(HasTemporaryFile(folder_.Path())) << "the run never opened its program";
+  EXPECT_TRUE(AwaitTemporaryFile(child, folder_.Path())) << "the run never opened its program";
   ::kill(child, GetParam());
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -819,10 +910,45 @@ TEST_P(CliSignalTest, RemovesTheTemporaryFileAndLeavesTheLastProgram) {
   EXPECT_EQ(FilesIn(folder_.Path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "Hangup");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A run killed at any moment of writing, where no handler can run, leaves no
+// file: the program is written into a file without a name until it is complete.
+TEST_F(CliTest, ARunKilledWhileWritingLeavesNoFile) {
+  SaveBitmap24(folder_.File("large.bmp"), demo::DrawPcbBoard(2400, 3600, 1200, 11), 47244);
+  const std::set<std::string> before = FilesIn(folder_.Path());
+  std::mt19937 random{std::random_device{}()};
+  int killedWhileWriting = 0;
+  for (int round = 0; round < 5; ++round) {
+    const pid_t child = StartCli(folder_.Path(), {"-o", "large.gcode", "large.bmp"});
+    ASSERT_GT(child, 0);
+    if (AwaitTemporaryFile(child, folder_.Path())) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+      killedWhileWriting += ::kill(child, SIGKILL) == 0;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(FilesIn(folder_.Path()), before) << "round " << round;
+    std::filesystem::remove(folder_.File("large.gcode"));
+  }
+  EXPECT_GT(killedWhileWriting, 0) << "no run was caught writing";
+}
+
+// Above the file size limit (ulimit -f) a write fails and the run reports it.
+TEST_F(CliTest, AFileSizeLimitIsAWriteErrorThatNamesTheFile) {
+  const std::string last = "the last complete program\r\n";
+  WriteFileBytes(folder_.File("board.gcode"), last);
+  const std::set<std::string> before = FilesIn(folder_.Path());
+  const TProgramRun run = RunProgram(kCli, {"-q", "board.bmp"}, folder_.Path(), {}, [] {
+    const rlimit small{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &small);
+  });
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Err, "Die G-Code-Datei board.gcode lässt sich nicht schreiben: I/O error 27.\n");
+  EXPECT_EQ(ReadFileBytes(folder_.File("board.gcode")), last);
+  EXPECT_EQ(FilesIn(folder_.Path()), before);
+}
 
 // ---- Pictures from pipes ---------------------------------------------------
 

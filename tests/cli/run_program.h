@@ -25,8 +25,11 @@ struct TProgramRun {
 
 // standardOutput: a file for standard output to be redirected to (as
 // "> file" in a shell), read back as Out; by default one of its own.
+// inChild runs in the child just before the program starts (a limit set
+// with setrlimit, for instance).
 inline TProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::filesystem::path& folder, const std::string& standardOutput = {}) {
+                              const std::filesystem::path& folder, const std::string& standardOutput = {},
+                              void (*inChild)() = nullptr) {
   const std::filesystem::path capture = std::filesystem::temp_directory_path() /
                                         ("leiterbahn-run-" + std::to_string(getpid()));
   std::filesystem::create_directories(capture);
@@ -45,6 +48,7 @@ inline TProgramRun RunProgram(const std::string& program, const std::vector<std:
     if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
         chdir(folder.c_str()) != 0)
       _exit(127);
+    if (inChild != nullptr) inChild();
     execv(program.c_str(), argv.data());
     _exit(127);
   }

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TFailureCase{"CloseDiskFull", TFileCall::Close, ENOSPC, 112, "I/O error 112"},
                     TFailureCase{"CloseIo", TFileCall::Close, EIO, 5, "I/O error 5"},
                     TFailureCase{"RenameDenied", TFileCall::Rename, EACCES, 5, "File access denied"},
-                    TFailureCase{"RenameReadOnly", TFileCall::Rename, EROFS, 5, "File access denied"}),
+                    TFailureCase{"RenameReadOnly", TFileCall::Rename, EROFS, 5, "File access denied"},
+                    TFailureCase{"OpenUnnamedDiskFull", TFileCall::OpenUnnamed, ENOSPC, 112, "I/O error 112"}),
     [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.Name); });
 
 TEST(FileCalls, AReadErrorPartWayHasItsCode) {
@@ -98,26 +104,82 @@ TEST(FileCalls, AReadErrorPartWayHasItsCode) {
 
 // ---- Replacing a target once complete ---------------------------------------------
 
-TEST(ReplaceWhenComplete, TheTargetChangesOnlyAtClose) {
-  TTempFolder folder;
-  const std::string path = folder.File("board.gcode");
+// The temporary file as the file system allows: without a name, or (where
+// it has no such files) with a hidden name beside the target.
+enum class TTemporaryKind { Unnamed, Named };
+
+class TemporaryFileTest : public testing::TestWithParam<TTemporaryKind> {
+ protected:
+  TemporaryFileTest() {
+    if (GetParam() == TTemporaryKind::Named) noUnnamedFiles_.emplace(TFileCall::OpenUnnamed, EOPNOTSUPP);
+  }
+  // The files the folder holds while its target is written.
+  std::size_t WhileWriting() const { return GetParam() == TTemporaryKind::Named ? 2 : 1; }
+
+  TTempFolder folder_;
+  std::optional<TFailingFileCalls> noUnnamedFiles_;
+};
+
+bool ExistsInFolder(int folder, const char* name) { return ::faccessat(folder, name, F_OK, 0) == 0; }
+
+TEST_P(TemporaryFileTest, TheTargetChangesOnlyAtClose) {
+  const std::string path = folder_.File("board.gcode");
   WriteFileBytes(path, "old");
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                          std::filesystem::perms::group_read);
   TOpenFile out = TOpenFile::ForWriting(path, TWriteMode::ReplaceWhenComplete);
   out.Write("new bytes", 9);
   EXPECT_EQ(ReadFileBytes(path), "old");
-  EXPECT_EQ(FilesIn(folder.Path()).size(), 2u) << "the temporary file is in the target's folder";
-  VisitTemporaryFiles([](const char* name) { ASSERT_TRUE(std::filesystem::exists(name)) << name; });
+  EXPECT_EQ(FilesIn(folder_.Path()).size(), WhileWriting()) << "a named temporary file is in the target's folder";
+  VisitTemporaryFiles([](int folder, const char* name) { ASSERT_TRUE(ExistsInFolder(folder, name)) << name; });
   out.Close();
   EXPECT_EQ(ReadFileBytes(path), "new bytes");
-  EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"board.gcode"});
+  EXPECT_EQ(FilesIn(folder_.Path()), std::set<std::string>{"board.gcode"});
   EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::owner_write |
                                                              std::filesystem::perms::group_read)
       << "the new file keeps the old file's permissions";
-  VisitTemporaryFiles([](const char*) { ADD_FAILURE() << "a temporary file is still listed"; });
+  VisitTemporaryFiles([](int, const char*) { ADD_FAILURE() << "a temporary file is still listed"; });
 }
+
+// A new target gets the permissions of any file the process creates.
+TEST_P(TemporaryFileTest, ANewTargetHasTheModeOfACreatedFile) {
+  for (const mode_t umask : {mode_t{022}, mode_t{077}}) {
+    const mode_t before = ::umask(umask);
+    const std::string path = folder_.File("new.gcode");
+    WriteProgram(path, "new");
+    ::umask(before);
+    struct stat written {};
+    ASSERT_EQ(::stat(path.c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, 0666 & ~umask);
+    std::filesystem::remove(path);
+  }
+}
+
+// The folder is held from the start: renamed while the target is written,
+// it takes the complete file, or nothing when the run fails or is ended by
+// a signal (the handler's removal done here by the visit).
+TEST_P(TemporaryFileTest, AFolderRenamedMeanwhileKeepsNoTemporaryFile) {
+  std::filesystem::create_directory(folder_.File("run"));
+  for (const int ending : {0, 1, 2}) {
+    std::optional<TOpenFile> out = TOpenFile::ForWriting(folder_.File("run/board.gcode"), TWriteMode::ReplaceWhenComplete);
+    out->Write("new", 3);
+    std::filesystem::rename(folder_.File("run"), folder_.File("moved"));
+    if (ending == 0) out->Close();
+    if (ending == 2) VisitTemporaryFiles([](int folder, const char* name) { ::unlinkat(folder, name, 0); });
+    out.reset();
+    const std::set<std::string> expected =
+        ending == 0 ? std::set<std::string>{"board.gcode"} : std::set<std::string>{};
+    EXPECT_EQ(FilesIn(folder_.File("moved")), expected) << "ending " << ending;
+    std::filesystem::remove_all(folder_.File("moved"));
+    std::filesystem::create_directory(folder_.File("run"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TemporaryFileTest, testing::Values(TTemporaryKind::Unnamed, TTemporaryKind::Named),
+                         [](const testing::TestParamInfo<TTemporaryKind>& info) {
+                           return std::string(info.param == TTemporaryKind::Unnamed ? "Unnamed" : "Named");
+                         });
 
 TEST(ReplaceWhenComplete, AnOwnerThatGoesAwayWithoutCloseRemovesItsTemporaryFile) {
   TTempFolder folder;

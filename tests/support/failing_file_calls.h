@@ -15,13 +15,13 @@
 
 namespace leiterbahn::testing_support {
 
-enum class TFileCall { Open, Read, Write, Close, Rename };
+enum class TFileCall { Open, Read, Write, Close, Rename, OpenUnnamed };
 
 class TFailingFileCalls {
  public:
   TFailingFileCalls(TFileCall call, int systemError, std::size_t bytesBeforeFailing = 0) {
     State() = {call, systemError, bytesBeforeFailing, DefaultFileCalls()};
-    SetFileCalls({&Open, &Read, &Write, &Close, &Rename});
+    SetFileCalls({&Open, &Read, &Write, &Close, &Rename, &OpenUnnamed});
   }
   ~TFailingFileCalls() { SetFileCalls(DefaultFileCalls()); }
   TFailingFileCalls(const TFailingFileCalls&) = delete;
@@ -69,9 +69,10 @@ class TFailingFileCalls {
     const int result = State().Real.Close(file);  // the file is closed whatever is reported
     return Fails(TFileCall::Close) ? EOF : result;
   }
-  static int Rename(const char* from, const char* to) {
-    return Fails(TFileCall::Rename) ? -1 : State().Real.Rename(from, to);
+  static int Rename(int folder, const char* from, const char* to) {
+    return Fails(TFileCall::Rename) ? -1 : State().Real.Rename(folder, from, to);
   }
+  static int OpenUnnamed(int folder) { return Fails(TFileCall::OpenUnnamed) ? -1 : State().Real.OpenUnnamed(folder); }
 };
 
 }  // namespace leiterbahn::testing_support
