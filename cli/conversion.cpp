@@ -18,6 +18,7 @@
 #include "job/parameter_file.h"
 #include "machine/program_measure.h"
 #include "progress_bar.h"
+#include "value_warnings.h"
 #include "io/text_file.h"
 #include "io/user_texts.h"
 
@@ -47,8 +48,9 @@ void ApplyTransform(TTransform transform, TBitmap24& picture) {
 
 TParameterFields ReadMachineValues(const TCliOptions& options) {
   TParameterFields fields;
-  ReadParameterFile(fields, options.Params);
+  const std::vector<TParameterLineWarning> lines = ReadParameterFile(fields, options.Params);
   for (const TFieldOverride& override : options.Overrides) fields.*override.Field = override.Text;
+  PrintValueWarnings(options, lines, fields);
   return fields;
 }
 
