@@ -38,8 +38,10 @@ inline constexpr const char* kLaserOnKeyName = "Laser-ein Kommando:";
 inline constexpr const char* kOffsetXKeyName = "X-Offset:";
 inline constexpr const char* kOffsetYKeyName = "Y-Offset:";
 
-// The largest overscan and rapid gap: a few millimetres are usual, and a
-// length beyond a machine's travel only writes coordinates no machine reaches.
+// The largest overscan and rapid gap: a few millimetres are usual, a length
+// beyond a machine's travel only writes coordinates no machine reaches, and
+// within it every coordinate stays far below the 10^15 from which FormatFixed
+// writes the exponent form ("X-1E23", which grbl refuses and Marlin misreads).
 inline constexpr double kMaxPathLengthMm = 100;
 
 // The values as texts, exactly as read or typed; an empty text is the default.
