@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "job/controller_profile.h"
 #include "picture/flip_rotate.h"
 #include "picture/invert_bitmap.h"
 #include "picture/pixel_class.h"
+#include "value_warnings.h"
 
 namespace leiterbahn::cli {
 
@@ -51,8 +53,12 @@ TLoadedClasses ReadClassesOnce(const TCliOptions& options, std::int32_t threshol
 
 TMachineValues ReadMachineValues(const TCliOptions& options) {
   TMachineValues machine;
-  if (ReadsParameterFile(options)) ReadParameterFile(machine.Fields, options.Params);
+  std::vector<TParameterLineWarning> lines;
+  if (ReadsParameterFile(options)) lines = ReadParameterFile(machine.Fields, options.Params);
   for (const TFieldOverride& override : options.Overrides) machine.Fields.*override.Field = override.Text;
+  // An estimate uses none of the numbers the lenient rule reads: only the
+  // file's lines that resemble a key are worth a warning there.
+  PrintValueWarnings(options, lines, options.Estimate ? TParameterFields{} : machine.Fields);
   machine.Estimate = EstimateSettingsOf(options, machine.Fields);
   return machine;
 }

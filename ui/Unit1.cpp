@@ -361,7 +361,7 @@ void TForm1::ReadMachineFields() {
     }
   };
   try {
-    ReadParameterFile(machineValues_);
+    ReadParameterFile(machineValues_, kParameterFileName, TParameterFileKinds::RegularFileOnly);
   } catch (...) {
     show();  // empty, or what was read before a read error
     throw;

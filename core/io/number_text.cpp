@@ -177,6 +177,62 @@ std::int32_t IntegerValue(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits from `i` on; `i` moves past them. `allZero` tells whether
+// every one of them is "0".
+std::size_t SkipDigits(std::string_view text, std::size_t& i, bool& allZero) {
+  const std::size_t start = i;
+  allZero = true;
+  for (; i < text.size() && IsDecimalDigit(text[i]); ++i) allZero &= text[i] == '0';
+  return i - start;
+}
+
+// "e5", "E-3", "e+10" at `i`.
+bool HasExponentAt(std::string_view text, std::size_t i) {
+  if (i >= text.size() || (text[i] != 'e' && text[i] != 'E')) return false;
+  ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  return i < text.size() && IsDecimalDigit(text[i]);
+}
+
+bool AllBlank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+}  // namespace
+
+TIntegerReading HowIntegerValueReads(std::string_view text) {
+  if (AllBlank(text)) return TIntegerReading::AsTyped;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;  // IntegerValue skips spaces only
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) return TIntegerReading::Hexadecimal;
+  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+    return TIntegerReading::Hexadecimal;
+  const std::size_t digitsStart = i;
+  bool zeros = true;
+  if (SkipDigits(text, i, zeros) == 0) return TIntegerReading::NoNumber;
+  const std::string_view digits = text.substr(digitsStart, i - digitsStart);
+  bool fractionZero = true;
+  if (i + 1 < text.size() && (text[i] == '.' || text[i] == ',') && IsDecimalDigit(text[i + 1])) {
+    ++i;
+    SkipDigits(text, i, fractionZero);
+  }
+  if (HasExponentAt(text, i)) return TIntegerReading::Exponent;
+  // Beyond 32 bits: more than ten digits after the leading zeros, or ten
+  // that exceed 2147483647 (2147483648 after a "-").
+  const std::string_view significant = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+  const std::string_view limit = negative ? "2147483648" : "2147483647";
+  if (significant.size() > limit.size() || (significant.size() == limit.size() && significant > limit))
+    return TIntegerReading::Wrapped;
+  if (!fractionZero) return TIntegerReading::Fraction;
+  // What is left to differ is the sign, which a stray character drops.
+  const bool readNegative = IntegerValue(text) < 0;
+  return negative && !zeros && !readNegative ? TIntegerReading::SignLost : TIntegerReading::AsTyped;
+}
+
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }

@@ -7,6 +7,7 @@
 //   FormatFixed(1.5e15, 2, '.')  -> "1.5E15"
 //   IntegerValue(" 12 mm")       -> 12
 //   IntegerValue("-5 ")          -> 5     (a partial number loses its sign)
+//   HowIntegerValueReads("-10.5") -> TIntegerReading::Fraction (read as 10)
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,25 @@ std::size_t FormatFixedTo(char* out, double value, int decimals, char separator)
 //   positive even after "-"; no digits at all gives 0.
 // Numbers beyond 32 bits wrap around modulo 2^32.
 std::int32_t IntegerValue(std::string_view text);
+
+// How IntegerValue reads a text compared with the number a reader sees in it,
+// so that a front end can say when a machine value is used otherwise than
+// it stands. The first reason that applies is given, in this order.
+enum class TIntegerReading {
+  AsTyped,      // the number shown ("12", "-5", "12 mm", "12.0"), or blanks only (0)
+  NoNumber,     // no number in front ("abc", "\t12", "- 5"): read as 0
+  Hexadecimal,  // "$", "x" or "0x" in front: read as hexadecimal digits
+  Exponent,     // "1e5", "2.5E-3": read up to the "e"
+  Wrapped,      // beyond 32 bits: wraps around
+  Fraction,     // "12,5", "-10.5": the digits after the point are dropped, and a "-" with them
+  SignLost,     // "-5 ", "-5 mm", "-12.0": a character after the number drops its "-"
+};
+
+TIntegerReading HowIntegerValueReads(std::string_view text);
+
+inline bool IntegerValueReadsAsTyped(std::string_view text) {
+  return HowIntegerValueReads(text) == TIntegerReading::AsTyped;
+}
 
 // Reads an unsigned plain decimal "digits[.digits]" of at most 15 digits at
 // the start of text, the quick way readers of G-code need: its digits as an

@@ -104,4 +104,10 @@ std::string ParameterValueTooLongText(const std::string& path, std::uint64_t lin
   return ParameterLinePlace(path, line) + ": der Wert ist länger als " + SizeText(limitBytes);
 }
 
+std::string ParameterLineIgnoredText(const std::string& path, std::uint64_t line, const std::string& text,
+                                     const std::string& key) {
+  return ParameterLinePlace(path, line) + ": \"" + text +
+         "\" setzt keinen Wert und wird übergangen; gemeint ist wohl \"" + key + "\"";
+}
+
 }  // namespace leiterbahn

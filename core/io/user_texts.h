@@ -66,5 +66,8 @@ std::string PictureNotSavedText(const std::string& path, const std::string& reas
 // The limits of a parameter file, with its name and the line (from 1).
 std::string ParameterFileTooLargeText(const std::string& path, std::uint64_t line, std::uint64_t limitBytes);
 std::string ParameterValueTooLongText(const std::string& path, std::uint64_t line, std::uint64_t limitBytes);
+// A line that sets nothing but resembles the key: it is ignored.
+std::string ParameterLineIgnoredText(const std::string& path, std::uint64_t line, const std::string& text,
+                                     const std::string& key);
 
 }  // namespace leiterbahn

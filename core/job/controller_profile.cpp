@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "io/number_text.h"
+
 namespace leiterbahn {
 
 namespace {
@@ -15,14 +17,16 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// "Steuerung:" -> "Steuerung"; an option's name stays as it is.
-std::string_view DisplayName(std::string_view name) {
-  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  return name;
+// The allowed words are matched in either case: "GRBL", "Ja", "NEIN".
+bool IsWord(std::string_view value, std::string_view word) {
+  if (value.size() != word.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(value[i])) != word[i]) return false;
+  return true;
 }
 
 [[noreturn]] void Refuse(std::string_view text, std::string_view name, std::string_view allowed) {
-  throw EControllerValueError(std::string(DisplayName(name)) + " \"" + std::string(text) +
+  throw EControllerValueError(std::string(ValueName(name)) + " \"" + std::string(text) +
                               "\" ist nicht erlaubt; erlaubt " + std::string(allowed));
 }
 
@@ -52,8 +56,24 @@ std::optional<double> PlainDecimal(std::string_view text) {
 constexpr std::string_view kMillimetresAllowed = "ist eine Länge in mm ab 0, etwa 0, 3 oder 2.5";
 constexpr std::string_view kPositiveMillimetresAllowed = "ist eine Länge in mm größer als 0, etwa 3 oder 2.5";
 constexpr std::string_view kPowerAllowed = "ist eine Zahl größer als 0, etwa 255 oder 1000";
+constexpr std::string_view kMillimetresRange = "ist eine Länge in mm von 0 bis 100";
+constexpr std::string_view kPositiveMillimetresRange = "ist eine Länge in mm größer als 0 und bis 100";
+constexpr std::string_view kProfileOffsetAllowed = "ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder -5";
+
+bool IsWholeNumber(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
 
 }  // namespace
+
+std::string_view ValueName(std::string_view keyOrOption) {
+  if (!keyOrOption.empty() && keyOrOption.back() == ':') keyOrOption.remove_suffix(1);
+  return keyOrOption;
+}
 
 TFirmwareTiming FirmwareTimingOf(TController controller) {
   if (controller == TController::Grbl) return {true, true};
@@ -62,16 +82,16 @@ TFirmwareTiming FirmwareTimingOf(TController controller) {
 
 TController ParseController(std::string_view text, std::string_view name) {
   const std::string_view value = Trimmed(text);
-  if (value.empty() || value == "classic") return TController::Classic;
-  if (value == "grbl") return TController::Grbl;
-  if (value == "marlin") return TController::Marlin;
+  if (value.empty() || IsWord(value, "classic")) return TController::Classic;
+  if (IsWord(value, "grbl")) return TController::Grbl;
+  if (IsWord(value, "marlin")) return TController::Marlin;
   Refuse(text, name, "sind classic, grbl, marlin");
 }
 
 bool ParseSwitch(std::string_view text, std::string_view name) {
   const std::string_view value = Trimmed(text);
-  if (value.empty() || value == "nein") return false;
-  if (value == "ja") return true;
+  if (value.empty() || IsWord(value, "nein")) return false;
+  if (IsWord(value, "ja")) return true;
   Refuse(text, name, "sind ja, nein");
 }
 
@@ -80,12 +100,14 @@ double ParseMillimetres(std::string_view text, std::string_view name) {
   if (value.empty()) return 0;
   const std::optional<double> mm = PlainDecimal(value);
   if (!mm) Refuse(text, name, kMillimetresAllowed);
+  if (*mm > kMaxPathLengthMm) Refuse(text, name, kMillimetresRange);
   return *mm;
 }
 
 double ParsePositiveMillimetres(std::string_view text, std::string_view name) {
   const std::optional<double> mm = PlainDecimal(Trimmed(text));
   if (!mm || *mm <= 0) Refuse(text, name, kPositiveMillimetresAllowed);
+  if (*mm > kMaxPathLengthMm) Refuse(text, name, kPositiveMillimetresRange);
   return *mm;
 }
 
@@ -94,6 +116,10 @@ std::string ParseLaserPower(std::string_view text, std::string_view name) {
   const std::optional<double> power = value.find(',') == std::string_view::npos ? PlainDecimal(value) : std::nullopt;
   if (!power || *power <= 0) Refuse(text, name, kPowerAllowed);
   return std::string(value);
+}
+
+void CheckProfileOffset(std::string_view text, std::string_view name) {
+  if (!IsWholeNumber(Trimmed(text)) || !IntegerValueReadsAsTyped(text)) Refuse(text, name, kProfileOffsetAllowed);
 }
 
 std::optional<std::string> PowerOfLaserOnCommand(std::string_view command) {
@@ -120,6 +146,10 @@ TControllerSettings ReadControllerSettings(const TControllerTexts& texts, std::s
   if (!Trimmed(texts.RapidGap).empty())
     settings.Path.RapidGapMm = ParsePositiveMillimetres(texts.RapidGap, kRapidGapKeyName);
   settings.Path.OverscanMm = ParseMillimetres(texts.Overscan, kOverscanKeyName);
+  if (settings.Controller != TController::Classic) {
+    if (texts.OffsetX) CheckProfileOffset(*texts.OffsetX, kOffsetXKeyName);
+    if (texts.OffsetY) CheckProfileOffset(*texts.OffsetY, kOffsetYKeyName);
+  }
   if (!Trimmed(texts.LaserPower).empty()) settings.LaserPower = ParseLaserPower(texts.LaserPower, kLaserPowerKeyName);
   if (laserMode && settings.Controller != TController::Classic && settings.LaserPower.empty()) {
     const std::optional<std::string> fromCommand = PowerOfLaserOnCommand(laserOnCommand);

@@ -34,6 +34,15 @@ inline constexpr const char* kRapidGapKeyName = "Eilgang ab Luecke:";
 inline constexpr const char* kOverscanKeyName = "Ueberlauf:";
 // Where the power comes from when "Laserleistung:" is empty.
 inline constexpr const char* kLaserOnKeyName = "Laser-ein Kommando:";
+// The offsets after homing, which a profile writes as typed and works from.
+inline constexpr const char* kOffsetXKeyName = "X-Offset:";
+inline constexpr const char* kOffsetYKeyName = "Y-Offset:";
+
+// The largest overscan and rapid gap: a few millimetres are usual, a length
+// beyond a machine's travel only writes coordinates no machine reaches, and
+// within it every coordinate stays far below the 10^15 from which FormatFixed
+// writes the exponent form ("X-1E23", which grbl refuses and Marlin misreads).
+inline constexpr double kMaxPathLengthMm = 100;
 
 // The values as texts, exactly as read or typed; an empty text is the default.
 struct TControllerTexts {
@@ -43,6 +52,10 @@ struct TControllerTexts {
   std::string Trim;           // "ja" or "nein": lines without copper skipped, lines cut to their copper
   std::string RapidGap;       // mm: free gaps at least this wide are crossed by G0
   std::string Overscan;       // mm of travel with the laser off before and after each worked stretch
+  // The offsets after homing as the job holds them, which grbl and Marlin
+  // want whole; none for a caller without a job, whose offsets are not checked.
+  std::optional<std::string> OffsetX;
+  std::optional<std::string> OffsetY;
 
   friend bool operator==(const TControllerTexts&, const TControllerTexts&) = default;
 };
@@ -80,13 +93,21 @@ class EControllerValueError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What a message calls a key or option: "Steuerung:" -> "Steuerung";
+// "--controller" stays as it is.
+std::string_view ValueName(std::string_view keyOrOption);
+
 // Each reads one value; `name` is what the message calls it ("Steuerung:" or
-// "--controller"). Blanks around a value are ignored.
+// "--controller"). Blanks around a value are ignored, and the words in either
+// case ("GRBL", "Ja").
 TController ParseController(std::string_view text, std::string_view name);
 bool ParseSwitch(std::string_view text, std::string_view name);                 // ja, nein
-double ParseMillimetres(std::string_view text, std::string_view name);          // 0 or more, "2.5" or "2,5"
-double ParsePositiveMillimetres(std::string_view text, std::string_view name);  // more than 0
+double ParseMillimetres(std::string_view text, std::string_view name);          // 0 ... 100, "2.5" or "2,5"
+double ParsePositiveMillimetres(std::string_view text, std::string_view name);  // more than 0, up to 100
 std::string ParseLaserPower(std::string_view text, std::string_view name);      // a number above 0, as written
+// An offset of a profile: a whole number that IntegerValue reads as it
+// stands, so that the header's coordinate and the raster's agree.
+void CheckProfileOffset(std::string_view text, std::string_view name);
 
 // The S value of a laser-on command such as "M3 S255", or nothing.
 std::optional<std::string> PowerOfLaserOnCommand(std::string_view command);
@@ -94,7 +115,7 @@ std::optional<std::string> PowerOfLaserOnCommand(std::string_view command);
 // All values at once, named by their keys. grbl and Marlin need a power in
 // laser mode: LaserPower, else the S of the laser-on command; with neither
 // the run is refused (a bare M3 would burn nothing on grbl and full power on
-// Marlin).
+// Marlin). grbl and Marlin want whole offsets (CheckProfileOffset).
 TControllerSettings ReadControllerSettings(const TControllerTexts& texts, std::string_view laserOnCommand,
                                            bool laserMode);
 

@@ -1,8 +1,12 @@
 // The parameter file "Parameter.ini": the machine values (speeds, RGB
 // threshold, tool commands, offsets after homing, acceleration commands) that
 // fill the window's machine fields at start-up. Every line is tested against
-// every key as a case-sensitive substring; a matching line's value is the
-// text from the second character after the line's first ":" to its end.
+// the eleven classic keys as case-sensitive substrings; a matching line's
+// value is the text from the second character after the line's first ":" to
+// its end. The keys added later count only at the start of a line (after
+// blanks), and their value is the rest of the line without blanks around it.
+// A line that holds no key but resembles one is ignored all the same, and
+// the reader says so.
 //
 //   TParameterFields fields;
 //   ReadParameterFile(fields);   // "Parameter.ini" in the working folder
@@ -10,8 +14,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "job/controller_profile.h"
 #include "job/gcode_job.h"
@@ -86,8 +93,27 @@ inline constexpr std::array<TParameterKey, 20> kParameterKeys = {{
     {kOverscanKeyName, &TParameterFields::Overscan, "overscan", nullptr, &TGCodeJob::OverscanText},
 }};
 
-// The value of one line: from the second character after its first ":".
+// The first rows of kParameterKeys, the window's fields, which keep the
+// rule the file always had: a substring anywhere in the line.
+inline constexpr std::size_t kClassicKeyCount = 11;
+
+// The value of one line for a classic key: from the second character after its first ":".
 std::string ParameterLineValue(const std::string& line);
+
+// A line with a ":" that sets no field but whose text before the ":" comes
+// within two letters of a key, or equals one but for case and blanks:
+// "steuerung: grbl", "Steuerung : grbl", "Ueberluaf: 2". Comment lines (";",
+// "#") are no such lines.
+struct TParameterLineWarning {
+  std::uint64_t LineNumber = 0;  // from 1
+  std::string Line;              // as read, without its line end
+  const char* Key = nullptr;     // the key it resembles
+};
+
+// What the reader accepts: the converter reads a pipe ("-p <(...)") or a
+// device as well; the window reads at start-up, before it is shown, and
+// takes a regular file only, so that a pipe cannot keep it from opening.
+enum class TParameterFileKinds { AnyFile, RegularFileOnly };
 
 // A parameter file over 1 MiB or a value over 4 KiB; the message names the
 // file and the line.
@@ -97,10 +123,14 @@ class EParameterFileError : public std::runtime_error {
 };
 
 // Empties the fields, then reads the file line by line and fills them; a
-// later line wins. Throws EInOutError: for a missing file "File not found"
-// with every field empty; for a read error part-way with the fields read so
+// later line wins. Returns the lines that resemble a key, in file order.
+// Throws EInOutError: for a missing file "File not found" with every field
+// empty, also for a file that is no regular file when only those are taken
+// ("File access denied"); for a read error part-way with the fields read so
 // far kept. Throws EParameterFileError at the line that crosses a limit,
 // with the fields before it kept.
-void ReadParameterFile(TParameterFields& fields, const std::string& path = kParameterFileName);
+std::vector<TParameterLineWarning> ReadParameterFile(TParameterFields& fields,
+                                                     const std::string& path = kParameterFileName,
+                                                     TParameterFileKinds kinds = TParameterFileKinds::AnyFile);
 
 }  // namespace leiterbahn

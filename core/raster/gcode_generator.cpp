@@ -241,7 +241,7 @@ bool LaserMode(const TGCodeJob& job) { return job.ToolMode == kToolModeLaser; }
 
 TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
   return ReadControllerSettings({job.ControllerText, job.LaserPowerText, job.BidirectionalText, job.TrimText,
-                                 job.RapidGapText, job.OverscanText},
+                                 job.RapidGapText, job.OverscanText, job.OffsetXText, job.OffsetYText},
                                 job.LaserOnText, LaserMode(job));
 }
 

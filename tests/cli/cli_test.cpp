@@ -279,6 +279,93 @@ TEST_F(CliTest, ControllerOptionsBeatTheFile) {
   EXPECT_EQ(ReadFileBytes(folder_.File("out.gcode")), Generated(job));
 }
 
+// The keys added later are read as users type them: without blanks around
+// the value, the words in either case.
+TEST_F(CliTest, LaterKeysAreReadAsTyped) {
+  WriteFileBytes(folder_.File("Parameter.ini"),
+                 kParameterFile + "  Steuerung:GRBL \r\nBeidseitig scannen:  Ja\r\n; Zeilen kuerzen: ja\r\n");
+  const TProgramRun run = Run({"-q", "-o", "out.gcode", "board.bmp"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  TGCodeJob job = WindowJob(Board(), Reference());
+  job.ControllerText = "grbl";
+  job.BidirectionalText = "ja";
+  EXPECT_EQ(ReadFileBytes(folder_.File("out.gcode")), Generated(job));
+}
+
+// What the converter reads otherwise than it stands is said on standard
+// error, naming the option or key, the text and the value used; the program
+// is the one the same texts always gave.
+struct TWarningCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  std::string FileTail;  // lines after kParameterFile
+  void (*ChangeJob)(TGCodeJob& job);
+  const char* Err;
+};
+
+void PrintTo(const TWarningCase& c, std::ostream* os) { *os << c.Name; }
+
+class CliWarningTest : public CliTest, public testing::WithParamInterface<TWarningCase> {};
+
+TEST_P(CliWarningTest, NamesTheValueAndWritesTheProgramAsBefore) {
+  WriteFileBytes(folder_.File("Parameter.ini"), kParameterFile + GetParam().FileTail);
+  std::vector<std::string> arguments = GetParam().Arguments;
+  arguments.insert(arguments.end(), {"-q", "-o", "out.gcode", "board.bmp"});
+  const TProgramRun run = Run(arguments);
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_EQ(run.Err, GetParam().Err);
+  TGCodeJob job = WindowJob(Board(), Reference());
+  GetParam().ChangeJob(job);
+  EXPECT_EQ(ReadFileBytes(folder_.File("out.gcode")), Generated(job));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Warnings, CliWarningTest,
+    testing::Values(
+        TWarningCase{"FractionHexAndLostSign",
+                     {"--laser-speed", "12,5", "--offset-x", "-10.5", "--threshold", "x"},
+                     "",
+                     [](TGCodeJob& job) {
+                       job.LaserSpeedText = "12,5";
+                       job.OffsetXText = "-10.5";
+                       job.ThresholdText = "x";
+                     },
+                     "Warnung: --laser-speed \"12,5\" wird als 12 gelesen: die Stellen nach dem Komma fallen weg\n"
+                     "Warnung: --threshold \"x\" wird als 0 gelesen: nach \"$\", \"x\" oder \"0x\" stehen "
+                     "Hexadezimalziffern\n"
+                     "Warnung: --offset-x \"-10.5\" wird als 10 gelesen: die Stellen nach dem Komma fallen weg und mit "
+                     "ihnen das Vorzeichen\n"},
+        TWarningCase{"WrappedAndExponentInTheFile",
+                     {},
+                     "X-Offset: 99999999999999999999\r\nEilganggeschwindigkeit: 1e5\r\n",
+                     [](TGCodeJob& job) {
+                       job.OffsetXText = "99999999999999999999";
+                       job.RapidSpeedText = "1e5";
+                     },
+                     "Warnung: Eilganggeschwindigkeit \"1e5\" wird als 1 gelesen: ein Exponent wird nicht gelesen\n"
+                     "Warnung: X-Offset \"99999999999999999999\" wird als 1661992959 gelesen: die Zahl passt nicht in "
+                     "32 Bit und läuft über\n"},
+        TWarningCase{"SignLostAndNoNumber",
+                     {"--offset-y=-5 mm", "--z-speed", "schnell"},
+                     "",
+                     [](TGCodeJob& job) {
+                       job.OffsetYText = "-5 mm";
+                       job.ZSpeedText = "schnell";
+                     },
+                     "Warnung: --z-speed \"schnell\" wird als 0 gelesen: der Text beginnt mit keiner Zahl\n"
+                     "Warnung: --offset-y \"-5 mm\" wird als 5 gelesen: ein Zeichen nach der Zahl nimmt ihr das "
+                     "Vorzeichen\n"},
+        TWarningCase{"LinesThatResembleAKey",
+                     {},
+                     "steuerung: grbl\r\nUeberlauf : 2\r\n; Steuerung: marlin\r\n",
+                     [](TGCodeJob&) {},
+                     "Warnung: Parameterdatei Parameter.ini, Zeile 13: \"steuerung: grbl\" setzt keinen Wert und wird "
+                     "übergangen; gemeint ist wohl \"Steuerung:\"\n"
+                     "Warnung: Parameterdatei Parameter.ini, Zeile 14: \"Ueberlauf : 2\" setzt keinen Wert und wird "
+                     "übergangen; gemeint ist wohl \"Ueberlauf:\"\n"}),
+    [](const testing::TestParamInfo<TWarningCase>& info) { return std::string(info.param.Name); });
+
 // ---- Transforms ------------------------------------------------------------
 
 struct TTransformCase {
@@ -620,6 +707,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "Laserleistung \"viel\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000.\n",
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Laserleistung: viel\r\n");
+                     }},
+        // Path lengths within 0 ... 100 mm, profile offsets that are whole numbers read as typed.
+        TFailureCase{"OverscanTooLong", {"--overscan", "1000000000", "board.bmp"}, 2,
+                     "leiterbahn-cli: --overscan \"1000000000\" ist nicht erlaubt; erlaubt ist eine Länge in mm von 0 "
+                     "bis 100\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"OverscanTooLongInFile", {"board.bmp"}, 1,
+                     "Ueberlauf \"99999999999999999999999\" ist nicht erlaubt; erlaubt ist eine Länge in mm von 0 bis "
+                     "100.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Ueberlauf: 99999999999999999999999\r\n");
+                     }},
+        TFailureCase{"RapidGapTooLong", {"--rapid-gap", "1000,5", "board.bmp"}, 2,
+                     "leiterbahn-cli: --rapid-gap \"1000,5\" ist nicht erlaubt; erlaubt ist eine Länge in mm größer als "
+                     "0 und bis 100\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"ProfileOffsetNotWhole", {"--controller", "grbl", "--offset-x", "-10.5", "board.bmp"}, 1,
+                     "Warnung: --offset-x \"-10.5\" wird als 10 gelesen: die Stellen nach dem Komma fallen weg und mit "
+                     "ihnen das Vorzeichen\n"
+                     "X-Offset \"-10.5\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa "
+                     "10 oder -5.\n",
+                     nullptr},
+        TFailureCase{"ProfileOffsetWithExponent", {"board.bmp"}, 1,
+                     "Warnung: Y-Offset \"1e5\" wird als 1 gelesen: ein Exponent wird nicht gelesen\n"
+                     "Y-Offset \"1e5\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa "
+                     "10 oder -5.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Y-Offset: 1e5\r\nSteuerung: marlin\r\n");
                      }},
         TFailureCase{"StandardInputWithoutOutput", {"-"}, 2,
                      "leiterbahn-cli: für ein Bild von der Standardeingabe fehlt der Ausgabename (-o DATEI)\n"

@@ -33,8 +33,42 @@ TEST(ControllerValuesTest, AcceptTheAllowedValuesAndNameKeyAndAllowedValuesOther
       {[] { ParseController(" marlin ", "Steuerung:"); }, nullptr},
       {[] { ParseController("grb", "Steuerung:"); },
        "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin"},
-      {[] { ParseController("GRBL", "--controller"); },
-       "--controller \"GRBL\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin"},
+      {[] { ParseController("grbl2", "--controller"); },
+       "--controller \"grbl2\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin"},
+      // The words in either case, as users type them.
+      {[] { ParseController("GRBL", "--controller"); }, nullptr},
+      {[] { ParseController(" Marlin", "Steuerung:"); }, nullptr},
+      {[] { ParseSwitch("Ja", "Beidseitig scannen:"); }, nullptr},
+      {[] { ParseSwitch("NEIN", "Zeilen kuerzen:"); }, nullptr},
+      // Lengths of the raster path up to 100 mm.
+      {[] { ParseMillimetres("100", "Ueberlauf:"); }, nullptr},
+      {[] { ParseMillimetres("100.01", "Ueberlauf:"); },
+       "Ueberlauf \"100.01\" ist nicht erlaubt; erlaubt ist eine Länge in mm von 0 bis 100"},
+      {[] { ParseMillimetres("1000000000", "--overscan"); },
+       "--overscan \"1000000000\" ist nicht erlaubt; erlaubt ist eine Länge in mm von 0 bis 100"},
+      {[] { ParseMillimetres("99999999999999999999999", "Ueberlauf:"); },
+       "Ueberlauf \"99999999999999999999999\" ist nicht erlaubt; erlaubt ist eine Länge in mm von 0 bis 100"},
+      {[] { ParsePositiveMillimetres("100,0", "Eilgang ab Luecke:"); }, nullptr},
+      {[] { ParsePositiveMillimetres("1000", "--rapid-gap"); },
+       "--rapid-gap \"1000\" ist nicht erlaubt; erlaubt ist eine Länge in mm größer als 0 und bis 100"},
+      // The offsets of a profile: whole numbers read as they stand.
+      {[] { CheckProfileOffset("-5", "X-Offset:"); }, nullptr},
+      {[] { CheckProfileOffset(" 8", "Y-Offset:"); }, nullptr},
+      {[] { CheckProfileOffset("-2147483648", "X-Offset:"); }, nullptr},
+      {[] { CheckProfileOffset("-10.5", "X-Offset:"); },
+       "X-Offset \"-10.5\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder -5"},
+      {[] { CheckProfileOffset("1e5", "X-Offset:"); },
+       "X-Offset \"1e5\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder -5"},
+      {[] { CheckProfileOffset("99999999999999999999", "Y-Offset:"); },
+       "Y-Offset \"99999999999999999999\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in "
+       "mm, etwa 10 oder -5"},
+      {[] { CheckProfileOffset("-5 ", "X-Offset:"); },
+       "X-Offset \"-5 \" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder -5"},
+      {[] { CheckProfileOffset("12 mm", "X-Offset:"); },
+       "X-Offset \"12 mm\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder "
+       "-5"},
+      {[] { CheckProfileOffset("", "Y-Offset:"); },
+       "Y-Offset \"\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder -5"},
       {[] { ParseSwitch("vielleicht", "Beidseitig scannen:"); },
        "Beidseitig scannen \"vielleicht\" ist nicht erlaubt; erlaubt sind ja, nein"},
       {[] { ParsePositiveMillimetres("-3", "--rapid-gap"); },
@@ -68,6 +102,10 @@ TEST(ControllerValuesTest, AcceptTheAllowedValuesAndNameKeyAndAllowedValuesOther
   EXPECT_EQ(ParseMillimetres("2,5", "Ueberlauf:"), 2.5);
   EXPECT_EQ(ParsePositiveMillimetres(" 3 ", "--rapid-gap"), 3.0);
   EXPECT_EQ(ParseLaserPower(" 1000", "Laserleistung:"), "1000");
+  EXPECT_EQ(ParseController("GRBL", "Steuerung:"), TController::Grbl);
+  EXPECT_EQ(ParseController("MARLIN", "Steuerung:"), TController::Marlin);
+  EXPECT_TRUE(ParseSwitch("JA", "Zeilen kuerzen:"));
+  EXPECT_FALSE(ParseSwitch("Nein", "Zeilen kuerzen:"));
 }
 
 TEST(ControllerValuesTest, EmptyTextsGiveTheClassicProgram) {
@@ -123,6 +161,64 @@ TEST_F(ProfileProgramTest, BadValueRefusesTheRunBeforeTheFileIsWritten) {
   job_.ControllerText = "grbl";  // "M3" of the worked example has no power
   EXPECT_THROW(Generate(job_, nullptr, nullptr), EControllerValueError);
   EXPECT_FALSE(std::filesystem::exists(job_.OutputFileName));
+}
+
+// A profile writes the offsets as typed in its header and works the raster
+// from what IntegerValue reads: only a whole number read as it stands may
+// pass, or the two would disagree. The classic program keeps its rule.
+TEST_F(ProfileProgramTest, AProfileRefusesAnOffsetItWouldReadOtherwise) {
+  for (const char* controller : {"grbl", "marlin"}) {
+    for (const char* offset : {"-10.5", "1e5", "99999999999999999999", "$10", "-5 "}) {
+      for (std::string TGCodeJob::*field : {&TGCodeJob::OffsetXText, &TGCodeJob::OffsetYText}) {
+        TGCodeJob job = job_;
+        job.ControllerText = controller;
+        job.LaserPowerText = "255";
+        job.*field = offset;
+        SCOPED_TRACE(std::string(controller) + " " + offset);
+        EXPECT_THROW(Generate(job, nullptr, nullptr), EControllerValueError);
+        EXPECT_FALSE(std::filesystem::exists(job.OutputFileName));
+        job.ControllerText = "classic";
+        EXPECT_NO_THROW(Generate(job, nullptr, nullptr));
+        std::filesystem::remove(job.OutputFileName);
+      }
+    }
+  }
+  job_.ControllerText = "grbl";
+  job_.LaserPowerText = "255";
+  job_.OffsetXText = "-5";
+  const std::string program = GenerateAndRead();
+  EXPECT_NE(program.find("\r\nG00 X-5 Y20 F6000\r\n"), std::string::npos);
+  EXPECT_NE(program.find("\r\nG00 X-5.00 Y20.00 S0 F6000\r\n"), std::string::npos);
+}
+
+// At the far ends of every value a coordinate is still a plain decimal: no
+// firmware reads "X-1E23" as meant.
+TEST_F(ProfileProgramTest, NoCoordinateIsWrittenWithAnExponent) {
+  TBitmap24 picture(40, 3);
+  picture.Fill(TPixel::White());
+  for (std::int32_t x = 1; x < 40; x += 9) picture.SetPixel(x, 1, TPixel::Black());
+  job_.Picture = std::move(picture);
+  job_.Width = 40;
+  job_.Height = 3;
+  job_.PitchX = job_.PitchY = 25.4;  // one pixel per inch
+  job_.LaserPowerText = "255";
+  job_.BidirectionalText = job_.TrimText = "ja";
+  job_.OverscanText = "100";
+  job_.RapidGapText = "0,1";
+  for (const char* controller : {"classic", "grbl", "marlin"}) {
+    for (const char* offset : {"-2147483648", "2147483647"}) {
+      job_.ControllerText = controller;
+      job_.OffsetXText = job_.OffsetYText = offset;
+      SCOPED_TRACE(std::string(controller) + " " + offset);
+      const std::string program = GenerateAndRead();
+      for (const char axis : {'X', 'Y'}) {
+        for (std::size_t at = program.find(axis); at != std::string::npos; at = program.find(axis, at + 1)) {
+          const std::size_t end = program.find_first_not_of("-0123456789.", at + 1);
+          EXPECT_NE(program[end], 'E') << program.substr(at, end - at + 4);
+        }
+      }
+    }
+  }
 }
 
 // The worked example (3 x 2 pixels at 0.5 mm, copper at columns 0 ... 1 of

@@ -152,6 +152,41 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"$FFFFFFFF", -1}, IntegerCase{"$100000001", 1},
                     IntegerCase{"99999999999999999999999999999999", -1}));
 
+// Whether IntegerValue reads a text as the number it shows, and if not, why.
+struct ReadingCase {
+  const char* text;
+  TIntegerReading expected;
+};
+
+class IntegerReadingTable : public testing::TestWithParam<ReadingCase> {};
+
+TEST_P(IntegerReadingTable, TellsWhetherTheTextIsReadAsTyped) {
+  EXPECT_EQ(HowIntegerValueReads(GetParam().text), GetParam().expected) << '"' << GetParam().text << '"';
+  EXPECT_EQ(IntegerValueReadsAsTyped(GetParam().text), GetParam().expected == TIntegerReading::AsTyped);
+}
+
+using enum TIntegerReading;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntegerReadingTable,
+    testing::Values(ReadingCase{"12", AsTyped}, ReadingCase{"-5", AsTyped}, ReadingCase{" 10", AsTyped},
+                    ReadingCase{"+7", AsTyped}, ReadingCase{"12 ", AsTyped}, ReadingCase{"12 mm", AsTyped},
+                    ReadingCase{"12.0", AsTyped}, ReadingCase{"", AsTyped}, ReadingCase{"  ", AsTyped},
+                    ReadingCase{"2147483647", AsTyped}, ReadingCase{"-2147483648", AsTyped},
+                    ReadingCase{"007", AsTyped},
+                    // a fraction, with or without its sign
+                    ReadingCase{"12,5", Fraction}, ReadingCase{"-10.5", Fraction}, ReadingCase{"3.7", Fraction},
+                    // a sign a later character drops
+                    ReadingCase{"-5 ", SignLost}, ReadingCase{"-5 mm", SignLost}, ReadingCase{"-12.0", SignLost},
+                    // an exponent, a hexadecimal prefix, more than 32 bits
+                    ReadingCase{"1e5", Exponent}, ReadingCase{"-2.5E-3", Exponent}, ReadingCase{"$10", Hexadecimal},
+                    ReadingCase{"x", Hexadecimal}, ReadingCase{"0x10", Hexadecimal}, ReadingCase{"-0X1f", Hexadecimal},
+                    ReadingCase{"2147483648", Wrapped}, ReadingCase{"-2147483649", Wrapped},
+                    ReadingCase{"99999999999999999999", Wrapped}, ReadingCase{"99999999999999999999 mm", Wrapped},
+                    // no number in front: read as 0
+                    ReadingCase{"abc", NoNumber}, ReadingCase{"\t12", NoNumber}, ReadingCase{"- 5", NoNumber},
+                    ReadingCase{"+", NoNumber}));
+
 TEST(WrappingArithmetic, WrapsAt32Bits) {
   EXPECT_EQ(WrappingMultiply(50, 60), 3000);
   EXPECT_EQ(WrappingMultiply(2147483647, 60), -60);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/temp_folder.h"
 #include "io/text_file.h"
@@ -67,7 +68,67 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Zeilen kuerzen: ja\n", &TParameterFields::Trim, "ja"},
         LineCase{"Eilgang ab Luecke: 3\n", &TParameterFields::RapidGap, "3"},
         LineCase{"Ueberlauf: 2.5\n", &TParameterFields::Overscan, "2.5"},
-        LineCase{"Eilgang ab Luecke: 3\n", &TParameterFields::RapidSpeed, ""}));
+        LineCase{"Eilgang ab Luecke: 3\n", &TParameterFields::RapidSpeed, ""},
+        // The keys added later: at the start of a line only, the value without blanks around it.
+        LineCase{"Steuerung:grbl\n", &TParameterFields::Controller, "grbl"},
+        LineCase{"  Steuerung:  marlin \t\n", &TParameterFields::Controller, "marlin"},
+        LineCase{"\tUeberlauf: 2.5\n", &TParameterFields::Overscan, "2.5"},
+        LineCase{"Beschleunigung:800 \n", &TParameterFields::Acceleration, "800"},
+        LineCase{"Laserleistung:\n", &TParameterFields::LaserPower, ""},
+        LineCase{"; Steuerung: grbl\n", &TParameterFields::Controller, ""},
+        LineCase{"Notiz: Eilgang ab Luecke: 3\n", &TParameterFields::RapidGap, ""},
+        LineCase{"Steuerung: grbl ; Laser\n", &TParameterFields::Controller, "grbl ; Laser"},
+        LineCase{"\xEF\xBB\xBFSteuerung: grbl\n", &TParameterFields::Controller, "grbl"},
+        // The classic keys keep their rule byte for byte.
+        LineCase{" X-Offset:  10 \n", &TParameterFields::OffsetX, " 10 "},
+        LineCase{"; Laser-ein Kommando: M3\n", &TParameterFields::LaserOn, "M3"}));
+
+// ---- Lines that resemble a key ----------------------------------------------
+
+struct TResemblingCase {
+  const char* File;
+  std::vector<TParameterLineWarning> Expected;
+};
+
+void PrintTo(const TResemblingCase& c, std::ostream* os) { *os << testing::PrintToString(c.File); }
+
+class ParameterResemblingLines : public testing::TestWithParam<TResemblingCase> {};
+
+TEST_P(ParameterResemblingLines, AreIgnoredAndNamedWithTheKey) {
+  TTempFolder folder;
+  const std::string path = folder.File("Parameter.ini");
+  WriteFileBytes(path, GetParam().File);
+  TParameterFields fields;
+  const std::vector<TParameterLineWarning> warnings = ReadParameterFile(fields, path);
+  ASSERT_EQ(warnings.size(), GetParam().Expected.size());
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    EXPECT_EQ(warnings[i].LineNumber, GetParam().Expected[i].LineNumber);
+    EXPECT_EQ(warnings[i].Line, GetParam().Expected[i].Line);
+    EXPECT_STREQ(warnings[i].Key, GetParam().Expected[i].Key);
+  }
+  if (!warnings.empty()) {
+    EXPECT_EQ(fields.Controller, "");  // ignored as before
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParameterResemblingLines,
+    testing::Values(
+        TResemblingCase{"steuerung: grbl\n", {{1, "steuerung: grbl", "Steuerung:"}}},
+        TResemblingCase{"; Kopf\r\nLasergeschwindigkeit: 20\r\nSteuerung : grbl\r\n",
+                        {{3, "Steuerung : grbl", "Steuerung:"}}},
+        TResemblingCase{"Steuerng: grbl\n", {{1, "Steuerng: grbl", "Steuerung:"}}},
+        TResemblingCase{"Ueberluaf: 2\n", {{1, "Ueberluaf: 2", "Ueberlauf:"}}},
+        TResemblingCase{"X-Ofset: 10\n", {{1, "X-Ofset: 10", "X-Offset:"}}},
+        TResemblingCase{"x-offset: 10\n", {{1, "x-offset: 10", "X-Offset:"}}},
+        TResemblingCase{"MAXACCELERATION: M201 X500\n", {{1, "MAXACCELERATION: M201 X500", "Max Acceleration:"}}},
+        TResemblingCase{"Laserleistng: 1000\nZeilen  kuerzen: ja\n",
+                        {{1, "Laserleistng: 1000", "Laserleistung:"}, {2, "Zeilen  kuerzen: ja", "Zeilen kuerzen:"}}},
+        // Nothing near a key, a comment, a line without a ":", a key itself.
+        TResemblingCase{"Notiz: Steuerung: grbl\n", {}}, TResemblingCase{"; Steuerung: grbl\n", {}},
+        TResemblingCase{"# Ueberlauf: 2\n", {}}, TResemblingCase{"Steuerung grbl\n", {}},
+        TResemblingCase{"Datum: 2024\n", {}}, TResemblingCase{"Steuerung: grbl\n", {}},
+        TResemblingCase{"Lasergeschwindigkeit: 20\n", {}}));
 
 // Every line is tested against every key as a substring, so a key that
 // holds another would set both fields.
@@ -204,6 +265,34 @@ TEST(ParameterFile, ALinkToAnEndlessDeviceEndsAtTheLimit) {
   std::filesystem::create_symlink("/dev/zero", path);
   TParameterFields fields;
   EXPECT_THROW(ReadParameterFile(fields, path), EParameterFileError);
+}
+
+// The window takes a regular file only: a pipe would hold it at the opening
+// before it is shown, a device would give no end.
+TEST(ParameterFile, ARegularFileOnlyIsTakenWhenAsked) {
+  TTempFolder folder;
+  const std::string pipe = folder.File("pipe.ini");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string link = folder.File("zero.ini");
+  std::filesystem::create_symlink("/dev/zero", link);
+  for (const std::string& path : {pipe, link, folder.Path().string()}) {
+    SCOPED_TRACE(path);
+    TParameterFields fields;
+    fields.LaserOn = "M3";
+    try {
+      ReadParameterFile(fields, path, TParameterFileKinds::RegularFileOnly);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& error) {
+      EXPECT_EQ(error.ErrorCode(), 5);
+      EXPECT_STREQ(error.what(), "File access denied");
+    }
+    EXPECT_EQ(fields, TParameterFields{});
+  }
+  const std::string file = folder.File("Parameter.ini");
+  WriteFileBytes(file, "Laser-ein Kommando: M3 S99\r\n");
+  TParameterFields fields;
+  ReadParameterFile(fields, file, TParameterFileKinds::RegularFileOnly);
+  EXPECT_EQ(fields.LaserOn, "M3 S99");
 }
 
 // As "-p <(...)" hands it over: a pipe, which has no size to ask for.

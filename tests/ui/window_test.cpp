@@ -2,6 +2,7 @@
 // loading and its displays, the preview, the file dialog, the transforms and
 // whole generation runs. Dialogs are answered by TScriptedDialogs; every test
 // works in a fresh temporary folder that is also the working folder.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -1004,6 +1005,21 @@ class TWindowTest : public QObject {
     for (const char* name : kMachineFields) QCOMPARE(Edit(name)->text(), QString());
     QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), -1);  // the rest of the start-up is skipped
     QVERIFY(form_->isVisible());
+  }
+
+  // A pipe would hold the start-up at its opening, before the window is
+  // shown: it is refused as a folder is, and the window works on.
+  void parameterFileThatIsAPipeIsRefusedAndTheWindowOpens() {
+    QVERIFY(::mkfifo(QFile::encodeName(File("Parameter.ini")).constData(), 0600) == 0);
+    StartForm();
+    QCOMPARE(dialogs_.Errors, QStringList{"File access denied."});
+    for (const char* name : kMachineFields) QCOMPARE(Edit(name)->text(), QString());
+    QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), -1);
+    QVERIFY(form_->isVisible());
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    QCOMPARE(dialogs_.Errors.size(), 1);
+    QCOMPARE(Edit("Edit1")->text(), QString("8"));
+    QVERIFY(CommandsEnabled());
   }
 
   void longAndOddTextsAreWrittenByTheRules() {

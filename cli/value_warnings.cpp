@@ -1,0 +1,37 @@
+#include "value_warnings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "io/user_texts.h"
+#include "job/controller_profile.h"
+#include "job/number_warnings.h"
+
+namespace leiterbahn::cli {
+
+namespace {
+
+// Written whole: a value may hold any byte, a NUL too.
+void PrintWarning(const std::string& text) {
+  const std::string line = "Warnung: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::string NameOf(const TCliOptions& options, const TParameterKey& key) {
+  const bool fromOption = std::any_of(options.Overrides.begin(), options.Overrides.end(),
+                                      [&](const TFieldOverride& o) { return o.Field == key.Field; });
+  return fromOption ? std::string("--") + key.Option : std::string(ValueName(key.Key));
+}
+
+}  // namespace
+
+void PrintValueWarnings(const TCliOptions& options, const std::vector<TParameterLineWarning>& lines,
+                        const TParameterFields& values) {
+  for (const TParameterLineWarning& line : lines)
+    PrintWarning(ParameterLineIgnoredText(options.Params, line.LineNumber, line.Line, line.Key));
+  for (const TNumberWarning& number : NumberWarnings(values))
+    PrintWarning(NumberWarningText(number, NameOf(options, *number.Key)));
+}
+
+}  // namespace leiterbahn::cli

@@ -1,0 +1,23 @@
+// The converter's warnings on standard error about machine values it reads
+// otherwise than they stand: lines of the parameter file that resemble a key
+// and are ignored, and numbers that the lenient integer rule reads as another
+// number. The program is written as without them.
+//
+//   const auto lines = ReadParameterFile(fields, options.Params);
+//   PrintValueWarnings(options, lines, fields);
+//   // Warnung: --offset-x "-10.5" wird als 10 gelesen: ...
+#pragma once
+
+#include <vector>
+
+#include "cli_options.h"
+#include "job/parameter_file.h"
+
+namespace leiterbahn::cli {
+
+// `values` are the file's with the options' overrides; a number is named by
+// the option that gave it, else by its key.
+void PrintValueWarnings(const TCliOptions& options, const std::vector<TParameterLineWarning>& lines,
+                        const TParameterFields& values);
+
+}  // namespace leiterbahn::cli
