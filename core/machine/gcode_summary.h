@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "raster/gcode_generator.h"
+#include "io/line_ends.h"
 #include "io/line_follower.h"
 #include "machine/term_log.h"
 
@@ -42,7 +43,7 @@ struct TToolSwitches {
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job);
 
 struct TGCodeSummary {
-  std::uint64_t Lines = 0;  // line ends, plus a last line without one
+  std::uint64_t Lines = 0;  // line ends (LF, CR, CR LF), plus a last line without one
   std::uint64_t Bytes = 0;
   double WorkMm = 0;        // path with the tool on
   double TravelMm = 0;      // path with the tool off
@@ -73,7 +74,7 @@ class TGCodeMeter {
   };
   TState State() const;
   void SetState(const TState& state);
-  bool AtLineStart() const { return carry_.empty(); }
+  bool AtLineStart() const { return carry_.empty() && !lineEnds_.AwaitsLineFeed(); }
   // Form lines are read anew each time (their text is needed, not only their values).
   bool ReadsFormsAnew() const { return commandsMove_; }
   const TGCodeSummary& Totals() const { return summary_; }
@@ -120,6 +121,7 @@ class TGCodeMeter {
 
   std::vector<std::string> on_;   // trimmed, comments cut, empty ones left out
   std::vector<std::string> off_;
+  TLineEnds lineEnds_;            // LF, CR and CR LF, as the firmware ends lines
   std::string carry_;             // the start of a line whose end has not come yet
   TKnownLine known_[4];           // the last lines without axis words
   std::size_t nextKnown_ = 0;     // the entry the next such line replaces
