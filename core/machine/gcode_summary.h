@@ -7,7 +7,8 @@
 // machine back to its origin without being counted. Acceleration is ignored,
 // so the time is a lower bound of what the machine needs. The machine starts
 // at X0 Y0 Z0 with the tool off; a move made before any feed is known counts
-// for its length only.
+// for its length only. Lines end where the firmware ends them: at LF, at CR
+// alone and at CR LF once (io/line_ends.h).
 //
 // Which lines switch the tool is not G-code but the run's own commands: the
 // copper command and the laser-on text switch it on; the free, return and
