@@ -7,8 +7,13 @@
 
 namespace leiterbahn::cli {
 
+// Beyond what a whole count of seconds holds exactly (some 30 million years).
+inline constexpr double kLongestInSeconds = 1e15;
+
 // Rounded to whole seconds; "h:mm:ss" with as many hour digits as needed.
-// Times beyond 10^15 s show their hours only ("2.8E11:00:00").
+// Times from 10^15 s on show their whole hours only, in plain digits
+// ("277777777777778:00:00"); from 10^18 hours on (and infinite ones) the
+// text is "mehr als 999999999999999999:00:00".
 std::string ClockText(double seconds);
 
 }  // namespace leiterbahn::cli

@@ -120,11 +120,7 @@ TConversion Convert(const TCliOptions& options) {
     estimate.TimeWithoutForcedStops = false;  // the summary gives the time with the stops only
     measure.emplace(ToolSwitchesOf(job), estimate);
   }
-  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes,
-                             .Observer = [&conversion](std::string_view block) {
-                               if (block.find('\0') != std::string_view::npos) conversion.HoldsNulBytes = true;
-                             },
-                             .CopiesRepeatedLines = true};
+  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr, .CopiesRepeatedLines = true};
   // Opened first: its errors are the run's first file errors, as in the window.
   TTextFileWriter out(OpenProgram(options.Output), std::move(writing));
   // Written whole before the program is made, so that a picture that cannot

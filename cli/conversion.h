@@ -37,7 +37,6 @@ struct TConversion {
   std::string OutputFileName;
   TCheckResult Check;             // --verify and --backplot on the written program
   bool ToStandardOutput = false;  // the summary then goes to standard error
-  bool HoldsNulBytes = false;     // a machine value put NUL bytes into the program
   // Measured from the bytes as they were written; missing when quiet.
   std::optional<TGCodeSummary> Summary;
   // With acceleration and stops, made when the summary is; missing with the

@@ -1,5 +1,6 @@
 #include "estimate_command.h"
 
+#include <cmath>
 #include <vector>
 
 #include "clock_text.h"
@@ -21,7 +22,12 @@ std::string ValueText(double value) {
   return text;
 }
 
-std::string DurationText(double seconds) { return ClockText(seconds) + " (" + FormatFixed(seconds, 1, '.') + " s)"; }
+// The seconds are left out where the clock shows hours only: they would
+// need an exponent.
+std::string DurationText(double seconds) {
+  if (!(std::fabs(seconds) < kLongestInSeconds)) return ClockText(seconds);
+  return ClockText(seconds) + " (" + FormatFixed(seconds, 1, '.') + " s)";
+}
 
 bool AllEqual(const std::array<double, 3>& values) { return values[0] == values[1] && values[1] == values[2]; }
 

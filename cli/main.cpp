@@ -16,7 +16,6 @@
 #include "estimate_command.h"
 #include "io/file_access.h"
 #include "huge_page_memory.h"
-#include "io/error_display.h"
 #include "io/user_texts.h"
 #include "run_files.h"
 
@@ -96,11 +95,6 @@ int Run(const std::vector<std::string>& arguments) {
     std::FILE* report = conversion.ToStandardOutput ? stderr : stdout;
     if (!options.Quiet) PrintLine(report, SummaryText(conversion));
     std::fputs(conversion.Check.Text.c_str(), report);
-    if (conversion.HoldsNulBytes) {
-      PrintLine(stderr, ErrorDisplayText(ProgramWithNulBytesText(
-                            IsStandardOutputName(conversion.OutputFileName) ? std::string() : conversion.OutputFileName)));
-      return kExitConversionFailed;
-    }
     return conversion.Check.Passed ? kExitSuccess : kExitConversionFailed;
   } catch (const std::exception& error) {
     PrintLine(stderr, DisplayText(error));

@@ -194,7 +194,8 @@ class TTextFileReader {
 
 // Hands a file's bytes to use in pieces of up to a megabyte, in order, so
 // that a file of any size is read with little memory (the readers of
-// written programs). Throws EInOutError when the file cannot be opened or
+// written programs). A piece may end inside a line, between the CR and the
+// LF of a CR LF too: the readers split lines with io/line_ends.h. Throws EInOutError when the file cannot be opened or
 // read; a folder is refused as "File access denied".
 void ReadFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& use);
 

@@ -87,11 +87,6 @@ std::string FileNotReadText(const char* role, const std::string& path, const std
   return AtSentenceStart(role) + " " + path + " lässt sich nicht lesen: " + reason;
 }
 
-std::string ProgramWithNulBytesText(const std::string& path) {
-  return (path.empty() ? std::string("Die Standardausgabe") : AtSentenceStart(kRoleProgram) + " " + path) +
-         " ist geschrieben, enthält aber Nullbytes (0x00) aus einem Maschinenwert und ist damit keine G-Code-Textdatei";
-}
-
 std::string PictureNotSavedText(const std::string& path, const std::string& reason) {
   return "Das Bild kann nicht als " + path + " gespeichert werden: " + reason;
 }

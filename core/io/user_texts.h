@@ -56,9 +56,6 @@ std::string SameFileText(const char* roleA, const std::string& a, const char* ro
 std::string FileNotWrittenText(const char* role, const std::string& path, const std::string& reason);
 std::string FileNotReadText(const char* role, const std::string& path, const std::string& reason);
 
-// A program written with NUL bytes, which came from a machine value: no
-// controller's sender takes it for text. path is empty for standard output.
-std::string ProgramWithNulBytesText(const std::string& path);
 
 // A picture that cannot be saved; reason is the file error's text.
 std::string PictureNotSavedText(const std::string& path, const std::string& reason);

@@ -5,20 +5,26 @@
 // to rest, homing and the program's own acceleration lines), so a program of
 // any size is replayed without being held in memory.
 //
+// Lines end where grbl's and Marlin's end: at LF, at CR alone, and at CR LF
+// once (io/line_ends.h), so "M5\rM3 S255" is two lines, as on the machine.
 // Read: G0/G00, G1/G01 with X Y Z F S, modal (axis words without a G code
 // repeat the last motion mode), G4 P, G21, G90, G28 and $H (homing: the
 // position becomes 0, 0, 0), M3/M4 (tool on), M5 (off), S on any line (S0 is
 // off; an M3/M4 before any S counts as on), M201 X Y and M204 S/P. A line's
 // words act in grbl's order, whatever order they are written in: feed,
 // power, tool, dwell, homing, motion. A laser works on G1 only (grbl's laser
-// mode never fires on G0). Passed over: other M codes, N, T and E words,
-// "$" settings, "%", modes that move nothing (G17, G40, G49, G54, G61, G64,
-// G80, G90.1, G91.1, G94), comments after ";" and in "( )", empty lines.
-// Words need no blanks between them ("G1X10S500") and may be lower case.
-// What would make the replay wrong (G91, G20, G2/G3 and arc words, G92 and
-// other G codes, axes A to C and U to W, G28 with axis words, a word without
-// its number, control bytes of a binary file, a line over 1 MiB) throws
-// EReplayError naming the line: "Zeile 17: G91 wird nicht unterstützt".
+// mode never fires on G0). Passed over: M0, M1, M2, M30 (stops and ends),
+// M7 to M9 (coolant, air assist), M17, M18, M84 (steppers), M106, M107
+// (fans), N, T and E words, "$" settings, "%", modes that move nothing (G17,
+// G40, G49, G54, G61, G64, G80, G90.1, G91.1, G94), comments after ";" and
+// in "( )", empty lines. Words need no blanks between them ("G1X10S500") and
+// may be lower case. What would make the replay wrong (G91, G20, G2/G3 and
+// arc words, G92 and every other G or M code, non-integer ones such as
+// "G0.04" among them, two codes of one modal group on a line such as "G0 G1"
+// or "M3 M5", axes A to C and U to W, G28 with axis words, a word without its
+// number, control bytes of a binary file, a line over 1 MiB) throws
+// EReplayError naming the line: "Zeile 17: G91 wird nicht unterstützt"
+// (gcode_line_reader.h reads the words).
 //
 //   TReplayCounter counter;                       // a sink that only counts
 //   TReplayCounts counts = ReplayGCodeFile("board.gcode", counter);
@@ -47,6 +53,7 @@ struct TReplayMove {
   TReplayPosition To;
   bool Rapid = false;           // G0: at the machine's maximum rate
   double Feed = 0;              // F in force, mm/min; 0 while none has been set
+  bool FeedSet = false;         // an F has been programmed (it may be 0 or less)
   double Power = 0;             // S in force (0 while none has been set)
   bool Working = false;         // the tool works along this move
   std::uint64_t LineNumber = 0; // 1-based line of the program
@@ -119,6 +126,7 @@ class TReplayStream {
     double Feed = 0;
     double Power = 0;
     bool PowerSet = false;
+    bool FeedSet = false;
     friend bool operator==(const TModalState&, const TModalState&) = default;
   };
   TModalState Modal() const;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -101,20 +100,23 @@ TGCodeMeter::TGCodeMeter(const TToolSwitches& switches) {
 }
 
 void TGCodeMeter::FeedForm(const TLineForm& form, std::string_view line, double x, double y) {
-  if (!carry_.empty()) {  // not at a line's start: measured as bytes
+  if (!AtLineStart()) {  // measured as bytes
+    Feed(line);
+    return;
+  }
+  if (form.Id >= forms_.size()) forms_.resize(form.Id + 1);
+  TFormReading& reading = forms_[form.Id];
+  // A form whose text the firmware reads as more than one line is measured
+  // as bytes, and never remembered.
+  if (!reading.Known && HoldsLineEnd(WithoutLineEnd(line))) {
     Feed(line);
     return;
   }
   summary_.Bytes += line.size();
   ++summary_.Lines;
-  if (form.Id >= forms_.size()) forms_.resize(form.Id + 1);
-  TFormReading& reading = forms_[form.Id];
   const bool variable = form.Shape.VariableX || form.Shape.VariableY;
   if (!reading.Known || (variable && commandsMove_)) {
-    std::string_view text = line;
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    const std::string_view code = CommandPart(text);
+    const std::string_view code = CommandPart(WithoutLineEnd(line));
     reading.Known = true;
     reading.Empty = code.empty();
     if (!reading.Empty) reading.Read = Read(code);
@@ -133,23 +135,17 @@ void TGCodeMeter::FeedForm(const TLineForm& form, std::string_view line, double 
 
 void TGCodeMeter::Feed(std::string_view bytes) {
   summary_.Bytes += bytes.size();
-  while (!bytes.empty()) {
-    const void* found = std::memchr(bytes.data(), '\n', bytes.size());
-    if (found == nullptr) {
-      carry_.append(bytes);
-      return;
-    }
-    const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+  const std::string_view rest = lineEnds_.Split(bytes, [this](std::string_view line) {
     ++summary_.Lines;
     if (carry_.empty()) {
-      MeasureLine(bytes.substr(0, length));
-    } else {
-      carry_.append(bytes.substr(0, length));
-      MeasureLine(carry_);
-      carry_.clear();
+      MeasureLine(line);
+      return;
     }
-    bytes.remove_prefix(length + 1);
-  }
+    carry_.append(line);
+    MeasureLine(carry_);
+    carry_.clear();
+  });
+  carry_.append(rest);
 }
 
 TGCodeMeter::TState TGCodeMeter::State() const {
@@ -184,7 +180,6 @@ bool TGCodeMeter::Matches(const std::vector<std::string>& commands, std::string_
 }
 
 void TGCodeMeter::MeasureLine(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   const std::string_view code = CommandPart(line);
   if (code.empty()) return;
   Act(Read(code));

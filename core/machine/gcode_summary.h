@@ -7,7 +7,8 @@
 // machine back to its origin without being counted. Acceleration is ignored,
 // so the time is a lower bound of what the machine needs. The machine starts
 // at X0 Y0 Z0 with the tool off; a move made before any feed is known counts
-// for its length only.
+// for its length only. Lines end where the firmware ends them: at LF, at CR
+// alone and at CR LF once (io/line_ends.h).
 //
 // Which lines switch the tool is the job's to say (tool_switches.h); a
 // matching line that also moves switches after its move.
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/line_ends.h"
 #include "io/line_follower.h"
 #include "job/tool_switches.h"
 #include "machine/term_log.h"
@@ -28,7 +30,7 @@
 namespace leiterbahn {
 
 struct TGCodeSummary {
-  std::uint64_t Lines = 0;  // line ends, plus a last line without one
+  std::uint64_t Lines = 0;  // line ends (LF, CR, CR LF), plus a last line without one
   std::uint64_t Bytes = 0;
   double WorkMm = 0;        // path with the tool on
   double TravelMm = 0;      // path with the tool off
@@ -59,7 +61,7 @@ class TGCodeMeter {
   };
   TState State() const;
   void SetState(const TState& state);
-  bool AtLineStart() const { return carry_.empty(); }
+  bool AtLineStart() const { return carry_.empty() && !lineEnds_.AwaitsLineFeed(); }
   // Form lines are read anew each time (their text is needed, not only their values).
   bool ReadsFormsAnew() const { return commandsMove_; }
   const TGCodeSummary& Totals() const { return summary_; }
@@ -106,6 +108,7 @@ class TGCodeMeter {
 
   std::vector<std::string> on_;   // trimmed, comments cut, empty ones left out
   std::vector<std::string> off_;
+  TLineEnds lineEnds_;            // LF, CR and CR LF, as the firmware ends lines
   std::string carry_;             // the start of a line whose end has not come yet
   TKnownLine known_[4];           // the last lines without axis words
   std::size_t nextKnown_ = 0;     // the entry the next such line replaces

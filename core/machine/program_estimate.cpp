@@ -1,5 +1,6 @@
 #include "machine/program_estimate.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "io/number_text.h"
@@ -24,6 +25,19 @@ double ProgramValue(double value, std::uint64_t lineNumber, const std::string& w
   } catch (const EMachineValueError& error) {
     RefuseLine(lineNumber, error.what());
   }
+}
+
+// grbl refuses a G1 at a feed of 0 or less (error:22, a negative F error:4)
+// rather than run it at some rate. A travel before any F is let pass: the
+// classic program's first move has none, and Marlin runs it.
+void RefuseFeedBelowZero(const TReplayMove& move) {
+  if (move.Rapid || move.Feed > 0) return;
+  if (move.FeedSet) {
+    char feed[32];
+    const auto end = std::to_chars(feed, feed + sizeof feed, move.Feed).ptr;
+    RefuseLine(move.LineNumber, "G1 mit F" + std::string(feed, end) + ": der Vorschub muss über 0 liegen");
+  }
+  if (move.Working) RefuseLine(move.LineNumber, "G1 mit eingeschaltetem Werkzeug, aber ohne Vorschub (F)");
 }
 
 // The user's values over the program's over the defaults.
@@ -52,6 +66,7 @@ TEstimateSink::TEstimateSink(const TEstimateSettings& settings)
                                                    : std::nullopt) {}
 
 void TEstimateSink::Move(const TReplayMove& move) {
+  RefuseFeedBelowZero(move);
   // The planner starts every move where the replay's move starts, so the
   // length it returns is the move's.
   const TMotionPoint target = PointOf(move.To);

@@ -62,7 +62,8 @@ struct TProgramEstimate {
 };
 
 // The sink that times the replayed moves. Throws EReplayError for a program
-// line whose values it cannot use (an M201 X0, a negative dwell).
+// line whose values it cannot use (an M201 X0, a negative dwell, a G1 at F0
+// or below, a working G1 before any F).
 class TEstimateSink final : public TReplaySink {
  public:
   explicit TEstimateSink(const TEstimateSettings& settings);

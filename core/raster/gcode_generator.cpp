@@ -8,6 +8,7 @@
 
 #include "raster/column_texts.h"
 #include "io/number_text.h"
+#include "job/command_values.h"
 #include "picture/pixel_class.h"
 #include "raster/raster_paths.h"
 #include "io/text_file.h"
@@ -359,6 +360,7 @@ void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProg
   if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
   const TGCodeValues values = DeriveGCodeValues(job);
   const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
+  CheckCommandValues(job);  // so does a command that the firmware would read as two lines
 
   TTextFileWriter out = open();
   const std::int32_t threshold = IntegerValue(job.ThresholdText);

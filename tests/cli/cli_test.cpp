@@ -473,28 +473,23 @@ TEST_F(CliTest, QuietPrintsNothing) {
   EXPECT_EQ(ReadFileBytes(folder_.File("board.gcode")), Generated(WindowJob(Board(), Reference())));
 }
 
-// A NUL byte can reach the program only through a machine value of the
-// parameter file; the program is written as asked, and the run fails.
-TEST_F(CliTest, AProgramWithANulByteIsWrittenAndTheRunFails) {
+// A NUL byte can reach a command only through the parameter file; the run
+// is refused before anything is written, as for any control character.
+TEST_F(CliTest, ACommandWithANulByteIsRefusedAndNothingIsWritten) {
   std::string parameters = kParameterFile;
   parameters.replace(parameters.find("M3 S200"), 7, std::string("M3\0S200", 7));
   WriteFileBytes(folder_.File("Parameter.ini"), parameters);
-  const std::string reason =
-      "Die G-Code-Datei board.gcode ist geschrieben, enthält aber Nullbytes (0x00) aus einem Maschinenwert und ist "
-      "damit keine G-Code-Textdatei.\n";
-  for (const bool quiet : {true, false}) {
-    std::filesystem::remove(folder_.File("board.gcode"));
-    const TProgramRun run = Run(quiet ? std::vector<std::string>{"-q", "board.bmp"} : std::vector<std::string>{"board.bmp"});
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-q", "board.bmp"}, std::vector<std::string>{"board.bmp"},
+        std::vector<std::string>{"-q", "-o", "-", "board.bmp"}}) {
+    const TProgramRun run = Run(arguments);
     EXPECT_EQ(run.ExitStatus, 1);
-    EXPECT_EQ(run.Err, reason);
-    EXPECT_EQ(run.Out.empty(), quiet) << "the summary is printed as ever";
-    EXPECT_NE(ReadFileBytes(folder_.File("board.gcode")).find(std::string("M3\0S200\r\n", 9)), std::string::npos);
+    EXPECT_EQ(run.Err,
+              "Laser-ein Kommando enthält an Stelle 3 das Steuerzeichen 0x00, an dem die Steuerung die Zeile beendet "
+              "oder abbricht; ein Kommando muss eine Zeile bleiben.\n");
+    EXPECT_EQ(run.Out, "");
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("board.gcode")));
   }
-  const TProgramRun toStandardOutput = Run({"-q", "-o", "-", "board.bmp"});
-  EXPECT_EQ(toStandardOutput.ExitStatus, 1);
-  EXPECT_EQ(toStandardOutput.Err,
-            "Die Standardausgabe ist geschrieben, enthält aber Nullbytes (0x00) aus einem Maschinenwert und ist damit "
-            "keine G-Code-Textdatei.\n");
 }
 
 // ---- Failures --------------------------------------------------------------

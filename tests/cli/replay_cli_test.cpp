@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,60 @@ TEST_F(ReplayCliTest, ReplayDrawsAProgramWithoutPicture) {
   EXPECT_EQ(head.Width, 29u);   // 10 mm and 2 mm either side at 0.5 mm, and one cell
   EXPECT_EQ(head.Height, 19u);
   EXPECT_EQ(head.PerMetreX, 2000u);
+}
+
+// grbl and Marlin end a line at a CR alone: the check, the estimate and the
+// back-plot read such a program as the machine does, and find its burn.
+TEST_F(ReplayCliTest, ProgramWithCarriageReturnsIsReadAsTheMachineReadsIt) {
+  TBitmap24 white(100, 50);  // 10 mm x 5 mm from the demo's offsets X10 Y10
+  white.Fill(TPixel::White());
+  SaveBitmap24(folder_.File("white.bmp"), white, 10000);
+  WriteFileBytes(folder_.File("cr.gcode"), "G21\rG90\rG0 X10 Y12 F3000\rM3 S255\rG1 X18 F1200\rM5\r");
+
+  const TProgramRun verify =
+      Cli({"-p", kDemo + "/Parameter.ini", "--replay", "cr.gcode", "--verify", "white.bmp"});
+  EXPECT_EQ(verify.ExitStatus, 1) << verify.Err;
+  EXPECT_EQ(verify.Out.rfind("geprüft: 50 Zeilen, 1 Segmente, 1 Abweichung:\n  Bildzeile 21 (Y12.00), ", 0), 0u)
+      << verify.Out;
+  EXPECT_NE(verify.Out.find("erwartet frei, bearbeitet ja, G-Code-Zeile 5\n"), std::string::npos) << verify.Out;
+
+  const TProgramRun estimate = Cli({"--estimate", "cr.gcode"});
+  EXPECT_EQ(estimate.ExitStatus, 0) << estimate.Err;
+  EXPECT_EQ(estimate.Out.rfind("cr.gcode: 6 Zeilen, 2 Bewegungen\n", 0), 0u) << estimate.Out;
+}
+
+// A laser-off command holding a CR would switch the laser on again on every
+// free run: the run is refused before anything is written.
+TEST_F(ReplayCliTest, CommandWithACarriageReturnIsRefusedNamingItsKey) {
+  const TProgramRun run = ConvertDemo({"--laser-off", "M5 ;aus\rM3 S255", "--verify"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Out, "");
+  EXPECT_EQ(run.Err,
+            "Laser-aus Kommando enthält an Stelle 8 das Steuerzeichen 0x0D, an dem die Steuerung die Zeile beendet "
+            "oder abbricht; ein Kommando muss eine Zeile bleiben.\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("demo.gcode")));
+}
+
+// A time beyond whole seconds shows its hours in plain digits, a time beyond
+// 10^18 hours only that it is longer.
+TEST_F(ReplayCliTest, VeryLongEstimateShowsWholeHoursWithoutExponent) {
+  struct TCase {
+    const char* Program;
+    const char* Time;
+  };
+  // 10^19 mm at 1 mm/min: 6 * 10^20 s; 10^300 mm: beyond the cap.
+  const TCase cases[] = {
+      {"G1 X10000000000000000000 F1\n", "Maschinenzeit etwa 166666666666666656:00:00 mit Beschleunigung und Stopps\n"},
+      {"G1 X1000000000000000000000000000000 F1\n",
+       "Maschinenzeit etwa mehr als 999999999999999999:00:00 mit Beschleunigung und Stopps\n"},
+  };
+  for (const TCase& c : cases) {
+    WriteFileBytes(folder_.File("long.gcode"), c.Program);
+    const TProgramRun run = Cli({"--estimate", "long.gcode"});
+    EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_NE(run.Out.find(c.Time), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find('E'), std::string::npos) << run.Out;
+  }
 }
 
 struct TFailure {

@@ -97,13 +97,15 @@ TEST(ReplayTest, GeneratorLinesReplayAsTheGeneralParserReadsThem) {
       "M201 X500 Y500", "M204 S500", "G01 X10 Y10", "M5", "G28", "G01 Z20 F300", "G01 X8 Y8 F1200",
       "M3 S255", "G01 X21.99 Y8 F1200", "G4 P5000", "G00 X-3.5 Y0.25", "G1 X.5", "G1 X5.", "G1 X+7.125",
       "G01 X1234567890.123456 F1200", "G1 X0.1234567890123456789012", "M4 I S100", "M3 I1 S0",
-      "G90", "G91.1", "G0 X1 Y2 Z3 F4 S5 P6 G1 M3 X7", "G01 X10.04 F1200\r", "M5\r", "G1 X1 Y2 Z-0.1 F60",
+      "G90", "G91.1", "G0 X1 Y2 Z3 F4 S5 P6 G21 M3 X7", "G01 X10.04 F1200", "M5", "G1 X1 Y2 Z-0.1 F60",
   };
+  // Ended as the generator ends its lines: the CR before the LF ends the
+  // line, so the comment stands before both.
   std::string plain;
   std::string commented;
   for (const std::string& line : lines) {
-    plain += line + "\n";
-    commented += line + " ;\n";
+    plain += line + "\r\n";
+    commented += line + " ;\r\n";
   }
   TExactRecorder fast;
   TExactRecorder general;
@@ -224,7 +226,7 @@ TEST(ReplayTest, WordsWithoutBlanksModalMotionAndPower) {
 
 TEST(ReplayTest, BareM3BeforeAnySWorksAndHomingResets) {
   TRecorder recorder;
-  ReplayGCode("G1 X5 Y5 F100\nM4\nX6\n$H\nG1 X1\nM5 M3\n", recorder);
+  ReplayGCode("G1 X5 Y5 F100\nM4\nX6\n$H\nG1 X1\nM3\n", recorder);
   const std::vector<std::string> expected = {
       "travel X0 Y0 > X5 Y5 F100 @1", "sync @2", "work X5 Y5 > X6 Y5 F100 @3", "home @4",
       "work X0 Y0 > X1 Y0 F100 @5",   "sync @6",  // M4 to M3 is a change
@@ -244,6 +246,58 @@ TEST(ReplayTest, PiecesOfAnySizeGiveTheSameReplay) {
     EXPECT_EQ(stream.Finish().Lines, 37u);
     EXPECT_EQ(pieces.Events, whole.Events) << "pieces of " << size;
   }
+}
+
+// grbl and Marlin end a line at a CR alone as at an LF; CR LF is one end.
+// A program with CR line ends is as many lines as it has commands, however
+// it is cut into pieces (a CR LF cut in two included).
+TEST(ReplayTest, LinesEndAtCrAloneAsAtLfAndCrLfOnce) {
+  const std::vector<std::string> lines = {"G21", "G90", "G0 X10 Y12 F3000", "M3 S255", "G1 X18 F1200", "M5"};
+  const std::vector<std::string> events = {"travel G0 X0 Y0 > X10 Y12 F3000 @3", "sync @4",
+                                           "work X10 Y12 > X18 Y12 F1200 S255 @5", "sync @6"};
+  struct TCase {
+    std::string Program;
+    std::uint64_t Lines;
+    std::vector<std::string> Events;
+  };
+  std::vector<TCase> cases;
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    TCase c{"", 6, events};
+    for (const std::string& line : lines) c.Program += line + end;
+    cases.push_back(c);
+  }
+  // LF CR and CR CR LF end an empty line between; the last line has no end.
+  cases.push_back({"G21\r\nG90\rG0 X10 Y12 F3000\n\rM3 S255\r\r\nG1 X18 F1200\rM5", 8,
+                   {"travel G0 X0 Y0 > X10 Y12 F3000 @3", "sync @5", "work X10 Y12 > X18 Y12 F1200 S255 @7",
+                    "sync @8"}});
+  for (const TCase& c : cases) {
+    for (std::size_t size : {c.Program.size(), std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+      TRecorder recorder;
+      TReplayStream stream(recorder);
+      for (std::size_t i = 0; i < c.Program.size(); i += size) stream.Feed(std::string_view(c.Program).substr(i, size));
+      EXPECT_EQ(stream.Finish().Lines, c.Lines) << testing::PrintToString(c.Program) << " in pieces of " << size;
+      EXPECT_EQ(recorder.Events, c.Events) << testing::PrintToString(c.Program) << " in pieces of " << size;
+    }
+  }
+}
+
+// A form line whose text holds a CR is two lines on the machine, and the
+// replay takes it as the same bytes fed as text.
+TEST(ReplayTest, FormLineHoldingACarriageReturnIsReplayedAsItsLines) {
+  const std::string start = "G21\r\nG1 X1 F600\r\n";
+  const std::string twoLines = "M5 ;aus\rM3 S255\r\n";
+  const TLineForm form{1, {}};
+  TExactRecorder asForm;
+  TReplayStream formStream(asForm);
+  formStream.Feed(start);
+  formStream.FeedForm(form, twoLines, 0, 0);
+  formStream.FeedForm(form, "G1 X2\r\n", 0, 0);
+  TExactRecorder asText;
+  const TReplayCounts textCounts = ReplayGCode(start + twoLines + "G1 X2\r\n", asText);
+  EXPECT_EQ(formStream.Finish().Lines, textCounts.Lines);
+  EXPECT_EQ(textCounts.Lines, 5u);
+  EXPECT_EQ(asForm.Events, asText.Events);
+  EXPECT_EQ(textCounts.WorkedMoves, 1u);  // the laser is on again after the M5
 }
 
 TEST(ReplayTest, LastLineWithoutLineEndIsReplayed) {
@@ -286,7 +340,46 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusal{"G4 S2\n", "Zeile 1: G4 ohne P wird nicht unterstützt"},
         TRefusal{"G1 A5\n", "Zeile 1: die Achse A wird nicht unterstützt"},
         TRefusal{"G21\nBM\x06\x02\n", "Zeile 2: Steuer- oder Sonderzeichen 0x06, keine G-Code-Textdatei"},
-        TRefusal{"G1 X1\xff\n", "Zeile 1: Steuer- oder Sonderzeichen 0xFF, keine G-Code-Textdatei"}));
+        TRefusal{"G1 X1\xff\n", "Zeile 1: Steuer- oder Sonderzeichen 0xFF, keine G-Code-Textdatei"},
+        // Codes grbl does not know; large ones match no code by wrapping.
+        TRefusal{"G4294967297 X1\n", "Zeile 1: G4294967297 wird nicht unterstützt"},
+        TRefusal{"G100000000000000000000 X1\n", "Zeile 1: G100000000000000000000 wird nicht unterstützt"},
+        TRefusal{"G21\nM4294967299\n", "Zeile 2: M4294967299 wird nicht unterstützt"},
+        TRefusal{"M999\n", "Zeile 1: M999 wird nicht unterstützt"},
+        TRefusal{"m62 P0\n", "Zeile 1: M62 wird nicht unterstützt"},
+        TRefusal{"G-1\n", "Zeile 1: G-1 wird nicht unterstützt"},
+        // Non-integer codes other than G90.1 and G91.1 (grbl's error:23).
+        TRefusal{"G0.04 X1\n", "Zeile 1: G0.04 wird nicht unterstützt"},
+        TRefusal{"G1.5 X1\n", "Zeile 1: G1.5 wird nicht unterstützt"},
+        TRefusal{"G28.1\n", "Zeile 1: G28.1 wird nicht unterstützt"},
+        TRefusal{"M3.5\n", "Zeile 1: M3.5 wird nicht unterstützt"},
+        // Two codes of one modal group (grbl's error:21), the same one twice too.
+        TRefusal{"G0 G1 X5\n", "Zeile 1: G0 und G1 in einer Zeile, zwei Befehle derselben Gruppe (Bewegungsart)"},
+        TRefusal{"G1G0X5\n", "Zeile 1: G1 und G0 in einer Zeile, zwei Befehle derselben Gruppe (Bewegungsart)"},
+        TRefusal{"G01 X1 G80\n", "Zeile 1: G01 und G80 in einer Zeile, zwei Befehle derselben Gruppe (Bewegungsart)"},
+        TRefusal{"G1 X1 F9\nG1 G1 X2\n",
+                 "Zeile 2: G1 und G1 in einer Zeile, zwei Befehle derselben Gruppe (Bewegungsart)"},
+        TRefusal{"M3 M5\n", "Zeile 1: M3 und M5 in einer Zeile, zwei Befehle derselben Gruppe (Werkzeug ein/aus)"},
+        TRefusal{"M4 S100 m3\n",
+                 "Zeile 1: M4 und M3 in einer Zeile, zwei Befehle derselben Gruppe (Werkzeug ein/aus)"},
+        TRefusal{"G4 P1 G28\n",
+                 "Zeile 1: G4 und G28 in einer Zeile, zwei Befehle derselben Gruppe (Einzelbefehle G4 und G28)"},
+        TRefusal{"M2 M30\n", "Zeile 1: M2 und M30 in einer Zeile, zwei Befehle derselben Gruppe (Programmhalt)"},
+        TRefusal{"G61 G64\n", "Zeile 1: G61 und G64 in einer Zeile, zwei Befehle derselben Gruppe (Bahnmodus)"},
+        TRefusal{"G90.1 G91.1\n",
+                 "Zeile 1: G90.1 und G91.1 in einer Zeile, zwei Befehle derselben Gruppe (Maßangabe der Bögen)"},
+        TRefusal{"G21 G21\n", "Zeile 1: G21 und G21 in einer Zeile, zwei Befehle derselben Gruppe (Maßeinheit)"}));
+
+// The codes the replay knows stand together where their groups differ, and
+// the codes it passes over may stand together.
+TEST(ReplayTest, CodesOfDifferentGroupsStandTogether) {
+  TRecorder recorder;
+  const TReplayCounts counts = ReplayGCode(
+      "G17 G21 G40 G49 G54 G61 G90 G91.1 G94 G1 X1 F100\nM3 M2 M7 M8 M9 M17 M18 M84 M106 M107\nG1.0 X2\nM05\n",
+      recorder);
+  EXPECT_EQ(counts.Lines, 4u);
+  EXPECT_EQ(recorder.Moves.back(), "work X1 Y0 > X2 Y0 F100 @3");
+}
 
 TEST(ReplayTest, OverlongLineIsRefusedWhetherWholeOrInPieces) {
   const std::string program = "G21\n;" + std::string(10 << 20, 'x') + "\nG0 X1\n";

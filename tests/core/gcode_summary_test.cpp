@@ -142,6 +142,32 @@ TEST(GCodeSummary, CountsLinesAndBytesHoweverTheTextIsCut) {
   EXPECT_EQ(empty.Bytes, 0u);
 }
 
+// grbl and Marlin end a line at a CR alone; CR LF is one line end, also
+// when it is cut between two pieces.
+TEST(GCodeSummary, CountsCarriageReturnsAsLineEndsAndCrLfOnce) {
+  struct TCase {
+    std::string Text;
+    std::uint64_t Lines;
+  };
+  const TCase cases[] = {
+      {"G21\rG90\rG01 X10 F60\rM3\rG01 X18\rM5\r", 6},
+      {"G21\r\nG90\r\nG01 X10 F60\r\nM3\r\nG01 X18\r\nM5\r\n", 6},
+      {"G21\nG90\nG01 X10 F60\nM3\nG01 X18\nM5\n", 6},
+      {"G21\rG90\r\nG01 X10 F60\n\rM3\r\r\nG01 X18\rM5", 8},  // LF CR and CR CR LF: an empty line between
+  };
+  for (const TCase& c : cases) {
+    const TGCodeSummary whole = MeasureGCodeText(c.Text, kLaser);
+    EXPECT_EQ(whole.Lines, c.Lines) << testing::PrintToString(c.Text);
+    EXPECT_EQ(whole.WorkMm, 8);
+    EXPECT_EQ(whole.TravelMm, 10);
+    TGCodeMeter meter(kLaser);
+    for (char ch : c.Text) meter.Feed(std::string_view(&ch, 1));
+    const TGCodeSummary bytewise = meter.Finish();
+    EXPECT_EQ(bytewise.Lines, c.Lines) << testing::PrintToString(c.Text);
+    EXPECT_EQ(bytewise.WorkMm, 8);
+  }
+}
+
 TEST(GCodeSummary, AFileReadInPiecesGivesWhatItsTextGives) {
   TTempFolder folder;
   std::string text;

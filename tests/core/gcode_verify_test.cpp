@@ -107,6 +107,24 @@ TEST_F(VerifyTest, RowOneIsInPlaceWithoutHomingAndOutline) {
   EXPECT_FALSE(widened.Deviations[0].ExpectedCopper);
 }
 
+// A machine ends a line at a CR alone: a program with CR line ends burns
+// where the same program with LF ends burns, and the check says so.
+TEST_F(VerifyTest, ProgramWithCarriageReturnsBurnsAsOnTheMachine) {
+  testing_support::EditPicture(job_, [](TBitmap24& p) { p.Fill(TPixel::White()); });
+  const TVerifyTarget target = VerifyTargetOf(job_);
+  for (const char* end : {"\r", "\n", "\r\n"}) {
+    std::string program;
+    for (const char* line : {"G21", "G90", "G0 X10.2 Y20.5 F3000", "M3 S255", "G1 X11.3 F1200", "M5"})
+      program += std::string(line) + end;
+    const TVerifyReport report = VerifyGCode(program, target, {});
+    EXPECT_EQ(report.Counts.Lines, 6u);
+    EXPECT_EQ(VerifyReportText(report, target),
+              "geprüft: 2 Zeilen, 1 Segmente, 1 Abweichung:\n"
+              "  Bildzeile 2 (Y20.50), Spalten 0–2: erwartet frei, bearbeitet ja, G-Code-Zeile 5\n")
+        << testing::PrintToString(end);
+  }
+}
+
 TEST_F(VerifyTest, CopperTheProgramNeverReadsIsReportedTenAtMost) {
   job_.Outline = job_.Homing = false;
   job_.Picture = TBitmap24(12, 12);  // all black: row 0 and column 0 as well

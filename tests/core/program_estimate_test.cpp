@@ -103,6 +103,40 @@ TEST(ProgramEstimate, RefusesProgramsItCannotTimeNamingTheLine) {
   EXPECT_EQ(message({"G1 X1 F100", "G1 X" + huge}), "Zeile 2: die Bewegung ist zu lang für eine Zeitschätzung");
 }
 
+// grbl refuses a G1 at a feed of 0 or below (error:22, error:4) rather than
+// run it at some rate; a travel before any F passes, as the classic
+// program's first move needs.
+TEST(ProgramEstimate, RefusesAFeedMoveAtFZeroOrBelowNamingTheLine) {
+  struct TCase {
+    std::vector<std::string> Lines;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {{"G1 X10 F0"}, "Zeile 1: G1 mit F0: der Vorschub muss über 0 liegen"},
+      {{"G1 X1 F100", "G1 X10 F-1"}, "Zeile 2: G1 mit F-1: der Vorschub muss über 0 liegen"},
+      {{"G0 X1 F-2.5", "G1 X10"}, "Zeile 2: G1 mit F-2.5: der Vorschub muss über 0 liegen"},
+      {{"M3 S255", "G1 X10"}, "Zeile 2: G1 mit eingeschaltetem Werkzeug, aber ohne Vorschub (F)"},
+      {{"G1 X10", "M3 S255", "G0 X0 F0", "G1 X5 F100"}, nullptr},  // a travel before any F, a G0 at F0
+  };
+  for (const TCase& c : cases) {
+    try {
+      const TProgramEstimate e = EstimateGCode(CrLfLines(c.Lines), {});
+      EXPECT_EQ(c.Message, nullptr) << c.Lines.back();
+      EXPECT_EQ(e.Time.Blocks, 3u);
+    } catch (const EReplayError& error) {
+      EXPECT_STREQ(error.what(), c.Message);
+    }
+  }
+}
+
+// A program with CR line ends is as many lines to the estimate as to the machine.
+TEST(ProgramEstimate, CountsTheLinesOfAProgramWithCarriageReturns) {
+  const TProgramEstimate e = EstimateGCode("G21\rG90\rG0 X10 Y12 F3000\rM3 S255\rG1 X18 F1200\rM5\r", {});
+  EXPECT_EQ(e.Counts.Lines, 6u);
+  EXPECT_EQ(e.Time.Blocks, 2u);
+  EXPECT_EQ(e.Time.ForcedStops, 2u);  // M3 after the G0, and M5 at the end
+}
+
 // The generator's own program: the feed-only figure agrees with the
 // converter's measure, and acceleration and stops only add to it.
 TEST(ProgramEstimate, WorkedExampleAgreesWithTheMeasureAtProgrammedFeeds) {

@@ -63,8 +63,6 @@ std::vector<TMeasureCase> Cases() {
       {"marlin, both ways, rapid gaps", "marlin", true, false, "0.6"},
       // A command that moves: every line of a form is matched against it anew.
       {"classic, commands with axis words", "classic", false, false, "", "", kToolModeLaser, "G01 X12 F600", "M5"},
-      // A command over two lines is written as plain text.
-      {"classic, a command of two lines", "classic", false, false, "", "", kToolModeLaser, "M3 S255\nM3 S200"},
       // The replay refuses the program at the first copper run.
       {"classic, a command the replay refuses", "classic", false, false, "", "", kToolModeLaser, "G91"},
   };

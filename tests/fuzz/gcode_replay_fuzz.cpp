@@ -1,6 +1,9 @@
 // libFuzzer target: any bytes as a G-code program. The replay either ends
 // with counts or refuses a line with an EReplayError, and it does the same
 // whether the bytes come whole or in two pieces cut where the input says.
+// An input without a CR is replayed three times more, its LFs turned into
+// CRs alone and into CR LF (cut in two pieces, a CR LF cut between them
+// too): lines end at each as at an LF, so the outcome is the same.
 // The moves are placed into a small cell frame, as --verify and --backplot
 // place them, so their arithmetic meets the same odd numbers.
 #include <cstdint>
@@ -54,11 +57,32 @@ std::string Replay(std::string_view first, std::string_view second) {
   }
 }
 
+// The bytes with every LF written as lineEnd.
+std::string WithLineEnds(std::string_view bytes, std::string_view lineEnd) {
+  std::string text;
+  for (const char c : bytes) {
+    if (c == '\n') text += lineEnd;
+    else text += c;
+  }
+  return text;
+}
+
+std::string ReplayCut(std::string_view bytes, std::size_t cut) {
+  cut %= bytes.size() + 1;
+  return Replay(bytes.substr(0, cut), bytes.substr(cut));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
-  if (Replay(bytes, {}) != Replay(bytes.substr(0, cut), bytes.substr(cut))) std::abort();
+  const std::size_t cut = size == 0 ? 0 : data[0];
+  const std::string whole = Replay(bytes, {});
+  if (whole != ReplayCut(bytes, cut)) std::abort();
+  if (bytes.find('\r') != std::string_view::npos) return 0;
+  const std::string carriageReturns = WithLineEnds(bytes, "\r");
+  const std::string crLf = WithLineEnds(bytes, "\r\n");
+  if (Replay(carriageReturns, {}) != whole || ReplayCut(carriageReturns, cut) != whole) std::abort();
+  if (ReplayCut(crLf, cut) != whole || ReplayCut(crLf, cut + 1) != whole) std::abort();
   return 0;
 }

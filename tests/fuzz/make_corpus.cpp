@@ -51,5 +51,18 @@ int main(int argc, char** argv) {
         "Laser-ein Kommando: M3 S255\nLaser-aus Kommando: M5\nX-Offset: 10\nY-Offset: 20\nZ-Offset: 5\n"
         "Max Acceleration: M201 X500 Y500\nDefault Acceleration: M204 S500\n");
   Write(root / "parameter_file", "windows.ini", "X-Offset:10\r\nNotiz: Y-Offset: 3\r\nZ-Off\rset: 1\r\n\x1AX-Offset: 9\r\n");
+
+  // Programs as grbl and Marlin split them: CR alone, CR LF and LF mixed, a
+  // NUL inside a line, and the codes and code pairs the replay refuses.
+  const std::vector<std::pair<std::string, std::string>> programs = {
+      {"cr_only.gcode", "G21\rG90\rG0 X10 Y12 F3000\rM3 S255\rG1 X18 F1200\rM5\r"},
+      {"mixed_ends.gcode", "G21\r\nG90\rG0 X1 Y1 F3000\n\rM3 S255\r\r\nG1 X5 F1200\rM5 ;aus\rM3 S255\r\nG1 X9\nM5"},
+      {"nul.gcode", std::string("G21\r\nG1 X1 F100\r\nM3 S9") + '\0' + "M5\r\nG1 X2\r\n"},
+      {"codes.gcode", "G1 X1 F100\nG1.0 X2\nG90.1 G17 G21\nM3 M7 M106\nG1 X3 F0\nG0 G1 X5\nM3 M5\nG0.04\nM4294967299\n"},
+  };
+  for (const auto& [name, program] : programs) {
+    Write(root / "gcode_replay", name, program);
+    Write(root / "estimate", name, std::string(1, static_cast<char>(name.size())) + program);  // settings from the name
+  }
   return 0;
 }

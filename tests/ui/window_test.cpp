@@ -847,6 +847,19 @@ class TWindowTest : public QObject {
     QVERIFY(form_->isVisible());
   }
 
+  void commandWithALineEndIsShownAndNothingIsWritten() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    Edit("Edit9")->setText(File("aus.gcode"));
+    Edit("Edit13")->setText("M5 ;aus\rM3 S255");
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList{"Laser-aus Kommando enthält an Stelle 8 das Steuerzeichen 0x0D, an dem die "
+                                          "Steuerung die Zeile beendet oder abbricht; ein Kommando muss eine Zeile "
+                                          "bleiben."});
+    QVERIFY(!QFile::exists(File("aus.gcode")));
+    QVERIFY(form_->isVisible());
+  }
+
   void runThatCannotWriteLeavesTheWindowOpen() {
     StartFormWithParameters();
     Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
