@@ -89,8 +89,9 @@ struct TBandPlanOptions {
   double PitchY = 1;  // mm per row
 };
 
-// Memory: 72 bytes per band (TBand); while planning, in addition some
-// 50 bytes per band for the order and two rows' runs (16 bytes per run).
+// Memory: 64 bytes per band (TBand). While planning, in addition up to
+// about 130 bytes per band (the order's grid of ends and the ordered copy)
+// and two rows' runs (20 bytes per run); the picture is not copied.
 struct TBandPlan {
   std::int32_t Width = 0;
   std::int32_t Height = 0;
