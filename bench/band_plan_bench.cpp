@@ -210,6 +210,15 @@ void BM_ResampleBoard(benchmark::State& state) {
   state.counters["copper_gained"] = static_cast<double>(result.CopperGained);
 }
 
+void Report(benchmark::State& state, const std::string& way, const TCost& cost, double floorSeconds) {
+  state.counters[way + "_copper_mm"] = cost.CopperMm;
+  state.counters[way + "_step_mm"] = cost.StepMm;
+  state.counters[way + "_travel_mm"] = cost.TravelMm;
+  state.counters[way + "_lines"] = static_cast<double>(cost.Lines);
+  state.counters[way + "_s"] = cost.Seconds;
+  state.counters[way + "_x_floor"] = cost.Seconds / floorSeconds;
+}
+
 // Once per picture: the bands' and the rows' lengths and times.
 void BM_CostModel(benchmark::State& state, TPictureSource source) {
   const TPictureAtPitch& picture = source();
@@ -221,18 +230,8 @@ void BM_CostModel(benchmark::State& state, TPictureSource source) {
   }
   const double floorSeconds = bands.CopperMm / (kLaserFeed / 60);
   state.counters["floor_s"] = floorSeconds;
-  state.counters["bands_copper_mm"] = bands.CopperMm;
-  state.counters["bands_step_mm"] = bands.StepMm;
-  state.counters["bands_travel_mm"] = bands.TravelMm;
-  state.counters["bands_strokes"] = static_cast<double>(bands.Lines);
-  state.counters["bands_s"] = bands.Seconds;
-  state.counters["bands_x_floor"] = bands.Seconds / floorSeconds;
-  state.counters["rows_copper_mm"] = rows.CopperMm;
-  state.counters["rows_step_mm"] = rows.StepMm;
-  state.counters["rows_travel_mm"] = rows.TravelMm;
-  state.counters["rows_lines"] = static_cast<double>(rows.Lines);
-  state.counters["rows_s"] = rows.Seconds;
-  state.counters["rows_x_floor"] = rows.Seconds / floorSeconds;
+  Report(state, "bands", bands, floorSeconds);
+  Report(state, "rows", rows, floorSeconds);
 }
 
 BENCHMARK_CAPTURE(BM_PlanBands, Board, &Board)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -13,23 +12,14 @@
 
 #include "pcb_drawing.h"
 #include "raster/band_plan_cursor.h"
+#include "support/cell_rows.h"
 
 namespace leiterbahn {
 namespace {
 
-// A picture as rows of text: '#' copper, anything else free.
-using TRows = std::vector<std::string>;
-
-TClassedPicture ClassesOf(const TRows& rows) {
-  const auto height = static_cast<std::int32_t>(rows.size());
-  const auto width = static_cast<std::int32_t>(rows.empty() ? 0 : rows[0].size());
-  TBitmap24 picture(width, height);
-  picture.Fill(TPixel::White());
-  for (std::int32_t y = 0; y < height; ++y)
-    for (std::int32_t x = 0; x < width; ++x)
-      if (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') picture.SetPixel(x, y, TPixel::Black());
-  return TClassedPicture::Of(picture, TPixelClassifier(128));
-}
+using testing_support::ClassesOf;
+using testing_support::RandomRuns;
+using testing_support::TRows;
 
 TRows Blank(std::int32_t width, std::int32_t height) {
   return TRows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '.'));
@@ -66,21 +56,6 @@ TRows Spiral(std::int32_t side) {
       rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = '#';
     }
     dx = -std::exchange(dy, dx);  // a right turn, rows growing downwards
-  }
-  return rows;
-}
-
-// Runs of copper and free cells of 1 to maxRun cells, row by row.
-TRows RandomRuns(std::int32_t width, std::int32_t height, std::int32_t maxRun, unsigned seed) {
-  std::mt19937 random(seed);
-  TRows rows = Blank(width, height);
-  for (auto& row : rows) {
-    bool copper = random() % 2 == 0;
-    for (std::int32_t x = 0; x < width; copper = !copper) {
-      const std::int32_t end = std::min(width, x + 1 + static_cast<std::int32_t>(random() % maxRun));
-      for (; x < end; ++x)
-        if (copper) row[static_cast<std::size_t>(x)] = '#';
-    }
   }
   return rows;
 }
@@ -252,11 +227,16 @@ TEST(BandPlan, WorksAlongXWhenAColumnWouldHaveTwoRuns) {
   EXPECT_EQ(WalkAndCheck(zigzag).Strokes, 40);
 }
 
-std::string Described(const TBand& band) {
-  std::ostringstream text;
-  text << (band.Axis == TScanAxis::X ? "X" : "Y") << " rows " << band.FirstRow << "-" << band.LastRow << " columns "
-       << band.FirstColumn << "-" << band.LastColumn;
-  return text.str();
+// The bands as FindBands gives them, each as its axis, rows and columns.
+std::vector<std::string> Bands(const TRows& rows) {
+  std::vector<std::string> bands;
+  for (const TBand& band : FindBands(ClassesOf(rows))) {
+    std::ostringstream text;
+    text << (band.Axis == TScanAxis::X ? "X" : "Y") << " rows " << band.FirstRow << "-" << band.LastRow
+         << " columns " << band.FirstColumn << "-" << band.LastColumn;
+    bands.push_back(text.str());
+  }
+  return bands;
 }
 
 // Where arms merge the rows below start a band of their own, and where
@@ -269,15 +249,11 @@ TEST(BandPlan, StartsNewBandsWherePiecesMergeOrFork) {
       "..#......",
       "..#......",
   };
-  std::vector<std::string> bands;
-  for (const TBand& band : FindBands(ClassesOf(merging))) bands.push_back(Described(band));
-  EXPECT_EQ(bands, (std::vector<std::string>{"Y rows 0-2 columns 0-1", "Y rows 0-2 columns 3-4",
+  EXPECT_EQ(Bands(merging), (std::vector<std::string>{"Y rows 0-2 columns 0-1", "Y rows 0-2 columns 3-4",
                                              "X rows 0-2 columns 6-8", "Y rows 3-4 columns 2-2"}));
 
   const TRows forking = {"..#..", "..#..", ".#.#.", "#...#"};
-  bands.clear();
-  for (const TBand& band : FindBands(ClassesOf(forking))) bands.push_back(Described(band));
-  EXPECT_EQ(bands, (std::vector<std::string>{"Y rows 0-1 columns 2-2", "X rows 2-3 columns 0-1",
+  EXPECT_EQ(Bands(forking), (std::vector<std::string>{"Y rows 0-1 columns 2-2", "X rows 2-3 columns 0-1",
                                              "X rows 2-3 columns 3-4"}));
 }
 

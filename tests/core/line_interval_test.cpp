@@ -4,38 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/cell_rows.h"
+
 namespace leiterbahn {
 namespace {
 
-// A picture as rows of text: '#' copper, anything else free.
-using TRows = std::vector<std::string>;
-
-TClassedPicture ClassesOf(const TRows& rows) {
-  const auto height = static_cast<std::int32_t>(rows.size());
-  const auto width = static_cast<std::int32_t>(rows.empty() ? 0 : rows[0].size());
-  TBitmap24 picture(width, height);
-  picture.Fill(TPixel::White());
-  for (std::int32_t y = 0; y < height; ++y)
-    for (std::int32_t x = 0; x < width; ++x)
-      if (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') picture.SetPixel(x, y, TPixel::Black());
-  return TClassedPicture::Of(picture, TPixelClassifier(128));
-}
-
-TRows RowsOf(const TClassedPicture& classes) {
-  TRows rows;
-  for (std::int32_t y = 0; y < classes.Height(); ++y) {
-    std::string row;
-    for (std::int32_t x = 0; x < classes.Width(); ++x)
-      row += classes.Row(y).At(x) == TPixelClass::Copper ? '#' : '.';
-    rows.push_back(row);
-  }
-  return rows;
-}
+using testing_support::ClassesOf;
+using testing_support::RandomRuns;
+using testing_support::RowsOf;
+using testing_support::TRows;
 
 struct TSmallCase {
   std::string Name;
@@ -116,20 +97,6 @@ TIntervalPicture ResampledCellByCell(const TClassedPicture& classes, double pitc
       result.CopperGained += !isCopper && after;
     }
   return result;
-}
-
-TRows RandomRuns(std::int32_t width, std::int32_t height, std::int32_t maxRun, unsigned seed) {
-  std::mt19937 random(seed);
-  TRows rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), '.'));
-  for (auto& row : rows) {
-    bool copper = random() % 2 == 0;
-    for (std::int32_t x = 0; x < width; copper = !copper) {
-      const std::int32_t end = std::min(width, x + 1 + static_cast<std::int32_t>(random() % maxRun));
-      for (; x < end; ++x)
-        if (copper) row[static_cast<std::size_t>(x)] = '#';
-    }
-  }
-  return rows;
 }
 
 // The fast path (runs found a word at a time) gives the rule's cells and
