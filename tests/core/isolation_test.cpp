@@ -230,5 +230,174 @@ INSTANTIATE_TEST_SUITE_P(Pictures, IsolationCases,
                                   std::to_string(std::get<2>(info.param)) + "Rings";
                          });
 
+// The proof finds what is wrong with moves made by hand: a move across a
+// track works its copper, a ring left open joins what it should part, and a
+// diagonal line of worked cells touching only at corners parts nothing;
+// three cells wide it does.
+struct TProofCase {
+  const char* Name;
+  std::vector<TRect> Copper;
+  std::vector<TStripe> Stripes;
+  double Beam;
+  std::int64_t WorkedCopper;
+  std::int64_t Joined;
+};
+
+class ProofCases : public testing::TestWithParam<TProofCase> {};
+
+TEST_P(ProofCases, FindsWorkedCopperAndJoinedRegions) {
+  const TProofCase& testCase = GetParam();
+  const TCopperRegions regions = TCopperRegions::Of(Classed(PictureOf(20, 20, testCase.Copper)));
+  const TIsolationProof proof = ProveIsolation(regions, testCase.Stripes, testCase.Beam, {1, 1});
+  EXPECT_EQ(proof.WorkedCopperCount, testCase.WorkedCopper);
+  EXPECT_EQ(proof.JoinedCount, testCase.Joined);
+  EXPECT_EQ(proof.Isolated(), testCase.WorkedCopper == 0 && testCase.Joined == 0);
+}
+
+std::vector<TStripe> Square(double left, double top, double right, double bottom) {
+  return {{{left, top}, {right, top}}, {{right, top}, {right, bottom}}, {{right, bottom}, {left, bottom}},
+          {{left, bottom}, {left, top}}};
+}
+
+std::vector<TStripe> OpenSquare(double left, double top, double right, double bottom) {
+  std::vector<TStripe> sides = Square(left, top, right, bottom);
+  sides.pop_back();
+  return sides;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandMadeMoves, ProofCases,
+    testing::Values(
+        // a move along row 10's centres over a track of columns 5 ... 14: its 10 cells
+        TProofCase{"MoveAcrossATrack", {{5, 10, 10, 1}}, {{{0, 10.5}, {20, 10.5}}}, 0.5, 10, 0},
+        // a beam of 1 reaches the track's row centres only at distance 0.5 exactly: on the safe side, worked
+        TProofCase{"MoveTouchingCentres", {{5, 10, 10, 1}}, {{{0, 10}, {20, 10}}}, 1, 10, 0},
+        TProofCase{"ClosedSquareBetweenTwoPads", {{8, 8, 4, 4}, {0, 0, 2, 2}}, Square(6, 6, 14, 14), 1.5, 0, 0},
+        TProofCase{"OpenSquareBetweenTwoPads", {{8, 8, 4, 4}, {0, 0, 2, 2}},
+                   OpenSquare(6, 6, 14, 14), 1.5, 0, 1},
+        TProofCase{"DiagonalLineOneCellWide", {{3, 3, 1, 1}, {15, 15, 1, 1}}, {{{-1, 21}, {21, -1}}}, 0.8, 0, 1},
+        TProofCase{"DiagonalLineThreeCellsWide", {{3, 3, 1, 1}, {15, 15, 1, 1}}, {{{-1, 21}, {21, -1}}}, 1.5, 0, 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// A joined pair names both regions' places: the narrowest place of a gap
+// below the beam, or else each region's first cell.
+TEST(IsolationProof, NamesWhereJoinedRegionsLie) {
+  const TCopperRegions regions =
+      TCopperRegions::Of(Classed(PictureOf(20, 20, {{2, 2, 3, 3}, {6, 2, 3, 3}, {2, 15, 2, 2}})));
+  const TIsolationProof proof = ProveIsolation(regions, {}, 1.5, {0.5, 0.25});
+  ASSERT_EQ(proof.JoinedCount, 3);
+  ASSERT_EQ(proof.Joined.size(), 3u);
+  EXPECT_EQ(proof.Joined[0].First, 0);
+  EXPECT_EQ(proof.Joined[0].Second, 1);
+  ASSERT_TRUE(proof.Joined[0].Gap.has_value());
+  EXPECT_DOUBLE_EQ(*proof.Joined[0].Gap, 0.5);
+  EXPECT_EQ(proof.Joined[0].FirstAt, (TPicturePoint{4.5 * 0.5, 2.5 * 0.25}));
+  EXPECT_EQ(proof.Joined[0].SecondAt, (TPicturePoint{6.5 * 0.5, 2.5 * 0.25}));
+  EXPECT_EQ(proof.Joined[1].Second, 2);
+  EXPECT_FALSE(proof.Joined[1].Gap.has_value());
+  EXPECT_EQ(proof.Joined[1].SecondAt, (TPicturePoint{2.5 * 0.5, 15.5 * 0.25}));
+}
+
+double AreaOf(const std::vector<TPicturePoint>& points) {  // > 0: anticlockwise with Y upwards
+  double twice = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TPicturePoint a = points[i], b = points[(i + 1) % points.size()];
+    twice += a.X * b.Y - b.X * a.Y;
+  }
+  return twice / 2;
+}
+
+// Seen from above, conventional milling keeps the copper on the tool's
+// left: anticlockwise around copper, clockwise inside a hole of copper;
+// climbing the other way. A mirroring placement keeps that sense.
+TEST(IsolationRings, RunConventionalOrClimbingAsAskedOnTheMachine) {
+  const TClassedPicture classes = Classed(PictureOf(40, 40, kSquareRingWithIsland));
+  const TCopperRegions regions = TCopperRegions::Of(classes);
+  for (const auto direction : {TMillingDirection::Conventional, TMillingDirection::Climb}) {
+    TIsolationSettings settings;
+    settings.Beam = kBeam;
+    settings.Pitches = kPitches;
+    settings.Direction = direction;
+    const auto rings = IsolationRings(classes, regions, settings);
+    ASSERT_EQ(rings.size(), 3u);  // around the ring, inside its hole, around the island
+    const double sense = direction == TMillingDirection::Conventional ? 1 : -1;
+    TPictureToMachine mirrored;
+    mirrored.YFromY = 1;
+    for (const auto& placement : {TPictureToMachine{}, mirrored}) {
+      int aroundCopper = 0;
+      for (const TIsolationRing& ring : MappedToMachine(rings, placement)) {
+        aroundCopper += AreaOf(ring.Points) * sense > 0 ? 1 : 0;
+      }
+      EXPECT_EQ(aroundCopper, 2);
+    }
+  }
+}
+
+// Regions apart are worked nearest next from the start, each ring from its
+// point nearest where the tool stands, and a mapped ring still starts there.
+TEST(IsolationRings, FollowEachOtherNearestNext) {
+  const TClassedPicture classes = Classed(PictureOf(60, 20, {{5, 8, 4, 4}, {25, 8, 4, 4}, {45, 8, 4, 4}}));
+  const TCopperRegions regions = TCopperRegions::Of(classes);
+  TIsolationSettings settings;
+  settings.Rings = 2;
+  settings.Beam = kBeam;
+  settings.Pitches = kPitches;
+  settings.Start = {3.0, 0.4};
+  const auto rings = IsolationRings(classes, regions, settings);
+  std::vector<std::pair<std::int32_t, std::int32_t>> order;
+  for (const TIsolationRing& ring : rings) order.emplace_back(ring.Region, ring.Level);
+  EXPECT_EQ(order, (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 1}, {2, 2}, {1, 1}, {1, 2}, {0, 1}, {0, 2}}));
+  TPicturePoint at = settings.Start;
+  for (const TIsolationRing& ring : rings) {
+    for (const TPicturePoint& point : ring.Points)
+      EXPECT_LE(std::hypot(ring.Points.front().X - at.X, ring.Points.front().Y - at.Y),
+                std::hypot(point.X - at.X, point.Y - at.Y));
+    at = ring.Points.front();
+  }
+  TPictureToMachine placement;
+  placement.X0 = 10;
+  placement.YFromY = 1;
+  const auto placed = MappedToMachine(rings, placement);
+  EXPECT_EQ(placed[0].Points.front(), placement.Apply(rings[0].Points.front()));
+}
+
+// Copper regions: cells joined at an edge or a corner are one, numbered by
+// their first cells from the top.
+TEST(CopperRegions, JoinCellsAtEdgesAndCorners) {
+  const TCopperRegions regions = TCopperRegions::Of(
+      Classed(PictureOf(70, 12, {{1, 1, 3, 1}, {4, 2, 1, 1}, {3, 3, 1, 1}, {10, 1, 1, 1}, {64, 0, 6, 1}, {8, 5, 2, 6}})));
+  ASSERT_EQ(regions.Count(), 4);
+  EXPECT_EQ(regions.FirstCellOf(0), (TCell{64, 0}));
+  EXPECT_EQ(regions.FirstCellOf(1), (TCell{1, 1}));
+  EXPECT_EQ(regions.RegionAt(3, 3), 1);   // below (4, 2), which touches (3, 1) at a corner
+  EXPECT_EQ(regions.RegionAt(10, 1), 2);
+  EXPECT_EQ(regions.RegionAt(9, 10), 3);
+  EXPECT_EQ(regions.RegionAt(5, 2), -1);
+  EXPECT_EQ(regions.NearestRegion({10.5, 3.5}, 3, {1, 1}), 2);  // (10, 1) is 1.5 away, (9, 5) 1.5 + ...
+  EXPECT_EQ(regions.NearestRegion({30, 6}, 3, {1, 1}), -1);
+}
+
+// The demo board at 600 dpi: two rings of a 0.1 mm beam touch no copper, and
+// only pairs of regions closer than the beam stay joined.
+TEST(IsolationRings, IsolateTheDemoBoardButItsNarrowGaps) {
+  const TClassedPicture classes = Classed(demo::DrawPcbBoard(945, 709, 600, 1));
+  const TCopperRegions regions = TCopperRegions::Of(classes);
+  TIsolationSettings settings;
+  settings.Rings = 2;
+  settings.Beam = 0.1;
+  settings.Pitches = {25.4 / 600, 25.4 / 600};
+  const auto rings = IsolationRings(classes, regions, settings);
+  const TIsolationProof proof = ProveIsolation(regions, StripesOf(rings), settings.Beam, settings.Pitches);
+  EXPECT_GT(regions.Count(), 5);
+  EXPECT_FALSE(rings.empty());
+  EXPECT_EQ(proof.WorkedCopperCount, 0);
+  std::set<TRegionPair> narrow;
+  for (const TNarrowGap& gap : NarrowGaps(regions, settings.Pitches, settings.Beam)) narrow.insert({gap.First, gap.Second});
+  for (const TJoinedRegions& joined : proof.Joined) {
+    EXPECT_TRUE(joined.Gap.has_value());
+    EXPECT_TRUE(narrow.count({joined.First, joined.Second}) == 1);
+  }
+}
+
 }  // namespace
 }  // namespace leiterbahn
