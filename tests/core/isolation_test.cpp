@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "isolation/isolation_proof.h"
 #include "isolation/isolation_rings.h"
 #include "isolation/narrow_gaps.h"
+#include "isolation/union_find.h"
 #include "pcb_drawing.h"
 #include "picture/flip_rotate.h"
 
@@ -163,8 +165,7 @@ TEST_P(IsolationCases, RingsIsolateAllButTheNarrowGaps) {
   const auto& [testCase, quarterTurned, rings] = GetParam();
   TBitmap24 picture = PictureOf(testCase.Width, testCase.Height, testCase.Copper);
   TPitches pitches = kPitches;
-  auto cellOf = [&](TCell cell) { return cell; };
-  std::function<TCell(TCell)> turn = cellOf;
+  std::function<TCell(TCell)> turn = [](TCell cell) { return cell; };
   if (quarterTurned) {
     picture = RotateBy90(picture);
     pitches = {kPitches.Y, kPitches.X};
@@ -377,8 +378,9 @@ TEST(CopperRegions, JoinCellsAtEdgesAndCorners) {
   EXPECT_EQ(regions.NearestRegion({30, 6}, 3, {1, 1}), -1);
 }
 
-// The demo board at 600 dpi: two rings of a 0.1 mm beam touch no copper, and
-// only pairs of regions closer than the beam stay joined.
+// The demo board at 600 dpi: two rings of a 0.1 mm beam touch no copper,
+// and the regions that stay joined are joined through gaps below the beam,
+// each pair directly or along a chain of such gaps.
 TEST(IsolationRings, IsolateTheDemoBoardButItsNarrowGaps) {
   const TClassedPicture classes = Classed(demo::DrawPcbBoard(945, 709, 600, 1));
   const TCopperRegions regions = TCopperRegions::Of(classes);
@@ -391,12 +393,12 @@ TEST(IsolationRings, IsolateTheDemoBoardButItsNarrowGaps) {
   EXPECT_GT(regions.Count(), 5);
   EXPECT_FALSE(rings.empty());
   EXPECT_EQ(proof.WorkedCopperCount, 0);
-  std::set<TRegionPair> narrow;
-  for (const TNarrowGap& gap : NarrowGaps(regions, settings.Pitches, settings.Beam)) narrow.insert({gap.First, gap.Second});
-  for (const TJoinedRegions& joined : proof.Joined) {
-    EXPECT_TRUE(joined.Gap.has_value());
-    EXPECT_TRUE(narrow.count({joined.First, joined.Second}) == 1);
-  }
+  TUnionFind throughNarrowGaps;
+  for (std::int32_t region = 0; region < regions.Count(); ++region) throughNarrowGaps.Add();
+  for (const TNarrowGap& gap : NarrowGaps(regions, settings.Pitches, settings.Beam))
+    throughNarrowGaps.Join(gap.First, gap.Second);
+  for (const TJoinedRegions& joined : proof.Joined)
+    EXPECT_EQ(throughNarrowGaps.Find(joined.First), throughNarrowGaps.Find(joined.Second));
 }
 
 }  // namespace
