@@ -1,7 +1,7 @@
 // TCopperRegions: the connected pieces of copper of a classed picture, each
 // with its number, kept as runs of copper cells per row with the region of
-// each run (12 bytes a run: about 2.5 times the classes' bits on the large
-// board, where a label per cell would be 32 times).
+// each run (12 bytes a run: 2.9 MiB on the large board, under its classes'
+// 4.5 MB, where a label per cell would take 32 times the classes).
 //
 // Copper cells that touch only at a corner belong to one region: the union
 // of their squares is connected, and a burn that keeps them apart would

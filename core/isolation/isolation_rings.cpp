@@ -91,6 +91,33 @@ void StartNearest(TIsolationRing& ring, TPicturePoint& from) {
   from = ring.Points.front();
 }
 
+// cluster -> level - 1 -> its rings
+using TRingsByCluster = std::map<std::int32_t, std::vector<std::vector<TIsolationRing>>>;
+
+// Clusters nearest-next from start, each level by level, the rings of a
+// level nearest-next.
+std::vector<TIsolationRing> InWorkingOrder(TRingsByCluster& byCluster, TPicturePoint start) {
+  std::vector<std::vector<std::vector<TIsolationRing>>*> clusterRings;
+  std::vector<TPicturePoint> clusterPoints;  // where a cluster is: the first point of a ring nearest its copper
+  for (auto& [cluster, levels] : byCluster) {
+    const auto firstLevel = std::find_if(levels.begin(), levels.end(), [](const auto& rings) { return !rings.empty(); });
+    clusterRings.push_back(&levels);
+    clusterPoints.push_back(firstLevel->front().Points.front());
+  }
+  std::vector<TIsolationRing> ordered;
+  TPicturePoint at = start;
+  for (auto clustersLeft = AllOf(clusterRings.size()); !clustersLeft.empty();) {
+    const std::size_t cluster = TakeNearest(clustersLeft, [&](std::size_t i) { return clusterPoints[i]; }, at);
+    for (auto& rings : *clusterRings[cluster])
+      for (auto ringsLeft = AllOf(rings.size()); !ringsLeft.empty();) {
+        const std::size_t ring = TakeNearest(ringsLeft, [&](std::size_t i) { return rings[i].Points.front(); }, at);
+        StartNearest(rings[ring], at);
+        ordered.push_back(std::move(rings[ring]));
+      }
+  }
+  return ordered;
+}
+
 }  // namespace
 
 // ClipperLib offsets all outlines at once and joins what overlaps, which
@@ -103,8 +130,7 @@ std::vector<TIsolationRing> IsolationRings(const TClassedPicture& classes, const
   ClipperLib::ClipperOffset offset(2.0, ArcTolerance(settings) * kUnitsPerMm);
   offset.AddPaths(CopperOutlines(classes, settings.Pitches), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
   TUnionFind clusters = ClustersOf(regions, settings);
-  // cluster -> level - 1 -> its rings
-  std::map<std::int32_t, std::vector<std::vector<TIsolationRing>>> byCluster;
+  TRingsByCluster byCluster;
   for (std::int32_t level = 1; level <= settings.Rings; ++level) {
     const double distance = (level - 0.5) * settings.Beam - kInsideByMm;
     ClipperLib::Paths paths;
@@ -118,25 +144,7 @@ std::vector<TIsolationRing> IsolationRings(const TClassedPicture& classes, const
       levels[static_cast<std::size_t>(level) - 1].push_back(std::move(ring));
     }
   }
-  std::vector<std::vector<std::vector<TIsolationRing>>*> clusterRings;
-  std::vector<TPicturePoint> clusterPoints;  // where a cluster is: the first point of a ring nearest its copper
-  for (auto& [cluster, levels] : byCluster) {
-    const auto firstLevel = std::find_if(levels.begin(), levels.end(), [](const auto& rings) { return !rings.empty(); });
-    clusterRings.push_back(&levels);
-    clusterPoints.push_back(firstLevel->front().Points.front());
-  }
-  std::vector<TIsolationRing> ordered;
-  TPicturePoint at = settings.Start;
-  for (auto clustersLeft = AllOf(clusterRings.size()); !clustersLeft.empty();) {
-    const std::size_t cluster = TakeNearest(clustersLeft, [&](std::size_t i) { return clusterPoints[i]; }, at);
-    for (auto& rings : *clusterRings[cluster])
-      for (auto ringsLeft = AllOf(rings.size()); !ringsLeft.empty();) {
-        const std::size_t ring = TakeNearest(ringsLeft, [&](std::size_t i) { return rings[i].Points.front(); }, at);
-        StartNearest(rings[ring], at);
-        ordered.push_back(std::move(rings[ring]));
-      }
-  }
-  return ordered;
+  return InWorkingOrder(byCluster, settings.Start);
 }
 
 std::vector<TIsolationRing> MappedToMachine(std::vector<TIsolationRing> rings, const TPictureToMachine& placement) {

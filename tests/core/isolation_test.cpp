@@ -374,7 +374,7 @@ TEST(CopperRegions, JoinCellsAtEdgesAndCorners) {
   EXPECT_EQ(regions.RegionAt(10, 1), 2);
   EXPECT_EQ(regions.RegionAt(9, 10), 3);
   EXPECT_EQ(regions.RegionAt(5, 2), -1);
-  EXPECT_EQ(regions.NearestRegion({10.5, 3.5}, 3, {1, 1}), 2);  // (10, 1) is 1.5 away, (9, 5) 1.5 + ...
+  EXPECT_EQ(regions.NearestRegion({10.5, 3.5}, 3, {1, 1}), 2);  // (10, 1) lies 1.5 away, (9, 5) farther
   EXPECT_EQ(regions.NearestRegion({30, 6}, 3, {1, 1}), -1);
 }
 
