@@ -6,6 +6,7 @@
 #   job      picture, io
 #   raster   job, picture, io
 #   machine  job, picture, io (never the raster writer)
+#   isolation job, picture, io
 # Prints every include that breaks a rule and exits 1 if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/../core"
@@ -16,6 +17,7 @@ declare -A allowed=(
   [job]="job picture io"
   [raster]="raster job picture io"
   [machine]="machine job picture io"
+  [isolation]="isolation job picture io"
 )
 
 broken=0

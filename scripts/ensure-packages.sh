@@ -1,9 +1,10 @@
 # Sourced by run.sh and test.sh: installs the Debian packages the build needs
 # when any of them is missing (apt-get update once, then one install).
 # The fonts are the window's sans-serif fallback, also on the offscreen platform;
-# libpng writes the back-plot pictures, qt6-translations-l10n holds Qt's German texts.
+# libpng writes the back-plot pictures, qt6-translations-l10n holds Qt's German texts,
+# libpolyclipping-dev (ClipperLib) offsets the isolation rings.
 leiterbahn_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev locales libpng-dev qt6-translations-l10n
-                     fonts-dejavu-core fonts-dejavu-extra)
+                     libpolyclipping-dev fonts-dejavu-core fonts-dejavu-extra)
 
 ensure_packages() {
   local missing=()

@@ -1,0 +1,158 @@
+#include "isolation/isolation_rings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "isolation/copper_outlines.h"
+#include "isolation/narrow_gaps.h"
+#include "isolation/union_find.h"
+
+namespace leiterbahn {
+
+namespace {
+
+double SquaredDistance(TPicturePoint a, TPicturePoint b) {
+  return (a.X - b.X) * (a.X - b.X) + (a.Y - b.Y) * (a.Y - b.Y);
+}
+
+// How far ClipperLib's round joins may lie inside the true arc, in mm: a
+// tenth of the beam keeps the pieces short, an eighth of a cell keeps the
+// stripe off the centres of copper cells (and off a grid of quarter cells)
+// at a corner of copper.
+double ArcTolerance(const TIsolationSettings& settings) {
+  return std::min(settings.Beam / 10, std::min(settings.Pitches.X, settings.Pitches.Y) / 8);
+}
+
+// Each ring runs this much nearer the copper than (k - 1/2) * beam, so that
+// the rings of two regions exactly a beam apart stay two rings, which
+// ClipperLib would join where they touch; far below anything a beam burns.
+constexpr double kInsideByMm = 1e-5;
+
+std::vector<TIsolationRing> RingsOfLevel(const ClipperLib::Paths& paths, std::int32_t level) {
+  std::vector<TIsolationRing> rings;
+  for (const ClipperLib::Path& path : paths) {
+    TIsolationRing ring;
+    ring.Level = level;
+    ring.Points.reserve(path.size());
+    for (const ClipperLib::IntPoint& point : path) ring.Points.push_back(PictureMmOf(point));
+    rings.push_back(std::move(ring));
+  }
+  return rings;
+}
+
+// The region nearest a ring's first point, which lies about the ring's
+// distance from the copper.
+std::int32_t RegionNearest(const TCopperRegions& regions, const TIsolationRing& ring, double distance,
+                           TPitches pitches) {
+  double reach = distance + 2 * std::max(pitches.X, pitches.Y);
+  for (;;) {
+    const std::int32_t region = regions.NearestRegion(ring.Points.front(), reach, pitches);
+    if (region >= 0) return region;
+    reach *= 2;
+  }
+}
+
+// Regions whose gap is below the diameter of the last rings: their outer
+// rings may merge.
+TUnionFind ClustersOf(const TCopperRegions& regions, const TIsolationSettings& settings) {
+  TUnionFind clusters;
+  for (std::int32_t region = 0; region < regions.Count(); ++region) clusters.Add();
+  for (const TNarrowGap& gap : NarrowGaps(regions, settings.Pitches, (2 * settings.Rings - 1) * settings.Beam))
+    clusters.Join(gap.First, gap.Second);
+  return clusters;
+}
+
+// Takes the item of left whose point(item) lies nearest from out of left.
+template <typename PointOf>
+std::size_t TakeNearest(std::vector<std::size_t>& left, PointOf point, TPicturePoint from) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < left.size(); ++i)
+    if (SquaredDistance(point(left[i]), from) < SquaredDistance(point(left[best]), from)) best = i;
+  const std::size_t item = left[best];
+  left[best] = left.back();
+  left.pop_back();
+  return item;
+}
+
+std::vector<std::size_t> AllOf(std::size_t count) {
+  std::vector<std::size_t> items(count);
+  for (std::size_t i = 0; i < count; ++i) items[i] = i;
+  return items;
+}
+
+// Lets the ring start at its point nearest from; from stays, as the ring
+// ends where it starts.
+void StartNearest(TIsolationRing& ring, TPicturePoint& from) {
+  std::size_t nearest = 0;
+  for (std::size_t i = 1; i < ring.Points.size(); ++i)
+    if (SquaredDistance(ring.Points[i], from) < SquaredDistance(ring.Points[nearest], from)) nearest = i;
+  std::rotate(ring.Points.begin(), ring.Points.begin() + static_cast<std::ptrdiff_t>(nearest), ring.Points.end());
+  from = ring.Points.front();
+}
+
+// cluster -> level - 1 -> its rings
+using TRingsByCluster = std::map<std::int32_t, std::vector<std::vector<TIsolationRing>>>;
+
+// Clusters nearest-next from start, each level by level, the rings of a
+// level nearest-next.
+std::vector<TIsolationRing> InWorkingOrder(TRingsByCluster& byCluster, TPicturePoint start) {
+  std::vector<std::vector<std::vector<TIsolationRing>>*> clusterRings;
+  std::vector<TPicturePoint> clusterPoints;  // where a cluster is: the first point of a ring nearest its copper
+  for (auto& [cluster, levels] : byCluster) {
+    const auto firstLevel = std::find_if(levels.begin(), levels.end(), [](const auto& rings) { return !rings.empty(); });
+    clusterRings.push_back(&levels);
+    clusterPoints.push_back(firstLevel->front().Points.front());
+  }
+  std::vector<TIsolationRing> ordered;
+  TPicturePoint at = start;
+  for (auto clustersLeft = AllOf(clusterRings.size()); !clustersLeft.empty();) {
+    const std::size_t cluster = TakeNearest(clustersLeft, [&](std::size_t i) { return clusterPoints[i]; }, at);
+    for (auto& rings : *clusterRings[cluster])
+      for (auto ringsLeft = AllOf(rings.size()); !ringsLeft.empty();) {
+        const std::size_t ring = TakeNearest(ringsLeft, [&](std::size_t i) { return rings[i].Points.front(); }, at);
+        StartNearest(rings[ring], at);
+        ordered.push_back(std::move(rings[ring]));
+      }
+  }
+  return ordered;
+}
+
+}  // namespace
+
+// ClipperLib offsets all outlines at once and joins what overlaps, which
+// makes the merged rings; its outer paths run with the copper on their
+// right as seen (y downwards in the numbers), its holes too: the climbing
+// sense, reversed for the conventional one.
+std::vector<TIsolationRing> IsolationRings(const TClassedPicture& classes, const TCopperRegions& regions,
+                                           const TIsolationSettings& settings) {
+  if (settings.Rings < 1 || regions.Count() == 0) return {};
+  ClipperLib::ClipperOffset offset(2.0, ArcTolerance(settings) * kUnitsPerMm);
+  offset.AddPaths(CopperOutlines(classes, settings.Pitches), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+  TUnionFind clusters = ClustersOf(regions, settings);
+  TRingsByCluster byCluster;
+  for (std::int32_t level = 1; level <= settings.Rings; ++level) {
+    const double distance = (level - 0.5) * settings.Beam - kInsideByMm;
+    ClipperLib::Paths paths;
+    offset.Execute(paths, distance * kUnitsPerMm);
+    for (TIsolationRing& ring : RingsOfLevel(paths, level)) {
+      if (ring.Points.size() < 3) continue;
+      ring.Region = RegionNearest(regions, ring, distance, settings.Pitches);
+      if (settings.Direction == TMillingDirection::Conventional) std::reverse(ring.Points.begin(), ring.Points.end());
+      auto& levels = byCluster[clusters.Find(ring.Region)];
+      levels.resize(static_cast<std::size_t>(settings.Rings));
+      levels[static_cast<std::size_t>(level) - 1].push_back(std::move(ring));
+    }
+  }
+  return InWorkingOrder(byCluster, settings.Start);
+}
+
+std::vector<TIsolationRing> MappedToMachine(std::vector<TIsolationRing> rings, const TPictureToMachine& placement) {
+  for (TIsolationRing& ring : rings) {
+    for (TPicturePoint& point : ring.Points) point = placement.Apply(point);
+    if (placement.Mirrors()) std::reverse(ring.Points.begin() + 1, ring.Points.end());  // still starts where it did
+  }
+  return rings;
+}
+
+}  // namespace leiterbahn

@@ -1,0 +1,85 @@
+#include "isolation/narrow_gaps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace leiterbahn {
+
+namespace {
+
+class TGapCollector {
+ public:
+  TGapCollector(TPitches pitches, double below) : pitches_(pitches), below_(below) {}
+
+  // Runs a of row rowA and b of row rowB >= rowA (right of a when in one row).
+  void Consider(const TCopperRun& a, std::int32_t rowA, const TCopperRun& b, std::int32_t rowB) {
+    if (a.Region == b.Region) return;
+    const std::int32_t freeColumns = std::max(0, std::max(a.Begin, b.Begin) - std::min(a.End, b.End));
+    const std::int32_t freeRows = std::max(0, rowB - rowA - 1);
+    const double width = GapBetween(freeColumns, freeRows, pitches_);
+    if (width >= below_) return;
+    std::int32_t columnA = std::max(a.Begin, b.Begin), columnB = columnA;  // where they overlap
+    if (b.Begin >= a.End) {
+      columnA = a.End - 1;
+      columnB = b.Begin;
+    } else if (a.Begin >= b.End) {
+      columnA = a.Begin;
+      columnB = b.End - 1;
+    }
+    TNarrowGap gap{a.Region, b.Region, pitches_.CentreOf(columnA, rowA), pitches_.CentreOf(columnB, rowB), width};
+    if (gap.First > gap.Second) {
+      std::swap(gap.First, gap.Second);
+      std::swap(gap.FirstAt, gap.SecondAt);
+    }
+    const auto key = (static_cast<std::uint64_t>(gap.First) << 32) | static_cast<std::uint32_t>(gap.Second);
+    const auto [at, added] = indexOfPair_.try_emplace(key, gaps_.size());
+    if (added)
+      gaps_.push_back(gap);
+    else if (width < gaps_[at->second].Width)
+      gaps_[at->second] = gap;
+  }
+
+  std::vector<TNarrowGap> Sorted() && {
+    std::sort(gaps_.begin(), gaps_.end(), [](const TNarrowGap& x, const TNarrowGap& y) {
+      return x.First != y.First ? x.First < y.First : x.Second < y.Second;
+    });
+    return std::move(gaps_);
+  }
+
+ private:
+  TPitches pitches_;
+  double below_;
+  std::vector<TNarrowGap> gaps_;
+  std::unordered_map<std::uint64_t, std::size_t> indexOfPair_;
+};
+
+}  // namespace
+
+// Each run looks to its right in its own row and at the rows below it that
+// lie within reach, only at runs that may come near enough.
+std::vector<TNarrowGap> NarrowGaps(const TCopperRegions& regions, TPitches pitches, double below) {
+  TGapCollector gaps(pitches, below);
+  const auto reachInColumns = [&](double dy) {
+    return static_cast<std::int32_t>(std::ceil(std::sqrt(std::max(0.0, below * below - dy * dy)) / pitches.X)) + 1;
+  };
+  for (std::int32_t row = 0; row < regions.Height(); ++row) {
+    const auto runs = regions.RunsOf(row);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      for (std::size_t j = i + 1; j < runs.size() && (runs[j].Begin - runs[i].End) * pitches.X < below; ++j)
+        gaps.Consider(runs[i], row, runs[j], row);
+      for (std::int32_t other = row + 1; other < regions.Height(); ++other) {
+        const double dy = (other - row - 1) * pitches.Y;
+        if (dy >= below) break;
+        const std::int32_t reach = reachInColumns(dy);
+        const auto below_runs = regions.RunsOf(other);
+        auto run = std::upper_bound(below_runs.begin(), below_runs.end(), runs[i].Begin - reach,
+                                    [](std::int32_t x, const TCopperRun& r) { return x < r.End; });
+        for (; run != below_runs.end() && run->Begin < runs[i].End + reach; ++run) gaps.Consider(runs[i], row, *run, other);
+      }
+    }
+  }
+  return std::move(gaps).Sorted();
+}
+
+}  // namespace leiterbahn
