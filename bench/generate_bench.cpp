@@ -106,7 +106,6 @@ TEstimateSettings SummarySettingsOf(const TGCodeJob& job) {
 
 void RunToNull(benchmark::State& state, const TGCodeJob& job, bool measured) {
   std::uint64_t bytes = 0;
-  std::uint64_t repeatedLines = 0;
   for (auto _ : state) {
     std::optional<TProgramMeasure> measure;
     if (measured) measure.emplace(ToolSwitchesOf(job), SummarySettingsOf(job));
@@ -119,13 +118,9 @@ void RunToNull(benchmark::State& state, const TGCodeJob& job, bool measured) {
                                   .Follower = measure ? &*measure : nullptr});
         },
         nullptr, nullptr);
-    if (measure) {
-      benchmark::DoNotOptimize(measure->Finish());
-      repeatedLines = measure->RepeatedLines();
-    }
+    if (measure) benchmark::DoNotOptimize(measure->Finish());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  if (measured) state.counters["repeated_lines"] = static_cast<double>(repeatedLines);
 }
 
 void BM_Generate_Board(benchmark::State& state) { RunGenerate(state, BoardJob()); }

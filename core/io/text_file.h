@@ -66,11 +66,7 @@ class TTextFileWriter {
   TTextFileWriter& operator=(TTextFileWriter&&) noexcept;
 
   void Write(std::string_view bytes) {
-    if (options_.Follower != nullptr) {
-      HandOverRecorded();
-      options_.Follower->Text(bytes);
-      if (recording_ != nullptr) recording_->Complete = false;
-    }
+    if (options_.Follower != nullptr) options_.Follower->Text(bytes);
     Put(bytes);
   }
   void WriteLine(std::string_view text) {
@@ -80,34 +76,11 @@ class TTextFileWriter {
   // A new form for the lines of this program (see line_follower.h).
   TLineForm NewLineForm(TLineFormShape shape) { return {nextFormId_++, shape}; }
   // A whole line, its line end included, of a form made by NewLineForm.
-  // While a recording runs, the follower gets the line with the next text
-  // or at the recording's end, together with the lines recorded before it.
   void WriteFormLine(const TLineForm& form, std::string_view line, double x, double y) {
-    if (options_.Follower != nullptr) {
-      if (recording_ != nullptr) {
-        recording_->Calls.push_back({form, line, x, y});
-      } else {
-        options_.Follower->FormLine(form, line, x, y);
-      }
-    }
+    if (options_.Follower != nullptr) options_.Follower->FormLine(form, line, x, y);
     Put(line);
   }
-  // Form lines again, as recorded before (Record).
-  void WriteFormLines(std::span<const TFormLineCall> calls) {
-    if (options_.Follower != nullptr) options_.Follower->FormLines(calls, true);
-    if (!buffer_) {
-      for (const TFormLineCall& call : calls) bytesWritten_ += call.Line.size();  // a writer for a follower only
-      return;
-    }
-    for (const TFormLineCall& call : calls) Put(call.Line);
-  }
 
-  // What a follower was handed while a recording ran: its form lines, whose
-  // texts must outlive the recording's end, and whether nothing else came.
-  struct TRecording {
-    std::vector<TFormLineCall> Calls;
-    bool Complete = true;
-  };
   bool HasFollower() const { return options_.Follower != nullptr; }
   bool CopiesRepeatedLines() const { return options_.CopiesRepeatedLines && !HasFollower(); }
   // Appends every byte written to bytes, emptied first, until EndRecordingBytes().
@@ -116,21 +89,6 @@ class TTextFileWriter {
     bytesRecording_ = &bytes;
   }
   void EndRecordingBytes() { bytesRecording_ = nullptr; }
-  // Records what the follower is handed into recording, emptied first,
-  // until EndRecording(), which hands the follower the lines it still has
-  // to get; AbandonRecording() ends it without (a run that failed).
-  void Record(TRecording& recording) {
-    EndRecording();
-    recording_ = &recording;
-    handedOver_ = 0;
-    recording_->Calls.clear();
-    recording_->Complete = true;
-  }
-  void EndRecording() {
-    HandOverRecorded();
-    recording_ = nullptr;
-  }
-  void AbandonRecording() { recording_ = nullptr; }
   // Writes the rest of the buffer and closes the file. The file is closed
   // even when this throws.
   void Close();
@@ -150,11 +108,6 @@ class TTextFileWriter {
     WriteThrough(bytes);
   }
   void WriteThrough(std::string_view bytes);
-  void HandOverRecorded() {
-    if (recording_ == nullptr || handedOver_ == recording_->Calls.size()) return;
-    options_.Follower->FormLines(std::span(recording_->Calls).subspan(handedOver_), false);
-    handedOver_ = recording_->Calls.size();
-  }
   void FlushFullBuffer();
   void WriteOut(const char* bytes, std::size_t count);
 
@@ -164,8 +117,6 @@ class TTextFileWriter {
   std::size_t used_ = 0;
   std::uint64_t bytesWritten_ = 0;
   std::uint32_t nextFormId_ = 0;
-  TRecording* recording_ = nullptr;
-  std::size_t handedOver_ = 0;  // of the recording's calls, to the follower
   std::string* bytesRecording_ = nullptr;
 };
 

@@ -136,7 +136,7 @@ void WriteTrailer(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues
 // A picture line of the classic raster as it was last made. Its lines
 // depend only on the classes of the columns it reads and on the class the
 // line before ended with, so a later line that agrees in both makes
-// exactly these lines again: what a follower was handed, or the bytes.
+// exactly these lines again.
 struct TRecordedLine {
   bool Valid = false;
   TClassedRow Row{nullptr};
@@ -144,8 +144,7 @@ struct TRecordedLine {
   TPixelClass EntryClass = TPixelClass::Begin;
   TPixelClass EndClass = TPixelClass::Begin;
   bool EndsLine = false;
-  TTextFileWriter::TRecording Recording;  // with a follower
-  std::string Bytes;                      // for a writer that copies repeated lines
+  std::string Bytes;
 };
 
 class TRasterWriter {
@@ -179,9 +178,7 @@ class TRasterWriter {
     const TClassedRow row = rowInside ? picture.Row(y) : TClassedRow(nullptr);
     const std::int32_t readable = rowInside ? picture.Width() : 0;  // columns x < readable hold pixels
     bool endsLine = false;
-    if (out_.HasFollower()) {
-      endsLine = WriteSegmentsForFollower(row, rowInside, readable);
-    } else if (out_.CopiesRepeatedLines()) {
+    if (out_.CopiesRepeatedLines()) {
       endsLine = WriteSegmentsCopyingRepeats(row, rowInside, readable);
     } else {
       endsLine = WriteSegments(row, readable);
@@ -209,29 +206,6 @@ class TRasterWriter {
       if (x < width && x >= readable && previous_ == outsideClass_) x = width;
     }
     return endsLine;
-  }
-
-  // The segments of a picture line for a writer with a follower: a line
-  // like one of the last recorded ones hands the follower that line's form
-  // lines again in one call, which it can take faster than one by one;
-  // another line is made and recorded.
-  bool WriteSegmentsForFollower(const TClassedRow& row, bool rowInside, std::int32_t readable) {
-    if (const TRecordedLine* recorded = RecordedLineLike(row, rowInside, readable)) {
-      out_.WriteFormLines(recorded->Recording.Calls);
-      previous_ = recorded->EndClass;
-      return recorded->EndsLine;
-    }
-    TRecordedLine& slot = NewRecordedLine(row, rowInside);
-    struct TRecordingScope {
-      TTextFileWriter& out;
-      ~TRecordingScope() { out.AbandonRecording(); }  // after EndRecording, unless the line failed
-    } scope{out_};
-    out_.Record(slot.Recording);
-    slot.EndsLine = WriteSegments(row, readable);
-    slot.EndClass = previous_;
-    slot.Valid = slot.Recording.Complete;
-    out_.EndRecording();
-    return slot.EndsLine;
   }
 
   // The segments of a picture line for a writer that copies repeated
@@ -303,8 +277,8 @@ class TRasterWriter {
   const std::string lineEndTail_;
   const TPixelClass outsideClass_;
   TPixelClass previous_ = TPixelClass::Begin;  // carried from one line to the next
-  // With a follower, or for a writer that copies repeated lines: the last
-  // lines made, which later lines may repeat.
+  // For a writer that copies repeated lines: the last lines made, which
+  // later lines may repeat.
   std::array<TRecordedLine, 4> recorded_;
   std::size_t nextRecorded_ = 0;
 };
