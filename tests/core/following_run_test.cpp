@@ -125,8 +125,7 @@ TEST(FollowingRun, HandsOverTheTextTheFileGets) {
     Generate(
         job,
         [&] {
-          return TTextFileWriter(TOpenFile::ForWriting(copyingFile),
-                                 {.BufferSize = 64 * 1024, .Observer = nullptr, .CopiesRepeatedLines = true});
+          return std::make_unique<TFileOutput>(TTextFileWriter(TOpenFile::ForWriting(copyingFile), {.BufferSize = 64 * 1024}));
         },
         nullptr, nullptr);
     EXPECT_EQ(testing_support::ReadFileBytes(copyingFile), written);

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "raster/following_run.h"
+#include "raster/program_output.h"
 #include "io/number_text.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
@@ -101,6 +103,27 @@ void ExpectEstimateAsRead(const TMeasuredProgram& measured, const TProgramEstima
   EXPECT_EQ(measured.Estimate->Counts.Synchronizations, read.Counts.Synchronizations);
 }
 
+// Writes the program into a file and hands every write to a follower too.
+class TFollowingFileOutput final : public TProgramOutput {
+ public:
+  TFollowingFileOutput(const std::string& path, TLineFollower& follower)
+      : file_(TTextFileWriter(TOpenFile::ForWriting(path), {.BufferSize = 64 * 1024})), follower_(follower) {}
+  void Write(std::string_view bytes) override {
+    follower_.Write(bytes);
+    file_.Write(bytes);
+  }
+  void WriteFormLine(const TLineForm& form, std::string_view line, double x, double y) override {
+    follower_.WriteFormLine(form, line, x, y);
+    file_.WriteFormLine(form, line, x, y);
+  }
+  bool TakesOnlyBytes() const override { return false; }
+  void Close() override { file_.Close(); }
+
+ private:
+  TFileOutput file_;
+  TFollowerOutput follower_;
+};
+
 class ProgramMeasureTest : public testing::Test {
  protected:
   TGCodeJob JobFor(const TMeasureCase& c, const TBitmap24& picture) {
@@ -137,8 +160,9 @@ class ProgramMeasureTest : public testing::Test {
     Generate(
         job,
         [&] {
-          return TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName),
-                                 {.BufferSize = 64 * 1024, .Observer = nullptr, .Follower = alongside ? nullptr : &measure});
+          return alongside ? std::unique_ptr<TProgramOutput>(std::make_unique<TFileOutput>(
+                                 TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName), {.BufferSize = 64 * 1024})))
+                           : std::make_unique<TFollowingFileOutput>(job.OutputFileName, measure);
         },
         nullptr, nullptr);
     if (following) following->Finish();
