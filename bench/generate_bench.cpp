@@ -113,7 +113,6 @@ class TCountingOutput final : public TProgramOutput {
     bytes_ += line.size();
     file_.Write(line);
   }
-  bool TakesOnlyBytes() const override { return follower_ == nullptr; }
   void Close() override { file_.Close(); }
 
  private:

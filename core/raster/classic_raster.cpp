@@ -1,7 +1,6 @@
 #include "raster/classic_raster.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,32 +13,6 @@
 namespace leiterbahn {
 
 namespace {
-
-// A picture line as it was last made. Its lines depend only on the classes
-// of the columns it reads and on the class the line before ended with, so a
-// later line that agrees in both makes exactly these bytes again.
-struct TRecordedLine {
-  bool Valid = false;
-  TClassedRow Row{nullptr};
-  bool RowInside = false;
-  TPixelClass EntryClass = TPixelClass::Begin;
-  TPixelClass EndClass = TPixelClass::Begin;
-  bool EndsLine = false;
-  std::string Bytes;
-};
-
-// Takes what is written as bytes: a picture line's, to be copied where a
-// later line repeats it.
-class TBytesOutput final : public TProgramOutput {
- public:
-  explicit TBytesOutput(std::string& bytes) : bytes_(bytes) {}
-  void Write(std::string_view bytes) override { bytes_.append(bytes); }
-  void WriteFormLine(const TLineForm&, std::string_view line, double, double) override { bytes_.append(line); }
-  bool TakesOnlyBytes() const override { return true; }
-
- private:
-  std::string& bytes_;
-};
 
 class TRasterWriter {
  public:
@@ -54,8 +27,7 @@ class TRasterWriter {
         lineEndHead_("\r\n" + v.ReturnCommand + " ;Ruecklauf\r\nG00 X" + job.OffsetXText + " F" + v.FeedRapid +
                      " ;Ruecklauf\r\nG00 Y"),
         lineEndTail_(" F" + v.FeedRapid + " ;Ruecklauf\r\n\r\n"),
-        outsideClass_(TPixelClassifier(threshold).Outside()),
-        copiesRepeatedLines_(out.TakesOnlyBytes()) {}
+        outsideClass_(TPixelClassifier(threshold).Outside()) {}
 
   void Write(const TGCodeProgress& progress) {
     for (std::int32_t y = 1; y <= job_.Height; ++y) {
@@ -72,20 +44,18 @@ class TRasterWriter {
     const bool rowInside = y < picture.Height();
     const TClassedRow row = rowInside ? picture.Row(y) : TClassedRow(nullptr);
     const std::int32_t readable = rowInside ? picture.Width() : 0;  // columns x < readable hold pixels
-    const bool endsLine = copiesRepeatedLines_ ? WriteSegmentsCopyingRepeats(row, rowInside, readable)
-                                               : WriteSegments(out_, row, readable);
-    if (endsLine) WriteLineEnd(y);
+    if (WriteSegments(row, readable)) WriteLineEnd(y);
   }
 
   // The segments of a picture line; whether its line end follows them.
-  bool WriteSegments(TProgramOutput& out, const TClassedRow& row, std::int32_t readable) {
+  bool WriteSegments(const TClassedRow& row, std::int32_t readable) {
     const std::int32_t width = job_.Width;
     bool endsLine = false;
     std::int32_t x = 1;
     while (x <= width) {
       const TPixelClass current = x < readable ? row.At(x) : outsideClass_;
       if (previous_ != TPixelClass::Begin && (current != previous_ || x == width)) {
-        WriteSegment(out, x);
+        WriteSegment(x);
         if (x == width) endsLine = true;
       }
       previous_ = current;
@@ -99,52 +69,10 @@ class TRasterWriter {
     return endsLine;
   }
 
-  // The segments of a picture line for an output that takes only bytes: a
-  // line like one of the last recorded ones is written as a copy of that
-  // line's bytes; another line is made, its bytes recorded, and written.
-  bool WriteSegmentsCopyingRepeats(const TClassedRow& row, bool rowInside, std::int32_t readable) {
-    if (const TRecordedLine* recorded = RecordedLineLike(row, rowInside, readable)) {
-      out_.Write(recorded->Bytes);
-      previous_ = recorded->EndClass;
-      return recorded->EndsLine;
-    }
-    TRecordedLine& slot = NewRecordedLine(row, rowInside);
-    TBytesOutput bytes(slot.Bytes);
-    slot.EndsLine = WriteSegments(bytes, row, readable);
-    slot.EndClass = previous_;
-    slot.Valid = true;
-    out_.Write(slot.Bytes);
-    return slot.EndsLine;
-  }
-
-  // The recorded line this one repeats, if any.
-  const TRecordedLine* RecordedLineLike(const TClassedRow& row, bool rowInside, std::int32_t readable) const {
-    // Columns 1 ... columnsEnd - 1 are the ones the line reads pixels of.
-    const std::int32_t columnsEnd = std::min(job_.Width + 1, readable);
-    for (const TRecordedLine& recorded : recorded_) {
-      if (recorded.Valid && recorded.RowInside == rowInside && recorded.EntryClass == previous_ &&
-          (!rowInside || row.SameClassesAs(recorded.Row, 1, columnsEnd)))
-        return &recorded;
-    }
-    return nullptr;
-  }
-
-  // The slot of the line recorded longest ago, made ready for this line.
-  TRecordedLine& NewRecordedLine(const TClassedRow& row, bool rowInside) {
-    TRecordedLine& slot = recorded_[nextRecorded_];
-    nextRecorded_ = (nextRecorded_ + 1) % recorded_.size();
-    slot.Valid = false;
-    slot.Row = row;
-    slot.RowInside = rowInside;
-    slot.EntryClass = previous_;
-    slot.Bytes.clear();
-    return slot;
-  }
-
   // The run of class previous_ ends at the left edge of column x.
-  void WriteSegment(TProgramOutput& out, std::int32_t x) {
-    (previous_ == TPixelClass::Copper ? copperLine_ : freeLine_).Write(out);
-    columns_.Write(out, x);
+  void WriteSegment(std::int32_t x) {
+    (previous_ == TPixelClass::Copper ? copperLine_ : freeLine_).Write(out_);
+    columns_.Write(out_, x);
   }
 
   void WriteLineEnd(std::int32_t y) {
@@ -165,13 +93,7 @@ class TRasterWriter {
   const std::string lineEndHead_;
   const std::string lineEndTail_;
   const TPixelClass outsideClass_;
-  // A follower reads the lines' forms: each line is made for it.
-  const bool copiesRepeatedLines_;
   TPixelClass previous_ = TPixelClass::Begin;  // carried from one line to the next
-  // For an output that copies repeated lines: the last lines made, which
-  // later lines may repeat.
-  std::array<TRecordedLine, 4> recorded_;
-  std::size_t nextRecorded_ = 0;
 };
 
 }  // namespace

@@ -36,9 +36,6 @@ class TProgramOutput {
   // A whole line, its line end included, of a form made by NewLineForm; x
   // and y are what its variable X and Y numbers read as.
   virtual void WriteFormLine(const TLineForm& form, std::string_view line, double x, double y) = 0;
-  // Whether the lines of forms are only their bytes here, as in a file: a
-  // writer may then write a line that repeats as a copy of its bytes.
-  virtual bool TakesOnlyBytes() const = 0;
   // The program is complete. The file side writes the rest and closes the
   // file, which is closed even when this throws.
   virtual void Close() {}
@@ -53,7 +50,6 @@ class TFileOutput final : public TProgramOutput {
 
   void Write(std::string_view bytes) override { file_.Write(bytes); }
   void WriteFormLine(const TLineForm&, std::string_view line, double, double) override { file_.Write(line); }
-  bool TakesOnlyBytes() const override { return true; }
   void Close() override { file_.Close(); }
 
  private:
@@ -69,7 +65,6 @@ class TFollowerOutput final : public TProgramOutput {
   void WriteFormLine(const TLineForm& form, std::string_view line, double x, double y) override {
     follower_.FormLine(form, line, x, y);
   }
-  bool TakesOnlyBytes() const override { return false; }
 
  private:
   TLineFollower& follower_;

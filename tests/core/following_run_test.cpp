@@ -1,8 +1,7 @@
 // A run alongside hands its follower the program the writing run writes
 // (program_measure_test compares the figures both ways); here: the text it
-// hands over is the one the file gets, as are the lines a writer copies
-// where they repeat, a run that is asked to stop ends at its next picture
-// line, and its errors reach Finish().
+// hands over is the one the file gets, a run that is asked to stop ends at
+// its next picture line, and its errors reach Finish().
 #include "raster/following_run.h"
 
 #include <gtest/gtest.h>
@@ -74,10 +73,9 @@ class TTextFollower final : public TLineFollower {
   std::string text_;
 };
 
-// The run alongside hands over the text the file gets, line by line, also
-// where a writer that copies a picture line that repeats one made before
-// writes that line's bytes again: a pixel that differs anywhere the line
-// reads makes a line of its own, while the first column is never read.
+// The run alongside hands over the text the file gets, for pictures whose
+// lines repeat but for one pixel, and for jobs larger and smaller than
+// their picture.
 TEST(FollowingRun, HandsOverTheTextTheFileGets) {
   struct TCase {
     const char* Name;
@@ -120,15 +118,6 @@ TEST(FollowingRun, HandsOverTheTextTheFileGets) {
     run.Finish();
     const std::string written = testing_support::ReadFileBytes(job.OutputFileName);
     EXPECT_EQ(follower.Text(), written);
-
-    const std::string copyingFile = folder.File("copying.gcode");
-    Generate(
-        job,
-        [&] {
-          return std::make_unique<TFileOutput>(TTextFileWriter(TOpenFile::ForWriting(copyingFile), {.BufferSize = 64 * 1024}));
-        },
-        nullptr, nullptr);
-    EXPECT_EQ(testing_support::ReadFileBytes(copyingFile), written);
   }
 }
 

@@ -116,7 +116,6 @@ class TFollowingFileOutput final : public TProgramOutput {
     follower_.WriteFormLine(form, line, x, y);
     file_.WriteFormLine(form, line, x, y);
   }
-  bool TakesOnlyBytes() const override { return false; }
   void Close() override { file_.Close(); }
 
  private:
