@@ -221,7 +221,8 @@ TConversion Convert(const TCliOptions& options) {
     measure.emplace(ToolSwitchesOf(job), estimate);
   }
   // Opened first: its errors are the run's first file errors, as in the window.
-  auto out = std::make_unique<TFileOutput>(TTextFileWriter(OpenProgram(options.Output), {.BufferSize = kProgramBufferBytes}));
+  auto out =
+      std::make_unique<TFileOutput>(TTextFileWriter(OpenProgram(options.Output), {.BufferSize = kProgramBufferBytes}));
   // Written whole before the program is made, so that a picture that cannot
   // be saved stops the run before its longest part; it takes its name with
   // the program.

@@ -21,7 +21,6 @@
 #include <optional>
 #include <vector>
 
-
 namespace leiterbahn {
 
 // The machine values the planner works with, per axis X, Y, Z.
@@ -83,7 +82,6 @@ class TMotionPlanner {
   // Runs the buffered blocks to rest and returns the totals; the planner can
   // take further moves afterwards.
   TMotionTime Finish();
-
 
  private:
   struct TBlock {
