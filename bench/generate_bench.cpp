@@ -5,8 +5,9 @@
 // writing the same bytes with 128-byte writes, which is what the program's
 // output buffer does and cannot beat. The "ToNull" cases write as the
 // converter does, 64 KiB at a time, into /dev/null, without and with the
-// summary's measure following the writer ("Measured"): what the summary
-// costs, apart from the file's own cost.
+// summary's measure following the writes on the same thread ("Measured"):
+// what the summary costs, apart from the file's own cost (the converter
+// has it follow a second run on a thread of its own).
 //
 //   generate_bench [--benchmark_filter=...]      output goes to $LEITERBAHN_BENCH_DIR or /tmp
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +25,7 @@
 #include "raster/gcode_generator.h"
 #include "machine/gcode_summary.h"
 #include "machine/program_measure.h"
+#include "raster/program_output.h"
 #include "io/text_file.h"
 
 namespace {
@@ -94,6 +97,30 @@ void RunFloor(benchmark::State& state, const TGCodeJob& job) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Writes into /dev/null as the converter does, counting the bytes, and
+// hands every write to a follower where one is given.
+class TCountingOutput final : public TProgramOutput {
+ public:
+  TCountingOutput(std::uint64_t& bytes, TLineFollower* follower)
+      : file_(TOpenFile::ForWriting("/dev/null"), {.BufferSize = 64 * 1024}), bytes_(bytes), follower_(follower) {}
+  void Write(std::string_view bytes) override {
+    if (follower_ != nullptr) follower_->Text(bytes);
+    bytes_ += bytes.size();
+    file_.Write(bytes);
+  }
+  void WriteFormLine(const TLineForm& form, std::string_view line, double x, double y) override {
+    if (follower_ != nullptr) follower_->FormLine(form, line, x, y);
+    bytes_ += line.size();
+    file_.Write(line);
+  }
+  void Close() override { file_.Close(); }
+
+ private:
+  TTextFileWriter file_;
+  std::uint64_t& bytes_;
+  TLineFollower* follower_;
+};
+
 TEstimateSettings SummarySettingsOf(const TGCodeJob& job) {
   TEstimateSettings settings;
   settings.TimeWithoutForcedStops = false;
@@ -106,26 +133,14 @@ TEstimateSettings SummarySettingsOf(const TGCodeJob& job) {
 
 void RunToNull(benchmark::State& state, const TGCodeJob& job, bool measured) {
   std::uint64_t bytes = 0;
-  std::uint64_t repeatedLines = 0;
   for (auto _ : state) {
     std::optional<TProgramMeasure> measure;
     if (measured) measure.emplace(ToolSwitchesOf(job), SummarySettingsOf(job));
     Generate(
-        job,
-        [&] {
-          return TTextFileWriter(TOpenFile::ForWriting("/dev/null"),
-                                 {.BufferSize = 64 * 1024,
-                                  .Observer = [&bytes](std::string_view block) { bytes += block.size(); },
-                                  .Follower = measure ? &*measure : nullptr});
-        },
-        nullptr, nullptr);
-    if (measure) {
-      benchmark::DoNotOptimize(measure->Finish());
-      repeatedLines = measure->RepeatedLines();
-    }
+        job, [&] { return std::make_unique<TCountingOutput>(bytes, measure ? &*measure : nullptr); }, nullptr, nullptr);
+    if (measure) benchmark::DoNotOptimize(measure->Finish());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  if (measured) state.counters["repeated_lines"] = static_cast<double>(repeatedLines);
 }
 
 void BM_Generate_Board(benchmark::State& state) { RunGenerate(state, BoardJob()); }

@@ -1,6 +1,7 @@
 #include "conversion.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "machine/program_measure.h"
 #include "progress_bar.h"
 #include "io/text_file.h"
+#include "raster/program_output.h"
 #include "io/user_texts.h"
 
 namespace leiterbahn::cli {
@@ -120,9 +122,9 @@ TConversion Convert(const TCliOptions& options) {
     estimate.TimeWithoutForcedStops = false;  // the summary gives the time with the stops only
     measure.emplace(ToolSwitchesOf(job), estimate);
   }
-  TTextWriterOptions writing{.BufferSize = kProgramBufferBytes, .Observer = nullptr, .CopiesRepeatedLines = true};
   // Opened first: its errors are the run's first file errors, as in the window.
-  TTextFileWriter out(OpenProgram(options.Output), std::move(writing));
+  auto out =
+      std::make_unique<TFileOutput>(TTextFileWriter(OpenProgram(options.Output), {.BufferSize = kProgramBufferBytes}));
   // Written whole before the program is made, so that a picture that cannot
   // be saved stops the run before its longest part; it takes its name with
   // the program.

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <memory>
 #include <utility>
 
 #include "drawn_pictures.h"
@@ -20,6 +21,7 @@
 #include "job/output_name.h"
 #include "job/parameter_file.h"
 #include "io/text_file.h"
+#include "raster/program_output.h"
 #include "io/user_texts.h"
 #include "window_placement.h"
 
@@ -518,8 +520,8 @@ void TForm1::GenerateProgram() {
   // The program takes its name only once complete: a failed run leaves the
   // file of the last run as it was.
   const TProgramOpener open = [&job] {
-    return TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName, TWriteMode::ReplaceWhenComplete),
-                           TTextWriterOptions{});
+    return std::make_unique<TFileOutput>(
+        TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName, TWriteMode::ReplaceWhenComplete), {}));
   };
   Generate(
       job, open,

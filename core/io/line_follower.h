@@ -7,16 +7,11 @@
 // takes the new values, so a program of many millions of lines is measured
 // at a fraction of the cost of reading it.
 //
-// A writer may also hand over several form lines in one call (FormLines):
-// the same lines as one by one, which a follower may take faster; among
-// them, lines it wrote before and writes again.
-//
 //   TLineForm column = out.NewLineForm({.VariableX = true});
 //   out.WriteFormLine(column, "G01 X10.04 F1200\r\n", 10.04, 0);
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace leiterbahn {
@@ -32,14 +27,6 @@ struct TLineForm {
   TLineFormShape Shape;
 };
 
-// One form line as FormLine takes it.
-struct TFormLineCall {
-  TLineForm Form;
-  std::string_view Line;
-  double X = 0;
-  double Y = 0;
-};
-
 class TLineFollower {
  public:
   virtual ~TLineFollower() = default;
@@ -49,11 +36,6 @@ class TLineFollower {
   // x and y are the values of its X and Y numbers where the form has them
   // variable (ignored otherwise): exactly what reading those numbers gives.
   virtual void FormLine(const TLineForm& form, std::string_view line, double x, double y) = 0;
-  // Form lines one after the other, each exactly as FormLine takes it;
-  // again: lines the writer handed over before, which tend to come once more.
-  virtual void FormLines(std::span<const TFormLineCall> calls, [[maybe_unused]] bool again) {
-    for (const TFormLineCall& call : calls) FormLine(call.Form, call.Line, call.X, call.Y);
-  }
 };
 
 }  // namespace leiterbahn

@@ -19,22 +19,11 @@ TTextFileWriter::TTextFileWriter(TOpenFile file, TTextWriterOptions options)
   options_.BufferSize = std::max<std::size_t>(options_.BufferSize, 1);
 }
 
-TTextFileWriter TTextFileWriter::ForFollowerOnly(TLineFollower& follower) {
-  TTextFileWriter writer(TOpenFile(), {.BufferSize = 1, .Observer = nullptr, .Follower = &follower});
-  writer.buffer_.reset();
-  writer.options_.BufferSize = 0;
-  return writer;
-}
-
 TTextFileWriter::~TTextFileWriter() = default;
 TTextFileWriter::TTextFileWriter(TTextFileWriter&&) noexcept = default;
 TTextFileWriter& TTextFileWriter::operator=(TTextFileWriter&&) noexcept = default;
 
 void TTextFileWriter::WriteThrough(std::string_view bytes) {
-  if (!buffer_) {
-    bytesWritten_ += bytes.size();  // a writer for a follower only
-    return;
-  }
   const char* data = bytes.data();
   std::size_t count = bytes.size();
   while (count > 0) {
@@ -53,7 +42,6 @@ void TTextFileWriter::FlushFullBuffer() {
 }
 
 void TTextFileWriter::WriteOut(const char* bytes, std::size_t count) {
-  if (options_.Observer) options_.Observer(std::string_view(bytes, count));
   file_.Write(bytes, count);
   bytesWritten_ += count;
 }

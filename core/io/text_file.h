@@ -2,18 +2,17 @@
 // ends with CR LF, and bytes go out through a buffer, by default of 128
 // bytes: one write each time the buffer is full, the rest at Close(), so a
 // failing write is reported at the write that fills the buffer or at
-// Close(). A writer may also hand every block it writes to an observer, and
-// may write through a temporary file that replaces the target only when
-// complete (TWriteMode in file_access.h). Input lines end at LF or CR LF, a
-// lone CR is dropped and a Ctrl-Z ends the data. Every failure is an
-// EInOutError with its numeric code.
+// Close(). A writer may write through a temporary file that replaces the
+// target only when complete (TWriteMode in file_access.h). Input lines end
+// at LF or CR LF, a lone CR is dropped and a Ctrl-Z ends the data. Every
+// failure is an EInOutError with its numeric code.
 //
 //   TTextFileWriter out("board.gcode");
 //   out.WriteLine("G21");
 //   out.Close();                           // may throw EInOutError
 //
 //   TTextFileWriter fast(TOpenFile::ForWriting("board.gcode", TWriteMode::ReplaceWhenComplete),
-//                        {.BufferSize = 64 * 1024, .Observer = [&](std::string_view b) { meter.Feed(b); }});
+//                        {.BufferSize = 64 * 1024});
 //
 //   TTextFileReader in("Parameter.ini");   // throws EInOutError(2, "File not found")
 //   std::string line;
@@ -25,27 +24,15 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "io/file_access.h"
-#include "io/line_follower.h"
 
 namespace leiterbahn {
 
 struct TTextWriterOptions {
   std::size_t BufferSize = 128;
-  // Sees each block as it goes to the file, before the write is checked.
-  std::function<void(std::string_view block)> Observer;
-  // Sees every write as it is made, whole lines of a known form as such
-  // (line_follower.h); kept by the caller for the writer's life.
-  TLineFollower* Follower = nullptr;
-  // A program's generator may write a picture line that repeats one of the
-  // last it wrote as a copy of that line's bytes, made once (a writer
-  // without a follower). The file's blocks stay the same.
-  bool CopiesRepeatedLines = false;
 };
 
 class TTextFileWriter {
@@ -55,10 +42,6 @@ class TTextFileWriter {
   // Creates the file, replacing one that exists.
   explicit TTextFileWriter(const std::string& path);
   TTextFileWriter(TOpenFile file, TTextWriterOptions options);
-  // A writer without a file: every write goes to the follower only, as it
-  // would with a file, and no byte is copied (a second run of a program
-  // that is followed, not written).
-  static TTextFileWriter ForFollowerOnly(TLineFollower& follower);
   // Without Close() (a run that failed part-way) the file is closed without
   // reporting errors, and a temporary file is removed.
   ~TTextFileWriter();
@@ -66,82 +49,7 @@ class TTextFileWriter {
   TTextFileWriter& operator=(TTextFileWriter&&) noexcept;
 
   void Write(std::string_view bytes) {
-    if (options_.Follower != nullptr) {
-      HandOverRecorded();
-      options_.Follower->Text(bytes);
-      if (recording_ != nullptr) recording_->Complete = false;
-    }
-    Put(bytes);
-  }
-  void WriteLine(std::string_view text) {
-    Write(text);
-    Write("\r\n");
-  }
-  // A new form for the lines of this program (see line_follower.h).
-  TLineForm NewLineForm(TLineFormShape shape) { return {nextFormId_++, shape}; }
-  // A whole line, its line end included, of a form made by NewLineForm.
-  // While a recording runs, the follower gets the line with the next text
-  // or at the recording's end, together with the lines recorded before it.
-  void WriteFormLine(const TLineForm& form, std::string_view line, double x, double y) {
-    if (options_.Follower != nullptr) {
-      if (recording_ != nullptr) {
-        recording_->Calls.push_back({form, line, x, y});
-      } else {
-        options_.Follower->FormLine(form, line, x, y);
-      }
-    }
-    Put(line);
-  }
-  // Form lines again, as recorded before (Record).
-  void WriteFormLines(std::span<const TFormLineCall> calls) {
-    if (options_.Follower != nullptr) options_.Follower->FormLines(calls, true);
-    if (!buffer_) {
-      for (const TFormLineCall& call : calls) bytesWritten_ += call.Line.size();  // a writer for a follower only
-      return;
-    }
-    for (const TFormLineCall& call : calls) Put(call.Line);
-  }
-
-  // What a follower was handed while a recording ran: its form lines, whose
-  // texts must outlive the recording's end, and whether nothing else came.
-  struct TRecording {
-    std::vector<TFormLineCall> Calls;
-    bool Complete = true;
-  };
-  bool HasFollower() const { return options_.Follower != nullptr; }
-  bool CopiesRepeatedLines() const { return options_.CopiesRepeatedLines && !HasFollower(); }
-  // Appends every byte written to bytes, emptied first, until EndRecordingBytes().
-  void RecordBytes(std::string& bytes) {
-    bytes.clear();
-    bytesRecording_ = &bytes;
-  }
-  void EndRecordingBytes() { bytesRecording_ = nullptr; }
-  // Records what the follower is handed into recording, emptied first,
-  // until EndRecording(), which hands the follower the lines it still has
-  // to get; AbandonRecording() ends it without (a run that failed).
-  void Record(TRecording& recording) {
-    EndRecording();
-    recording_ = &recording;
-    handedOver_ = 0;
-    recording_->Calls.clear();
-    recording_->Complete = true;
-  }
-  void EndRecording() {
-    HandOverRecorded();
-    recording_ = nullptr;
-  }
-  void AbandonRecording() { recording_ = nullptr; }
-  // Writes the rest of the buffer and closes the file. The file is closed
-  // even when this throws.
-  void Close();
-
-  std::uint64_t BytesWritten() const { return bytesWritten_; }
-
- private:
-  void Put(std::string_view bytes) {
-    if (bytesRecording_ != nullptr) bytesRecording_->append(bytes);
-    // Most writes are a few bytes that fit: they are only copied. A writer
-    // for a follower only has no room, so that every write passes on.
+    // Most writes are a few bytes that fit: they are only copied.
     if (bytes.size() < options_.BufferSize - used_) {
       std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
@@ -149,12 +57,18 @@ class TTextFileWriter {
     }
     WriteThrough(bytes);
   }
-  void WriteThrough(std::string_view bytes);
-  void HandOverRecorded() {
-    if (recording_ == nullptr || handedOver_ == recording_->Calls.size()) return;
-    options_.Follower->FormLines(std::span(recording_->Calls).subspan(handedOver_), false);
-    handedOver_ = recording_->Calls.size();
+  void WriteLine(std::string_view text) {
+    Write(text);
+    Write("\r\n");
   }
+  // Writes the rest of the buffer and closes the file. The file is closed
+  // even when this throws.
+  void Close();
+
+  std::uint64_t BytesWritten() const { return bytesWritten_; }
+
+ private:
+  void WriteThrough(std::string_view bytes);
   void FlushFullBuffer();
   void WriteOut(const char* bytes, std::size_t count);
 
@@ -163,10 +77,6 @@ class TTextFileWriter {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t bytesWritten_ = 0;
-  std::uint32_t nextFormId_ = 0;
-  TRecording* recording_ = nullptr;
-  std::size_t handedOver_ = 0;  // of the recording's calls, to the follower
-  std::string* bytesRecording_ = nullptr;
 };
 
 class TTextFileReader {

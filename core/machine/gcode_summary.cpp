@@ -148,22 +148,6 @@ void TGCodeMeter::Feed(std::string_view bytes) {
   carry_.append(rest);
 }
 
-TGCodeMeter::TState TGCodeMeter::State() const {
-  return {position_.X, position_.Y, position_.Z, static_cast<int>(motion_), feed_, toolOn_};
-}
-
-void TGCodeMeter::SetState(const TState& state) {
-  position_ = {state.X, state.Y, state.Z};
-  motion_ = static_cast<TMotion>(state.Motion);
-  feed_ = state.Feed;
-  toolOn_ = state.ToolOn;
-}
-
-void TGCodeMeter::AddCounts(std::uint64_t lines, std::uint64_t bytes) {
-  summary_.Lines += lines;
-  summary_.Bytes += bytes;
-}
-
 TGCodeSummary TGCodeMeter::Finish() {
   if (!carry_.empty()) {
     ++summary_.Lines;
@@ -192,8 +176,8 @@ void TGCodeMeter::Act(const TReadLine& read) {
   if (words.HasF) feed_ = words.F;
 
   if (words.Dwell) {
-    if (words.HasP) AddToTotal(summary_.Seconds, words.P / 1000, termLog_);
-    else if (words.HasS) AddToTotal(summary_.Seconds, words.S, termLog_);
+    if (words.HasP) summary_.Seconds += words.P / 1000;
+    else if (words.HasS) summary_.Seconds += words.S;
   } else if (words.Home) {
     position_ = TAxes{};
   } else if ((words.HasX || words.HasY || words.HasZ) && !words.HasM && motion_ != TMotion::None) {
@@ -231,8 +215,8 @@ void TGCodeMeter::Move(const TAxes& target) {
   const double dy = target.Y - position_.Y;
   const double dz = target.Z - position_.Z;
   const double length = Length(dx, dy, dz);
-  AddToTotal(toolOn_ ? summary_.WorkMm : summary_.TravelMm, length, termLog_);
-  if (feed_ > 0) AddToTotal(summary_.Seconds, length / feed_ * 60, termLog_);  // feeds are mm/min
+  (toolOn_ ? summary_.WorkMm : summary_.TravelMm) += length;
+  if (feed_ > 0) summary_.Seconds += length / feed_ * 60;  // feeds are mm/min
   position_ = target;
 }
 

@@ -25,7 +25,6 @@
 #include "io/line_ends.h"
 #include "io/line_follower.h"
 #include "job/tool_switches.h"
-#include "machine/term_log.h"
 
 namespace leiterbahn {
 
@@ -49,30 +48,13 @@ class TGCodeMeter {
   // Measures a last line that has no line end and returns the totals.
   TGCodeSummary Finish();
 
-  // For measuring a stretch once and adding it again (program_measure.h):
-  // the state a line's measure depends on besides the line, the totals so
-  // far, and a log of what is added to the totals of real numbers.
-  struct TState {
-    double X = 0, Y = 0, Z = 0;
-    int Motion = 0;
-    double Feed = 0;
-    bool ToolOn = false;
-    friend bool operator==(const TState&, const TState&) = default;
-  };
-  TState State() const;
-  void SetState(const TState& state);
-  bool AtLineStart() const { return carry_.empty() && !lineEnds_.AwaitsLineFeed(); }
-  // Form lines are read anew each time (their text is needed, not only their values).
-  bool ReadsFormsAnew() const { return commandsMove_; }
-  const TGCodeSummary& Totals() const { return summary_; }
-  void AddCounts(std::uint64_t lines, std::uint64_t bytes);
-  void SetTermLog(TTermLog* log) { termLog_ = log; }
-
  private:
   struct TAxes {
     double X = 0, Y = 0, Z = 0;
   };
   enum class TMotion { None, Rapid, Linear };
+
+  bool AtLineStart() const { return carry_.empty() && !lineEnds_.AwaitsLineFeed(); }
 
   // The words of one line that the measure uses.
   struct TLineWords {
@@ -121,7 +103,6 @@ class TGCodeMeter {
   TMotion motion_ = TMotion::None;
   double feed_ = 0;               // mm/min; 0 until a feed is programmed
   bool toolOn_ = false;
-  TTermLog* termLog_ = nullptr;
 };
 
 TGCodeSummary MeasureGCodeText(std::string_view text, const TToolSwitches& switches);

@@ -72,7 +72,6 @@ void TMotionPlanner::SetLimits(const TMotionLimits& limits) {
   CheckLimits(limits);
   if (limits == limits_) return;
   limits_ = limits;
-  ++limitsChanges_;
   SetAxisLimits();
   std::fill(shapes_.begin(), shapes_.end(), TShape());
   std::fill(restToRest_.begin(), restToRest_.end(), TRestToRest());
@@ -96,34 +95,13 @@ void TMotionPlanner::Dwell(double seconds) {
   if (!(seconds >= 0) || !std::isfinite(seconds))
     throw std::invalid_argument("eine Wartezeit muss endlich und nicht negativ sein");
   ComeToRest();
-  AddToTotal(time_.DwellSeconds, seconds, termLog_);
-  AddToTotal(time_.Seconds, seconds, termLog_);
+  time_.DwellSeconds += seconds;
+  time_.Seconds += seconds;
 }
 
 void TMotionPlanner::Reposition(const TMotionPoint& position) {
   ComeToRest();
   position_ = position;
-}
-
-TMotionPlanner::TSaved TMotionPlanner::Saved() const {
-  TSaved saved;
-  saved.Position = position_;
-  for (std::size_t i = 0; i < count_; ++i) saved.blocks_.push_back(ring_[SlotOf(i)]);
-  saved.previous_ = previous_;
-  return saved;
-}
-
-void TMotionPlanner::Restore(const TSaved& saved) {
-  position_ = saved.Position;
-  first_ = 0;
-  count_ = saved.blocks_.size();
-  std::copy(saved.blocks_.begin(), saved.blocks_.end(), ring_.begin());
-  previous_ = saved.previous_;
-}
-
-void TMotionPlanner::AddCounts(std::uint64_t blocks, std::uint64_t forcedStops) {
-  time_.Blocks += blocks;
-  time_.ForcedStops += forcedStops;
 }
 
 TMotionTime TMotionPlanner::Finish() {
@@ -299,9 +277,9 @@ void TMotionPlanner::ExecuteOldest(double exitSpeedSqr) {
   } else {
     Profile(block, exitSpeedSqr, ramps, cruise);
   }
-  AddToTotal(time_.AccelerationSeconds, ramps, termLog_);
-  AddToTotal(time_.CruiseSeconds, cruise, termLog_);
-  AddToTotal(time_.Seconds, ramps + cruise, termLog_);
+  time_.AccelerationSeconds += ramps;
+  time_.CruiseSeconds += cruise;
+  time_.Seconds += ramps + cruise;
   if (++first_ == ring_.size()) first_ = 0;
   --count_;
 }

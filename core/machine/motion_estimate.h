@@ -21,8 +21,6 @@
 #include <optional>
 #include <vector>
 
-#include "machine/term_log.h"
-
 namespace leiterbahn {
 
 // The machine values the planner works with, per axis X, Y, Z.
@@ -85,20 +83,6 @@ class TMotionPlanner {
   // take further moves afterwards.
   TMotionTime Finish();
 
-  // For timing a stretch once and adding it again (program_measure.h): the
-  // buffer and position, which the next moves depend on, the totals so far,
-  // and a log of what is added to the times.
-  class TSaved;
-  TSaved Saved() const;
-  void Restore(const TSaved& saved);
-  bool AtRest() const { return count_ == 0 && !previous_; }
-  const TMotionPoint& Position() const { return position_; }
-  // Counts the changes of the limits, which a stretch's times depend on.
-  std::uint64_t LimitsChanges() const { return limitsChanges_; }
-  const TMotionTime& Totals() const { return time_; }
-  void AddCounts(std::uint64_t blocks, std::uint64_t forcedStops);
-  void SetTermLog(TTermLog* log) { termLog_ = log; }
-
  private:
   struct TBlock {
     double Millimetres = 0;
@@ -159,19 +143,6 @@ class TMotionPlanner {
   std::array<double, 3> axisMaxSpeed_{};
   TMotionPoint position_;
   TMotionTime time_;
-  std::uint64_t limitsChanges_ = 0;
-  TTermLog* termLog_ = nullptr;
-
- public:
-  class TSaved {
-   public:
-    TMotionPoint Position;
-
-   private:
-    friend class TMotionPlanner;
-    std::vector<TBlock> blocks_;  // oldest first
-    std::optional<TBlock> previous_;
-  };
 };
 
 }  // namespace leiterbahn

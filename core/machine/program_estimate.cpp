@@ -74,7 +74,7 @@ void TEstimateSink::Move(const TReplayMove& move) {
   const double millimetres = atMaximumRate ? withStops_.RapidTo(target) : withStops_.MoveTo(target, move.Feed);
   // Coordinates near the largest doubles: the length overflows.
   if (!std::isfinite(millimetres)) RefuseLine(move.LineNumber, "die Bewegung ist zu lang für eine Zeitschätzung");
-  if (move.Feed > 0) AddToTotal(feedOnlySeconds_, millimetres / (move.Feed / kSecondsPerMinute), termLog_);
+  if (move.Feed > 0) feedOnlySeconds_ += millimetres / (move.Feed / kSecondsPerMinute);
   if (withoutStops_) {
     if (atMaximumRate) withoutStops_->RapidTo(target);
     else withoutStops_->MoveTo(target, move.Feed);
@@ -86,7 +86,7 @@ void TEstimateSink::Dwell(double p, std::uint64_t lineNumber) {
   const double seconds = settings_.DwellUnit == TDwellUnit::Seconds ? p : p / kMillisecondsPerSecond;
   withStops_.Dwell(seconds);
   if (withoutStops_) withoutStops_->Dwell(seconds);
-  AddToTotal(feedOnlySeconds_, seconds, termLog_);
+  feedOnlySeconds_ += seconds;
 }
 
 void TEstimateSink::Synchronize(std::uint64_t /*lineNumber*/) { withStops_.ForcedStop(); }

@@ -78,15 +78,6 @@ class TEstimateSink final : public TReplaySink {
   // Brings the machine to rest and returns the estimate so far.
   TProgramEstimate Finish(const TReplayCounts& counts);
 
-  // For timing a stretch once and adding it again (program_measure.h).
-  TMotionPlanner& Planner() { return withStops_; }
-  const TMotionPlanner& Planner() const { return withStops_; }
-  bool TimesWithoutForcedStops() const { return withoutStops_.has_value(); }
-  void SetTermLog(TTermLog* log) {
-    termLog_ = log;
-    withStops_.SetTermLog(log);
-  }
-
  private:
   void ApplyLimits();
 
@@ -96,7 +87,6 @@ class TEstimateSink final : public TReplaySink {
   TMotionPlanner withStops_;
   std::optional<TMotionPlanner> withoutStops_;
   double feedOnlySeconds_ = 0;
-  TTermLog* termLog_ = nullptr;
 };
 
 TProgramEstimate EstimateGCode(std::string_view program, const TEstimateSettings& settings);

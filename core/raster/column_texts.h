@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "io/number_text.h"
-#include "io/text_file.h"
+#include "raster/program_output.h"
 
 namespace leiterbahn {
 
@@ -28,7 +28,7 @@ class TColumnTexts {
  public:
   static constexpr std::int32_t kTableLimit = 1 << 20;
 
-  TColumnTexts(TTextFileWriter& out, std::int32_t xo, double pitch, std::int32_t width, std::string prefix,
+  TColumnTexts(TProgramOutput& out, std::int32_t xo, double pitch, std::int32_t width, std::string prefix,
                std::string suffix)
       : xo_(xo), pitch_(pitch), prefix_(std::move(prefix)), suffix_(std::move(suffix)) {
     if (width <= 0 || width > kTableLimit || !FitsLine()) return;
@@ -45,7 +45,7 @@ class TColumnTexts {
     }
   }
 
-  void Write(TTextFileWriter& out, std::int32_t x) const {
+  void Write(TProgramOutput& out, std::int32_t x) const {
     if (offsets_.empty()) {
       if (!FitsLine()) {
         out.Write(prefix_);
@@ -104,11 +104,11 @@ class TColumnTexts {
 //   laserOn.Write(out);      // "M3 S255\r\n"
 class TCommandLine {
  public:
-  TCommandLine(TTextFileWriter& out, const std::string& command) : text_(command + "\r\n") {
+  TCommandLine(TProgramOutput& out, const std::string& command) : text_(command + "\r\n") {
     if (command.find('\n') == std::string::npos) form_ = out.NewLineForm({});
   }
 
-  void Write(TTextFileWriter& out) const {
+  void Write(TProgramOutput& out) const {
     if (form_) out.WriteFormLine(*form_, text_, 0, 0);
     else out.Write(text_);
   }

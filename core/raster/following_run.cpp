@@ -24,7 +24,7 @@ void TFollowingRun::Run(const TGCodeJob& job, TLineFollower& follower, const TGC
   };
   try {
     Generate(
-        job, [&follower] { return TTextFileWriter::ForFollowerOnly(follower); }, stopWhenAsked, nullptr);
+        job, [&follower] { return std::make_unique<TFollowerOutput>(follower); }, stopWhenAsked, nullptr);
   } catch (const TStopped&) {
   } catch (...) {
     error_ = std::current_exception();

@@ -1,5 +1,6 @@
 // A second run of a program, on a thread of its own, that writes nothing and
-// only hands the program to a follower (line_follower.h). The generator
+// only hands the program to a follower (line_follower.h, through the
+// follower side of program_output.h). The generator
 // makes the same program from the same job every time, so a follower fed by
 // this run sees exactly the writes of the run that writes the file, while
 // that run goes on at the speed of the file alone. Making the program a
@@ -8,7 +9,7 @@
 //
 //   TProgramMeasure measure(ToolSwitchesOf(job), estimateSettings);
 //   TFollowingRun following(job, measure);   // starts at once
-//   Generate(job, [] { return TTextFileWriter(...); }, nullptr, nullptr);
+//   Generate(job, [] { return std::make_unique<TFileOutput>(...); }, nullptr, nullptr);
 //   following.Finish();                      // the measure now has it all
 #pragma once
 

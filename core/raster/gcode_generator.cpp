@@ -1,23 +1,19 @@
 #include "raster/gcode_generator.h"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <string_view>
-#include <vector>
+#include <memory>
+#include <string>
 
-#include "raster/column_texts.h"
 #include "io/number_text.h"
 #include "job/command_values.h"
 #include "picture/pixel_class.h"
+#include "raster/classic_raster.h"
 #include "raster/raster_paths.h"
-#include "io/text_file.h"
 
 namespace leiterbahn {
 
 namespace {
 
-void WriteHeader(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v) {
+void WriteHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
   out.WriteLine("M17  ;Schrittmotoren ein");
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
@@ -27,7 +23,7 @@ void WriteHeader(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues&
   out.WriteLine("");
 }
 
-void WriteHoming(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v) {
+void WriteHoming(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
   out.WriteLine(job.LaserOffText);
   out.WriteLine("G28");
   out.WriteLine("G01 Z" + job.OffsetZText + " F" + v.FeedZ);
@@ -37,7 +33,7 @@ void WriteHoming(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues&
 constexpr const char* kClassicPause = "G4 P5000  ; 5 Sekunden Pause";  // P in milliseconds
 
 // The frame always uses the laser commands, also in Z-feed mode.
-void WriteOutline(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, const char* pause) {
+void WriteOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const char* pause) {
   auto corner = [&](const std::string& x, const std::string& y) {
     out.WriteLine("G01 X" + x + " Y" + y + " F" + v.FeedLaser);
   };
@@ -52,189 +48,11 @@ void WriteOutline(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues
   out.WriteLine("");
 }
 
-void WriteTrailer(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v) {
+void WriteTrailer(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
   out.WriteLine(job.LaserOffText);
   out.WriteLine(v.MoveToOffset);
   out.WriteLine("M18 ;Schrittmotoren aus");
 }
-
-// ---- Raster block -----------------------------------------------------------
-
-// A picture line of the classic raster as it was last made. Its lines
-// depend only on the classes of the columns it reads and on the class the
-// line before ended with, so a later line that agrees in both makes
-// exactly these lines again: what a follower was handed, or the bytes.
-struct TRecordedLine {
-  bool Valid = false;
-  TClassedRow Row{nullptr};
-  bool RowInside = false;
-  TPixelClass EntryClass = TPixelClass::Begin;
-  TPixelClass EndClass = TPixelClass::Begin;
-  bool EndsLine = false;
-  TTextFileWriter::TRecording Recording;  // with a follower
-  std::string Bytes;                      // for a writer that copies repeated lines
-};
-
-class TRasterWriter {
- public:
-  TRasterWriter(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold)
-      : out_(out),
-        job_(job),
-        picture_(job.Picture.ClassesAt(threshold)),
-        yo_(v.Yo),
-        columns_(out, v.Xo, job.PitchX, job.Width, "G01 X", " F" + v.FeedLaser + "\r\n"),
-        copperLine_(out, v.CopperCommand),
-        freeLine_(out, v.FreeCommand),
-        lineEndHead_("\r\n" + v.ReturnCommand + " ;Ruecklauf\r\nG00 X" + job.OffsetXText + " F" + v.FeedRapid +
-                     " ;Ruecklauf\r\nG00 Y"),
-        lineEndTail_(" F" + v.FeedRapid + " ;Ruecklauf\r\n\r\n"),
-        outsideClass_(TPixelClassifier(threshold).Outside()) {}
-
-  void Write(const TGCodeProgress& progress) {
-    for (std::int32_t y = 1; y <= job_.Height; ++y) {
-      if (progress) progress(y);
-      WriteLine(y);
-    }
-  }
-
- private:
-  // Picture line y, read at columns 1 ... Width. The picture may be smaller
-  // or larger than Width x Height; positions outside it read white.
-  void WriteLine(std::int32_t y) {
-    const TClassedPicture& picture = *picture_;
-    const bool rowInside = y < picture.Height();
-    const TClassedRow row = rowInside ? picture.Row(y) : TClassedRow(nullptr);
-    const std::int32_t readable = rowInside ? picture.Width() : 0;  // columns x < readable hold pixels
-    bool endsLine = false;
-    if (out_.HasFollower()) {
-      endsLine = WriteSegmentsForFollower(row, rowInside, readable);
-    } else if (out_.CopiesRepeatedLines()) {
-      endsLine = WriteSegmentsCopyingRepeats(row, rowInside, readable);
-    } else {
-      endsLine = WriteSegments(row, readable);
-    }
-    if (endsLine) WriteLineEnd(y);
-  }
-
-  // The segments of a picture line; whether its line end follows them.
-  bool WriteSegments(const TClassedRow& row, std::int32_t readable) {
-    const std::int32_t width = job_.Width;
-    bool endsLine = false;
-    std::int32_t x = 1;
-    while (x <= width) {
-      const TPixelClass current = x < readable ? row.At(x) : outsideClass_;
-      if (previous_ != TPixelClass::Begin && (current != previous_ || x == width)) {
-        WriteSegment(x);
-        if (x == width) endsLine = true;
-      }
-      previous_ = current;
-      if (x == width) break;
-      ++x;
-      // The rest of a run writes nothing until its class changes or the line ends.
-      const std::int32_t limit = std::min(width, readable);
-      if (x < limit) x = row.RunEnd(x, limit, previous_);
-      if (x < width && x >= readable && previous_ == outsideClass_) x = width;
-    }
-    return endsLine;
-  }
-
-  // The segments of a picture line for a writer with a follower: a line
-  // like one of the last recorded ones hands the follower that line's form
-  // lines again in one call, which it can take faster than one by one;
-  // another line is made and recorded.
-  bool WriteSegmentsForFollower(const TClassedRow& row, bool rowInside, std::int32_t readable) {
-    if (const TRecordedLine* recorded = RecordedLineLike(row, rowInside, readable)) {
-      out_.WriteFormLines(recorded->Recording.Calls);
-      previous_ = recorded->EndClass;
-      return recorded->EndsLine;
-    }
-    TRecordedLine& slot = NewRecordedLine(row, rowInside);
-    struct TRecordingScope {
-      TTextFileWriter& out;
-      ~TRecordingScope() { out.AbandonRecording(); }  // after EndRecording, unless the line failed
-    } scope{out_};
-    out_.Record(slot.Recording);
-    slot.EndsLine = WriteSegments(row, readable);
-    slot.EndClass = previous_;
-    slot.Valid = slot.Recording.Complete;
-    out_.EndRecording();
-    return slot.EndsLine;
-  }
-
-  // The segments of a picture line for a writer that copies repeated
-  // lines: a line like one of the last recorded ones is written as a copy
-  // of that line's bytes; another line is made and its bytes recorded.
-  bool WriteSegmentsCopyingRepeats(const TClassedRow& row, bool rowInside, std::int32_t readable) {
-    if (const TRecordedLine* recorded = RecordedLineLike(row, rowInside, readable)) {
-      out_.Write(recorded->Bytes);
-      previous_ = recorded->EndClass;
-      return recorded->EndsLine;
-    }
-    TRecordedLine& slot = NewRecordedLine(row, rowInside);
-    struct TRecordingScope {
-      TTextFileWriter& out;
-      ~TRecordingScope() { out.EndRecordingBytes(); }
-    } scope{out_};
-    out_.RecordBytes(slot.Bytes);
-    slot.EndsLine = WriteSegments(row, readable);
-    slot.EndClass = previous_;
-    slot.Valid = true;
-    return slot.EndsLine;
-  }
-
-  // The recorded line this one repeats, if any.
-  const TRecordedLine* RecordedLineLike(const TClassedRow& row, bool rowInside, std::int32_t readable) const {
-    // Columns 1 ... columnsEnd - 1 are the ones the line reads pixels of.
-    const std::int32_t columnsEnd = std::min(job_.Width + 1, readable);
-    for (const TRecordedLine& recorded : recorded_) {
-      if (recorded.Valid && recorded.RowInside == rowInside && recorded.EntryClass == previous_ &&
-          (!rowInside || row.SameClassesAs(recorded.Row, 1, columnsEnd)))
-        return &recorded;
-    }
-    return nullptr;
-  }
-
-  // The slot of the line recorded longest ago, made ready for this line.
-  TRecordedLine& NewRecordedLine(const TClassedRow& row, bool rowInside) {
-    TRecordedLine& slot = recorded_[nextRecorded_];
-    nextRecorded_ = (nextRecorded_ + 1) % recorded_.size();
-    slot.Valid = false;
-    slot.Row = row;
-    slot.RowInside = rowInside;
-    slot.EntryClass = previous_;
-    return slot;
-  }
-
-  // The run of class previous_ ends at the left edge of column x.
-  void WriteSegment(std::int32_t x) {
-    (previous_ == TPixelClass::Copper ? copperLine_ : freeLine_).Write(out_);
-    columns_.Write(out_, x);
-  }
-
-  void WriteLineEnd(std::int32_t y) {
-    char yText[kFormatFixedMaxLength];
-    const std::size_t length = FormatFixedTo(yText, yo_ + y * job_.PitchY, 2, '.');
-    out_.Write(lineEndHead_);
-    out_.Write(std::string_view(yText, length));
-    out_.Write(lineEndTail_);
-  }
-
-  TTextFileWriter& out_;
-  const TGCodeJob& job_;
-  const std::shared_ptr<const TClassedPicture> picture_;
-  const std::int32_t yo_;
-  const TColumnTexts columns_;  // the segment-end lines "G01 X<Xo + x * PitchX> F<FeedLaser>"
-  const TCommandLine copperLine_;
-  const TCommandLine freeLine_;
-  const std::string lineEndHead_;
-  const std::string lineEndTail_;
-  const TPixelClass outsideClass_;
-  TPixelClass previous_ = TPixelClass::Begin;  // carried from one line to the next
-  // With a follower, or for a writer that copies repeated lines: the last
-  // lines made, which later lines may repeat.
-  std::array<TRecordedLine, 4> recorded_;
-  std::size_t nextRecorded_ = 0;
-};
 
 // ---- Programs per controller -------------------------------------------------
 
@@ -248,20 +66,20 @@ TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
 
 // The raster of a Z-feed program, and of a classic laser program without
 // path options, is the classic raster.
-void WriteRaster(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                  const TControllerSettings& settings, const TGCodeProgress& progress) {
   if (!LaserMode(job)) {
-    TRasterWriter(out, job, v, threshold).Write(progress);
+    WriteClassicRaster(out, job, v, threshold, progress);
   } else if (settings.Controller != TController::Classic) {
     WritePathRaster(out, job, v, threshold, settings.Path, {true, settings.LaserPower}, progress);
   } else if (settings.Path.AnyOn()) {
     WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
   } else {
-    TRasterWriter(out, job, v, threshold).Write(progress);
+    WriteClassicRaster(out, job, v, threshold, progress);
   }
 }
 
-void WriteClassicProgram(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+void WriteClassicProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                          const TControllerSettings& settings, const TGCodeProgress& progress) {
   WriteHeader(out, job, v);
   if (job.Homing) WriteHoming(out, job, v);
@@ -277,13 +95,13 @@ void WriteClassicProgram(TTextFileWriter& out, const TGCodeJob& job, const TGCod
 // so that no M3/M4/M5 and no S-only line stops the planner in the raster.
 constexpr const char* kGrblPause = "G4 P5  ; 5 Sekunden Pause";  // P in seconds
 
-void WriteAsComment(TTextFileWriter& out, const std::string& line) {
+void WriteAsComment(TProgramOutput& out, const std::string& line) {
   out.WriteLine(line.empty() ? std::string() : "; " + line + " (grbl: $120, $121)");
 }
 
 std::string GrblMoveToOffset(const TGCodeJob& job) { return "G00 X" + job.OffsetXText + " Y" + job.OffsetYText; }
 
-void WriteGrblHeader(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v) {
+void WriteGrblHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
   out.WriteLine("; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst");
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
@@ -293,7 +111,7 @@ void WriteGrblHeader(TTextFileWriter& out, const TGCodeJob& job, const TGCodeVal
   out.WriteLine("");
 }
 
-void WriteGrblHoming(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v) {
+void WriteGrblHoming(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
   out.WriteLine(job.LaserOffText);
   out.WriteLine("$H");
   out.WriteLine("G01 Z" + job.OffsetZText + " F" + v.FeedZ);
@@ -301,7 +119,7 @@ void WriteGrblHoming(TTextFileWriter& out, const TGCodeJob& job, const TGCodeVal
 }
 
 // The frame with the power on its moves, the laser already on.
-void WriteInlineOutline(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, const std::string& power,
+void WriteInlineOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const std::string& power,
                         const char* pause) {
   auto corner = [&](const std::string& x, const std::string& y, const std::string& s) {
     out.WriteLine("G01 X" + x + " Y" + y + " S" + s + " F" + v.FeedLaser);
@@ -315,13 +133,13 @@ void WriteInlineOutline(TTextFileWriter& out, const TGCodeJob& job, const TGCode
   out.WriteLine("");
 }
 
-void WriteGrblTrailer(TTextFileWriter& out, const TGCodeJob& job) {
+void WriteGrblTrailer(TProgramOutput& out, const TGCodeJob& job) {
   out.WriteLine("M5");
   out.WriteLine(GrblMoveToOffset(job));
   out.WriteLine("; die Schrittmotoren schaltet grbl nach $1 ab");
 }
 
-void WriteGrblProgram(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                       const TControllerSettings& settings, const TGCodeProgress& progress) {
   WriteGrblHeader(out, job, v);
   if (job.Homing) WriteGrblHoming(out, job, v);
@@ -338,7 +156,7 @@ void WriteGrblProgram(TTextFileWriter& out, const TGCodeJob& job, const TGCodeVa
 // Marlin 2.0.9 or later with the laser feature: the classic program, with
 // the raster in inline mode ("M3 I"), where the S of every move sets the
 // power without a stop.
-void WriteMarlinProgram(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                         const TControllerSettings& settings, const TGCodeProgress& progress) {
   WriteHeader(out, job, v);
   if (job.Homing) WriteHoming(out, job, v);
@@ -352,7 +170,7 @@ void WriteMarlinProgram(TTextFileWriter& out, const TGCodeJob& job, const TGCode
 
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
   Generate(
-      job, [&job] { return TTextFileWriter(job.OutputFileName); }, progress, finished);
+      job, [&job] { return std::make_unique<TFileOutput>(TTextFileWriter(job.OutputFileName)); }, progress, finished);
 }
 
 void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
@@ -362,7 +180,8 @@ void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProg
   const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
   CheckCommandValues(job);  // so does a command that the firmware would read as two lines
 
-  TTextFileWriter out = open();
+  const std::unique_ptr<TProgramOutput> output = open();
+  TProgramOutput& out = *output;
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
   switch (settings.Controller) {
     case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, progress); break;

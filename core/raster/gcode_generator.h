@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "io/text_file.h"
 #include "job/gcode_job.h"
+#include "raster/program_output.h"
 
 namespace leiterbahn {
 
@@ -43,10 +43,10 @@ using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // classic (the default), grbl or Marlin, and the path raster (raster_paths.h).
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished);
 
-// The same run with the program's file opened by open() once the run may
-// start (its buffer, its observer and where its bytes go are the caller's
-// choice), and closed after finished().
-using TProgramOpener = std::function<TTextFileWriter()>;
+// The same run with the program's output made by open() once the run may
+// start (a file with the caller's buffer and write mode, or a follower:
+// program_output.h), and closed after finished().
+using TProgramOpener = std::function<std::unique_ptr<TProgramOutput>()>;
 void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
               const TGCodeFinished& finished);
 

@@ -37,7 +37,7 @@ enum class TLaserState { Unknown, On, Off };
 
 class TPathRasterWriter {
  public:
-  TPathRasterWriter(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+  TPathRasterWriter(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                     const TRasterPathOptions& options, const TRasterPathForm& form)
       : out_(out),
         job_(job),
@@ -230,7 +230,7 @@ class TPathRasterWriter {
   // A firmware without a laser mode burns along G0 as well while the laser is on.
   void LaserOffForRapid() { Switch(TLaserState::Off); }
 
-  TTextFileWriter& out_;
+  TProgramOutput& out_;
   const TGCodeJob& job_;
   const TRasterPathOptions& options_;
   const TRasterPathForm& form_;
@@ -254,7 +254,7 @@ class TPathRasterWriter {
 
 }  // namespace
 
-void WritePathRaster(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+void WritePathRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                      const TRasterPathOptions& options, const TRasterPathForm& form, const TLineProgress& progress) {
   TPathRasterWriter(out, job, v, threshold, options, form).Write(progress);
 }

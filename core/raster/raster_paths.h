@@ -17,9 +17,9 @@
 #include <functional>
 #include <string>
 
-#include "io/text_file.h"
 #include "job/controller_profile.h"
 #include "job/gcode_job.h"
+#include "raster/program_output.h"
 
 namespace leiterbahn {
 
@@ -33,7 +33,7 @@ struct TRasterPathForm {
 
 // Writes the raster block of a laser program; progress(y) is called at the
 // start of every picture line y = 1 ... Height, also of a skipped one.
-void WritePathRaster(TTextFileWriter& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+void WritePathRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                      const TRasterPathOptions& options, const TRasterPathForm& form, const TLineProgress& progress);
 
 }  // namespace leiterbahn

@@ -1,8 +1,7 @@
 // A run alongside hands its follower the program the writing run writes
-// (program_measure_test compares the figures both ways); here: the lines it
-// hands over again in one call are those the file gets, as are the lines a
-// writer copies where they repeat, a run that is asked to stop ends at its
-// next picture line, and its errors reach Finish().
+// (program_measure_test compares the figures both ways); here: the text it
+// hands over is the one the file gets, a run that is asked to stop ends at
+// its next picture line, and its errors reach Finish().
 #include "raster/following_run.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -64,37 +62,27 @@ int FormLinesOfTheFirstLines(std::int32_t lines) {
   return follower.FormLines();
 }
 
-// Puts together the text it is handed, and counts the calls that hand over
-// form lines again.
+// Puts together the text it is handed.
 class TTextFollower final : public TLineFollower {
  public:
   void Text(std::string_view bytes) override { text_ += bytes; }
   void FormLine(const TLineForm&, std::string_view line, double, double) override { text_ += line; }
-  void FormLines(std::span<const TFormLineCall> calls, bool again) override {
-    if (again) ++batches_;
-    TLineFollower::FormLines(calls, again);
-  }
   const std::string& Text() const { return text_; }
-  int Batches() const { return batches_; }
 
  private:
   std::string text_;
-  int batches_ = 0;
 };
 
-// A picture line that repeats one made before is handed over in one call,
-// and only when its lines are those the writing run writes: a pixel that
-// differs anywhere the line reads is a line of its own, while the first
-// column is never read. The file is written without a follower, line by
-// line; a writer that copies repeated lines writes the same bytes.
-TEST(FollowingRun, HandsOverAgainOnlyLinesThatAreTheSame) {
+// The run alongside hands over the text the file gets, for pictures whose
+// lines repeat but for one pixel, and for jobs larger and smaller than
+// their picture.
+TEST(FollowingRun, HandsOverTheTextTheFileGets) {
   struct TCase {
     const char* Name;
     std::int32_t Width, Height;
     std::function<bool(std::int32_t x, std::int32_t y)> Black;
     std::int32_t JobWidth = 0, JobHeight = 0;  // 0: the picture's
     int ToolMode = kToolModeLaser;
-    bool Repeats = true;
   };
   const std::vector<TCase> cases = {
       {"checkerboard", 23, 9, [](std::int32_t x, std::int32_t y) { return (x + y) % 2 == 0; }},
@@ -110,7 +98,7 @@ TEST(FollowingRun, HandsOverAgainOnlyLinesThatAreTheSame) {
        47, 9},
       {"a job narrower than its picture", 40, 6, [](std::int32_t x, std::int32_t y) { return x == 35 && y % 2 == 0; },
        30, 6},
-      {"one column", 1, 7, [](std::int32_t, std::int32_t y) { return y % 2 == 0; }, 0, 0, kToolModeLaser, false},
+      {"one column", 1, 7, [](std::int32_t, std::int32_t y) { return y % 2 == 0; }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -130,19 +118,6 @@ TEST(FollowingRun, HandsOverAgainOnlyLinesThatAreTheSame) {
     run.Finish();
     const std::string written = testing_support::ReadFileBytes(job.OutputFileName);
     EXPECT_EQ(follower.Text(), written);
-    if (c.Repeats) {
-      EXPECT_GT(follower.Batches(), 0);
-    }
-
-    const std::string copyingFile = folder.File("copying.gcode");
-    Generate(
-        job,
-        [&] {
-          return TTextFileWriter(TOpenFile::ForWriting(copyingFile),
-                                 {.BufferSize = 64 * 1024, .Observer = nullptr, .CopiesRepeatedLines = true});
-        },
-        nullptr, nullptr);
-    EXPECT_EQ(testing_support::ReadFileBytes(copyingFile), written);
   }
 }
 

@@ -1,19 +1,20 @@
 // The figures taken while a program is written are the ones its written
 // bytes give when they are read again: for every profile, path option and
-// tool mode, for tool commands that are not single plain lines, and where
-// repeated picture lines are added again instead of being worked anew.
+// tool mode, for tool commands that are not single plain lines, and for
+// lines of forms handed over by hand.
 #include "machine/program_measure.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "raster/following_run.h"
+#include "raster/program_output.h"
 #include "io/number_text.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
@@ -100,6 +101,26 @@ void ExpectEstimateAsRead(const TMeasuredProgram& measured, const TProgramEstima
   EXPECT_EQ(measured.Estimate->Counts.Synchronizations, read.Counts.Synchronizations);
 }
 
+// Writes the program into a file and hands every write to a follower too.
+class TFollowingFileOutput final : public TProgramOutput {
+ public:
+  TFollowingFileOutput(const std::string& path, TLineFollower& follower)
+      : file_(TTextFileWriter(TOpenFile::ForWriting(path), {.BufferSize = 64 * 1024})), follower_(follower) {}
+  void Write(std::string_view bytes) override {
+    follower_.Write(bytes);
+    file_.Write(bytes);
+  }
+  void WriteFormLine(const TLineForm& form, std::string_view line, double x, double y) override {
+    follower_.WriteFormLine(form, line, x, y);
+    file_.WriteFormLine(form, line, x, y);
+  }
+  void Close() override { file_.Close(); }
+
+ private:
+  TFileOutput file_;
+  TFollowerOutput follower_;
+};
+
 class ProgramMeasureTest : public testing::Test {
  protected:
   TGCodeJob JobFor(const TMeasureCase& c, const TBitmap24& picture) {
@@ -129,21 +150,20 @@ class ProgramMeasureTest : public testing::Test {
 
   // Writes the program with the measure following the writes, or, as the
   // converter does, following a second run alongside that writes nothing.
-  TMeasuredProgram WriteFollowed(const TGCodeJob& job, bool alongside, std::uint64_t* repeatedLines = nullptr) {
+  TMeasuredProgram WriteFollowed(const TGCodeJob& job, bool alongside) {
     TProgramMeasure measure(ToolSwitchesOf(job), SettingsFor(job));
     std::optional<TFollowingRun> following;
     if (alongside) following.emplace(job, measure);
     Generate(
         job,
         [&] {
-          return TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName),
-                                 {.BufferSize = 64 * 1024, .Observer = nullptr, .Follower = alongside ? nullptr : &measure});
+          return alongside ? std::unique_ptr<TProgramOutput>(std::make_unique<TFileOutput>(
+                                 TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName), {.BufferSize = 64 * 1024})))
+                           : std::make_unique<TFollowingFileOutput>(job.OutputFileName, measure);
         },
         nullptr, nullptr);
     if (following) following->Finish();
-    TMeasuredProgram measured = measure.Finish();
-    if (repeatedLines != nullptr) *repeatedLines = measure.RepeatedLines();
-    return measured;
+    return measure.Finish();
   }
 
   TTempFolder folder_;
@@ -154,13 +174,7 @@ TEST_F(ProgramMeasureTest, GivesWhatTheWrittenProgramGivesWhenRead) {
     for (const auto& [c, alongside] : CasesFollowedBothWays()) {
       SCOPED_TRACE(std::string(c.Name) + (alongside ? ", followed alongside" : ""));
       const TGCodeJob job = JobFor(c, picture);
-      std::uint64_t repeatedLines = 0;
-      const TMeasuredProgram followed = WriteFollowed(job, alongside, &repeatedLines);
-      // A classic laser raster stops at every switch of the laser, and these
-      // pictures repeat their lines: some are added again.
-      if (std::string(c.Name) == "classic") {
-        EXPECT_GT(repeatedLines, 0u);
-      }
+      const TMeasuredProgram followed = WriteFollowed(job, alongside);
 
       const TGCodeSummary read = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
       ExpectSummaryAsRead(followed, read);
@@ -178,42 +192,6 @@ TEST_F(ProgramMeasureTest, GivesWhatTheWrittenProgramGivesWhenRead) {
         EXPECT_EQ(followed.EstimateRefusal, refusal.what());
       }
     }
-  }
-}
-
-// A picture whose lines seldom repeat, so that the measure pauses its
-// stretches, with a line now and then that repeats the one before: those
-// come from the run alongside in one call, and their stretches are kept
-// while the others are paused. The figures stay those of the written file.
-TEST_F(ProgramMeasureTest, RepeatsAmongLinesThatDoNotRepeatGiveWhatTheWrittenProgramGives) {
-  constexpr std::int32_t kWidth = 301, kHeight = 1000;
-  TBitmap24 picture(kWidth, kHeight);
-  std::mt19937 random(15);
-  for (std::int32_t y = 0; y < kHeight; ++y) {
-    const bool repeat = y % 6 >= 4;  // a line, then twice the same again
-    for (std::int32_t x = 0; x < kWidth; ++x) {
-      // The last column is white, so that every line begins after the same class.
-      const bool black = x + 1 < kWidth && (repeat ? picture.Pixel(x, y - 1) == TPixel::Black() : random() % 3 == 0);
-      picture.SetPixel(x, y, black ? TPixel::Black() : TPixel::White());
-    }
-  }
-  const TGCodeJob job = JobFor(Cases().front(), picture);
-  const TGCodeSummary read = [&] {
-    WriteFollowed(job, false);
-    return MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
-  }();
-  const TProgramEstimate estimate = EstimateGCodeFile(job.OutputFileName, SettingsFor(job));
-  EXPECT_GT(read.Lines, 3 * 65536u);  // long enough for the stretches to be paused
-  for (const bool alongside : {false, true}) {
-    SCOPED_TRACE(alongside ? "followed alongside" : "following the writes");
-    std::uint64_t repeatedLines = 0;
-    const TMeasuredProgram followed = WriteFollowed(job, alongside, &repeatedLines);
-    // The third of each three like lines is added again, paused or not: a
-    // sixth of the lines, where stretches kept only outside the pauses give
-    // less than an eighth.
-    EXPECT_GT(repeatedLines, read.Lines / 8);
-    ExpectSummaryAsRead(followed, read);
-    ExpectEstimateAsRead(followed, estimate);
   }
 }
 
@@ -237,11 +215,6 @@ class THandFollowed {
     measure_.FormLine({id, shape}, line, x, y);
     program_ += line;
   }
-  // Form lines handed over in one call; their texts must outlive it.
-  void Forms(const std::vector<TFormLineCall>& calls) {
-    measure_.FormLines(calls, true);
-    for (const TFormLineCall& call : calls) program_ += call.Line;
-  }
 
   static TToolSwitches Switches() { return {{"M3 S255"}, {"M5"}}; }
   static TEstimateSettings Settings() {
@@ -262,9 +235,8 @@ class THandFollowed {
 };
 
 // The same lines from the same place at another height, where one of them
-// moves in Y: what they add depends on the height they start from, so they
-// must not be added again from the first time.
-TEST(ProgramMeasure, LinesThatChangeTheHeightAreWorkedAnew) {
+// moves in Y: what they add depends on the height they start from.
+TEST(ProgramMeasure, LinesOfFormsAtAnotherHeightGiveWhatTheirTextGives) {
   THandFollowed followed;
   const TLineFormShape fixed{}, variableX{.VariableX = true}, variableY{.VariableY = true};
   followed.Text("G21\r\nG90\r\nG01 X0 Y0 F1200\r\n");
@@ -277,77 +249,28 @@ TEST(ProgramMeasure, LinesThatChangeTheHeightAreWorkedAnew) {
     followed.Form(4, fixed, "M5\r\n");
   }
   followed.ExpectFiguresOfTheTextReadBack();
-  EXPECT_EQ(followed.measure_.RepeatedLines(), 0u);
 }
 
-// Four picture lines from the same place. The second has two tracks more
-// than the first, then rests again where the first rested; the third is
-// the second but for its last track, which the second took over from the
-// first; the fourth is the first again. Up to the
-// last rest before they part, the lines are added again from the line
-// followed; from the parting to where the machine rests as it did there,
-// they must be worked with their own text, and from there on they are
-// followed again. The lines come one by one, and each picture line's in one
-// call.
-TEST(ProgramMeasure, LinesThatPartFromAnEarlierStretchAreWorkedUntilTheyRestAlikeAgain) {
-  for (const bool inOneCall : {false, true}) {
-    SCOPED_TRACE(inOneCall ? "in one call" : "one by one");
-    THandFollowed followed;
-    const TLineFormShape fixed{}, variableX{.VariableX = true};
-    followed.Text("G21\r\nG90\r\n");
-    const std::vector<std::vector<double>> pictureLines = {
-        {5, 9, 12, 15, 18}, {5, 6, 7, 9, 12, 15, 18}, {5, 6, 7, 9, 12, 15, 18.5}, {5, 9, 12, 15, 18}};
-    int row = 0;
-    for (const std::vector<double>& ends : pictureLines) {
-      followed.Text("G00 X0 Y" + std::to_string(++row) + " F3000\r\n");
-      std::vector<std::string> texts;
-      std::vector<TFormLineCall> calls = {{{1, fixed}, "M3 S255\r\n"}};
-      for (std::size_t i = 0; i < ends.size(); ++i) texts.push_back("G01 X" + FormatFixed(ends[i], 2, '.') + " F1200\r\n");
-      for (std::size_t i = 0; i < ends.size(); ++i) {
-        calls.push_back({{2, variableX}, texts[i], ends[i]});
-        calls.push_back(i % 2 == 0 ? TFormLineCall{{3, fixed}, "M5\r\n"} : TFormLineCall{{1, fixed}, "M3 S255\r\n"});
-      }
-      if (inOneCall) {
-        followed.Forms(calls);
-      } else {
-        for (const TFormLineCall& call : calls)
-          followed.Form(call.Form.Id, call.Form.Shape, std::string(call.Line), call.X, call.Y);
-      }
-    }
-    followed.Text("M18\r\n");
-    followed.ExpectFiguresOfTheTextReadBack();
-    // Of the second line's lines after its first rest, the first track and
-    // the last three; of the third's, all but the last track; the fourth whole.
-    EXPECT_EQ(followed.measure_.RepeatedLines(), 8u + 12u + 10u);
-  }
-}
-
-// Picture lines that never come again make the measure stop keeping
-// stretches for a while; lines that do come again are then added again once
-// it tries stretches anew. The figures stay those of the program read back.
-TEST(ProgramMeasure, PausesStretchesThatDoNotComeAgainAndTriesThemAgainLater) {
+// Four picture lines from the same place, each like the one before but for
+// a few tracks: lines of the same forms with other values in between.
+TEST(ProgramMeasure, LinesOfFormsThatPartFromTheLineBeforeGiveWhatTheirTextGives) {
   THandFollowed followed;
   const TLineFormShape fixed{}, variableX{.VariableX = true};
   followed.Text("G21\r\nG90\r\n");
-  auto pictureLine = [&](int row, double end) {
-    followed.Text("G00 X0 Y" + std::to_string(row) + " F3000\r\n");
-    for (int segment = 1; segment <= 10; ++segment) {
-      followed.Form(1, fixed, "M3 S255\r\n");
-      const double x = segment * end;
-      followed.Form(2, variableX, "G01 X" + FormatFixed(x, 2, '.') + " F1200\r\n", std::stod(FormatFixed(x, 2, '.')));
-      followed.Form(3, fixed, "M5\r\n");
-    }
-  };
-  constexpr int kLinesPerRow = 30;
+  const std::vector<std::vector<double>> pictureLines = {
+      {5, 9, 12, 15, 18}, {5, 6, 7, 9, 12, 15, 18}, {5, 6, 7, 9, 12, 15, 18.5}, {5, 9, 12, 15, 18}};
   int row = 0;
-  for (; row < 80000 / kLinesPerRow; ++row) pictureLine(row, 1 + row * 0.01);  // each its own
-  const int repeatingRows = 330000 / kLinesPerRow;
-  for (int i = 0; i < repeatingRows; ++i, ++row) pictureLine(row, 2);
+  for (const std::vector<double>& ends : pictureLines) {
+    followed.Text("G00 X0 Y" + std::to_string(++row) + " F3000\r\n");
+    followed.Form(1, fixed, "M3 S255\r\n");
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      followed.Form(2, variableX, "G01 X" + FormatFixed(ends[i], 2, '.') + " F1200\r\n", ends[i]);
+      if (i % 2 == 0) followed.Form(3, fixed, "M5\r\n");
+      else followed.Form(1, fixed, "M3 S255\r\n");
+    }
+  }
   followed.Text("M18\r\n");
   followed.ExpectFiguresOfTheTextReadBack();
-  // The first of the repeating lines are measured one by one, the rest added again.
-  EXPECT_GT(followed.measure_.RepeatedLines(), 0u);
-  EXPECT_LT(followed.measure_.RepeatedLines(), static_cast<std::uint64_t>(repeatingRows * kLinesPerRow - 200000));
 }
 
 }  // namespace
