@@ -1,10 +1,12 @@
 #include "conversion_inputs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "job/controller_profile.h"
+#include "picture/classed_transforms.h"
 #include "picture/flip_rotate.h"
 #include "picture/invert_bitmap.h"
 #include "picture/pixel_class.h"
@@ -41,12 +43,47 @@ void ApplyTransform(TTransform transform, TBitmap24& picture) {
   }
 }
 
-bool NeedsPixels(const TCliOptions& options) { return !options.Transforms.empty() || options.SavePicture; }
+// Only a saved picture needs the 24-bit pixels: the transforms act on the classes.
+bool NeedsPixels(const TCliOptions& options) { return options.SavePicture.has_value(); }
 
-TLoadedClasses ReadClassesOnce(const TCliOptions& options, std::int32_t threshold) {
-  const TPixelClassifier classes(threshold);
+// An invert commutes with turns and flips, so the inverts come first, and an
+// even number of them cancel out.
+TThresholdRule RuleAfter(const std::vector<TTransform>& transforms) {
+  const auto inverts = std::count(transforms.begin(), transforms.end(), TTransform::Invert);
+  return inverts % 2 == 1 ? TThresholdRule::Inverted : TThresholdRule::Plain;
+}
+
+// The turns and flips in the options' order; the picture before each is let
+// go once its successor is made, so that no more than two are ever held.
+std::shared_ptr<const TClassedPicture> TurnedAndFlipped(std::shared_ptr<const TClassedPicture> classes,
+                                                        const std::vector<TTransform>& transforms) {
+  for (const TTransform transform : transforms) {
+    if (transform == TTransform::Rotate) classes = std::make_shared<const TClassedPicture>(TurnedQuarter(*classes));
+    if (transform == TTransform::Flip) classes = std::make_shared<const TClassedPicture>(Flipped(*classes));
+  }
+  return classes;
+}
+
+TLoadedClasses ReadClassesOnce(const TCliOptions& options, const TPixelClassifier& classes) {
   return options.Picture == kStandardInputName ? ReadBmpClassesStream(stdin, options.Picture, classes)
                                                : ReadBmpClassesFile(options.Picture, classes);
+}
+
+// The classes of the picture as the transforms leave it. Untransformed, its
+// rows are still read while the run starts; transformed, they are all read
+// first. The pitches are those of the load, before any turn.
+TConversionPicture ReadConversionClasses(const TCliOptions& options, std::int32_t threshold) {
+  TLoadedClasses loaded = ReadClassesOnce(options, TPixelClassifier(threshold, RuleAfter(options.Transforms)));
+  if (options.Transforms.empty())
+    return {TJobPictureSource::OfClasses(std::move(loaded.Classes), threshold, loaded.ResolutionField, options.Unit),
+            loaded.ResolutionField, std::move(loaded.Reading)};
+  TScaleInfo scale;
+  ComputeScale(loaded.Classes->Width(), loaded.Classes->Height(), loaded.ResolutionField, options.Unit, scale);
+  loaded.Classes->AwaitRows();
+  loaded.Reading.reset();
+  std::shared_ptr<const TClassedPicture> classes = TurnedAndFlipped(std::move(loaded.Classes), options.Transforms);
+  return {TJobPictureSource(TJobPicture::Classed(std::move(classes), threshold), scale), loaded.ResolutionField,
+          nullptr};
 }
 
 }  // namespace
@@ -83,11 +120,7 @@ TJobSettings JobSettingsOf(const TCliOptions& options) {
 }
 
 TConversionPicture ReadConversionPicture(const TCliOptions& options, std::int32_t threshold) {
-  if (!NeedsPixels(options)) {
-    TLoadedClasses loaded = ReadClassesOnce(options, threshold);
-    return {TJobPictureSource::OfClasses(std::move(loaded.Classes), threshold, loaded.ResolutionField, options.Unit),
-            loaded.ResolutionField, std::move(loaded.Reading)};
-  }
+  if (!NeedsPixels(options)) return ReadConversionClasses(options, threshold);
   TPictureState state = LoadPictureOnce(options);
   TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
   for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);

@@ -49,10 +49,11 @@ struct TConversionPicture {
   std::shared_ptr<TRowReader> Reading;
 };
 
-// The picture at the machine values' threshold. A run that turns, flips,
-// inverts or saves the picture loads its 24-bit pixels, transforms them in
-// the options' order and classes them once; any other reads only their
-// classes, straight from the file without the picture ever being held.
+// The picture at the machine values' threshold. A run that saves the
+// picture loads its 24-bit pixels, transforms them in the options' order and
+// classes them once; any other reads only their classes, straight from the
+// file without the picture ever being held, under the inverted threshold
+// rule after an odd number of inverts, and turns and flips the classes.
 TConversionPicture ReadConversionPicture(const TCliOptions& options, std::int32_t threshold);
 
 }  // namespace leiterbahn::cli

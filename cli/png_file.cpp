@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "io/text_file.h"
 
@@ -21,11 +22,12 @@ png_uint_32 PixelsPerMetre(double mmPerPixel) {
 
 // libpng reports its errors by longjmp to here, so nothing in this function
 // may own memory or have a destructor. False when libpng gave up.
-bool WriteImage(png_structp png, png_infop info, std::FILE* file, const TBitmap24& picture, png_uint_32 perMetreX,
-                png_uint_32 perMetreY) {
+// row is the buffer of one row, which rows fills before each is written.
+bool WriteImage(png_structp png, png_infop info, std::FILE* file, const TPngRows& rows, std::uint8_t* row,
+                png_uint_32 perMetreX, png_uint_32 perMetreY) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()), 8,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(rows.Width), static_cast<png_uint_32>(rows.Height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (perMetreX != 0 && perMetreY != 0) png_set_pHYs(png, info, perMetreX, perMetreY, PNG_RESOLUTION_METER);
   // A back-plot is long runs of few colours: without row filters and at a
@@ -33,25 +35,31 @@ bool WriteImage(png_structp png, png_infop info, std::FILE* file, const TBitmap2
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 1);
   png_write_info(png, info);
-  png_set_bgr(png);  // TBitmap24 keeps blue, green, red
-  for (std::int32_t y = 0; y < picture.Height(); ++y) png_write_row(png, picture.Row(y));
+  png_set_bgr(png);  // rows come as blue, green, red
+  for (std::int32_t y = 0; y < rows.Height; ++y) {
+    rows.Row(y, row);
+    png_write_row(png, row);
+  }
   png_write_end(png, info);
   return true;
 }
 
 }  // namespace
 
-void WritePngFile(const std::string& path, const TBitmap24& picture, double mmPerPixelX, double mmPerPixelY) {
+void WritePngFile(const std::string& path, const TPngRows& rows, double mmPerPixelX, double mmPerPixelY) {
   if (path.empty()) throw EInOutError(kInvalidFilename);
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw FileError(errno, TFileAccess::Writing, path);
 
+  const bool hasPixels = rows.Width > 0 && rows.Height > 0;
+  std::vector<std::uint8_t> row(hasPixels ? static_cast<std::size_t>(rows.Width) * 3 : 0);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   errno = 0;
-  bool written = info != nullptr && !picture.Empty() &&
-                 WriteImage(png, info, file, picture, PixelsPerMetre(mmPerPixelX), PixelsPerMetre(mmPerPixelY));
+  bool written =
+      info != nullptr && hasPixels &&
+      WriteImage(png, info, file, rows, row.data(), PixelsPerMetre(mmPerPixelX), PixelsPerMetre(mmPerPixelY));
   int error = errno;
   png_destroy_write_struct(&png, &info);
   if (std::fclose(file) != 0 && written) {

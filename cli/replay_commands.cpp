@@ -43,10 +43,12 @@ TCheckResult CheckProgram(const std::string& program, const TCliOptions& options
     const TCellFrame frame =
         job != nullptr ? BackplotFrameOf(*job)
                        : BackplotFrameAround(survey, options.Pitch.value_or(kDefaultReplayPitch), options.BackplotTravel);
-    const TBitmap24 plot = DrawBackplot(run, frame, survey, options.BackplotTravel);
+    const TBackplot plot = DrawBackplot(run, frame, survey, options.BackplotTravel);
+    const TPngRows rows{plot.Width(), plot.Height(),
+                        [&plot](std::int32_t y, std::uint8_t* into) { plot.RowPixels(y, into); }};
     NamingTheFile(
         [&](const std::string& reason) { return FileNotWrittenText(kRoleBackplot, *options.Backplot, reason); },
-        [&] { WritePngFile(*options.Backplot, plot, frame.PitchX, frame.PitchY); });
+        [&] { WritePngFile(*options.Backplot, rows, frame.PitchX, frame.PitchY); });
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #include "machine/backplot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "io/number_text.h"
@@ -32,39 +33,30 @@ std::uint8_t GreyOf(double power, const TBackplotSurvey& survey) {
   return static_cast<std::uint8_t>(std::lround(200 * (1 - share)));
 }
 
-bool IsWorked(const std::uint8_t* p) { return p[0] == p[1] && p[1] == p[2] && p[0] != 255; }
-
 class TPlotSink final : public TReplaySink {
  public:
   TPlotSink(const TCellFrame& frame, const TBackplotSurvey& survey, bool withTravel)
-      : frame_(frame), survey_(survey), withTravel_(withTravel), plot_(frame.Columns, frame.Rows) {
-    plot_.Fill(TPixel::White());
-  }
+      : frame_(frame), survey_(survey), withTravel_(withTravel), plot_(frame.Columns, frame.Rows) {}
 
   void Move(const TReplayMove& move) override {
     if (!move.Working && !withTravel_) return;
     const std::uint8_t grey = move.Working ? GreyOf(move.Power, survey_) : 0;
     VisitMoveCells(frame_, move.From, move.To, [&](std::int32_t row, std::int32_t first, std::int32_t last) {
-      std::uint8_t* p = plot_.Row(row) + static_cast<std::size_t>(first) * TBitmap24::BytesPerPixel;
-      for (std::int32_t c = first; c <= last; ++c, p += TBitmap24::BytesPerPixel) {
-        if (move.Working) {
-          if (!IsWorked(p) || p[0] > grey) p[0] = p[1] = p[2] = grey;  // the strongest pass shows
-        } else if (!IsWorked(p)) {
-          p[0] = kBackplotTravel.Blue;
-          p[1] = kBackplotTravel.Green;
-          p[2] = kBackplotTravel.Red;
-        }
+      if (move.Working) {
+        plot_.Work(row, first, last, grey);
+      } else {
+        plot_.Travel(row, first, last);
       }
     });
   }
 
-  TBitmap24 TakePlot() { return std::move(plot_); }
+  TBackplot TakePlot() { return std::move(plot_); }
 
  private:
   const TCellFrame& frame_;
   const TBackplotSurvey& survey_;
   const bool withTravel_;
-  TBitmap24 plot_;
+  TBackplot plot_;
 };
 
 std::int32_t MarginCells(double pitch) { return static_cast<std::int32_t>(std::ceil(kOutlineMargin / pitch)) + 1; }
@@ -110,7 +102,49 @@ TCellFrame BackplotFrameAround(const TBackplotSurvey& survey, double pitch, bool
                     static_cast<std::int32_t>(columns), static_cast<std::int32_t>(rows)};
 }
 
-TBitmap24 DrawBackplot(const TReplayRun& replay, const TCellFrame& frame, const TBackplotSurvey& survey,
+TBackplot::TBackplot(std::int32_t columns, std::int32_t rows)
+    : width_(std::max(columns, 0)),
+      height_(std::max(rows, 0)),
+      cells_(AllocatePixelMemory<std::uint8_t>(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_))) {}
+
+TPixel TBackplot::PixelOf(std::uint8_t cell) {
+  if (cell == kPaper) return TPixel::White();
+  if (cell == kTravel) return kBackplotTravel;
+  const auto grey = static_cast<std::uint8_t>(cell - kWorked);
+  return TPixel::FromRgb(grey, grey, grey);
+}
+
+void TBackplot::RowPixels(std::int32_t y, std::uint8_t* into) const {
+  // The pixel of each of the 256 cell values, made once.
+  static const std::array<TPixel, 256> pixels = [] {
+    std::array<TPixel, 256> table;
+    for (std::size_t cell = 0; cell < table.size(); ++cell) table[cell] = PixelOf(static_cast<std::uint8_t>(cell));
+    return table;
+  }();
+  const std::uint8_t* cells = cells_.get() + Index(0, y);
+  for (std::int32_t x = 0; x < width_; ++x, into += TBitmap24::BytesPerPixel) {
+    const TPixel pixel = pixels[cells[x]];
+    into[0] = pixel.Blue;
+    into[1] = pixel.Green;
+    into[2] = pixel.Red;
+  }
+}
+
+// The strongest pass shows: a lighter grey never covers a darker one.
+void TBackplot::Work(std::int32_t row, std::int32_t first, std::int32_t last, std::uint8_t grey) {
+  const auto worked = static_cast<std::uint8_t>(kWorked + grey);
+  std::uint8_t* cells = cells_.get() + Index(0, row);
+  for (std::int32_t c = first; c <= last; ++c)
+    if (cells[c] < kWorked || cells[c] > worked) cells[c] = worked;
+}
+
+void TBackplot::Travel(std::int32_t row, std::int32_t first, std::int32_t last) {
+  std::uint8_t* cells = cells_.get() + Index(0, row);
+  for (std::int32_t c = first; c <= last; ++c)
+    if (cells[c] == kPaper) cells[c] = kTravel;
+}
+
+TBackplot DrawBackplot(const TReplayRun& replay, const TCellFrame& frame, const TBackplotSurvey& survey,
                        bool withTravel) {
   TPlotSink sink(frame, survey, withTravel);
   replay(sink);

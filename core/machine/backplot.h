@@ -3,15 +3,19 @@
 // white paper, worked cells black (grey by power where the program's S
 // varies: the lower the power, the lighter), and on request the travel
 // moves in light blue. Rows run with Y downwards, as the picture's lines do,
-// so that the back-plot of a board looks like its picture.
+// so that the back-plot of a board looks like its picture. The plot keeps a
+// byte per cell, a third of its 24-bit picture, and gives its pixels a row
+// at a time, as a file writer takes them.
 //
 //   TBackplotSurvey survey = SurveyProgram(run);              // one replay
 //   TCellFrame frame = BackplotFrameOf(job);                  // or BackplotFrameAround(survey, 0.1, false)
-//   TBitmap24 plot = DrawBackplot(run, frame, survey, true);  // a second replay draws
+//   TBackplot plot = DrawBackplot(run, frame, survey, true);  // a second replay draws
+//   plot.RowPixels(y, row);                                   // plot.Width() pixels: blue, green, red
 #pragma once
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "picture/bitmap24.h"
@@ -48,6 +52,8 @@ TCellFrame BackplotFrameOf(const TGCodeJob& job);
 // that is not above 0 and for a picture of more than kMaxBackplotCells.
 TCellFrame BackplotFrameAround(const TBackplotSurvey& survey, double pitch, bool withTravel);
 
+// 2^28 cells, 256 MiB of plot at a byte per cell, as large as the largest
+// picture's: a program of a few bytes can frame no larger one.
 inline constexpr std::uint64_t kMaxBackplotCells = std::uint64_t{1} << 28;
 
 class EBackplotError : public std::runtime_error {
@@ -55,7 +61,42 @@ class EBackplotError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-TBitmap24 DrawBackplot(const TReplayRun& replay, const TCellFrame& frame, const TBackplotSurvey& survey,
+// The plot's cells, a byte each: paper, travel, or worked with the grey of
+// its strongest pass.
+class TBackplot {
+ public:
+  // Columns x rows of paper; throws std::bad_alloc when the memory cannot be had.
+  TBackplot(std::int32_t columns, std::int32_t rows);
+
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  // The pixel of a cell inside the plot.
+  TPixel Pixel(std::int32_t x, std::int32_t y) const { return PixelOf(Cell(x, y)); }
+  // Row y as Width() pixels of three bytes (blue, green, red).
+  void RowPixels(std::int32_t y, std::uint8_t* into) const;
+
+  // Cells first ... last of a row, inside the plot: a working pass of the
+  // grey (0 black ... 200) shows where no darker one has; travel only on paper.
+  void Work(std::int32_t row, std::int32_t first, std::int32_t last, std::uint8_t grey);
+  void Travel(std::int32_t row, std::int32_t first, std::int32_t last);
+
+ private:
+  // Paper is 0, the memory as it comes, so that cells never drawn are never touched.
+  static constexpr std::uint8_t kPaper = 0;
+  static constexpr std::uint8_t kTravel = 1;
+  static constexpr std::uint8_t kWorked = 2;  // kWorked + grey
+  static TPixel PixelOf(std::uint8_t cell);
+  std::uint8_t Cell(std::int32_t x, std::int32_t y) const { return cells_[Index(x, y)]; }
+  std::size_t Index(std::int32_t x, std::int32_t y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+  }
+
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  std::unique_ptr<std::uint8_t[], TPixelDeleter> cells_;
+};
+
+TBackplot DrawBackplot(const TReplayRun& replay, const TCellFrame& frame, const TBackplotSurvey& survey,
                        bool withTravel);
 
 }  // namespace leiterbahn

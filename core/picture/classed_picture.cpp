@@ -53,8 +53,9 @@ TUniformEight UniformEight(std::uint8_t value, const TPixelClassifier& classes) 
 
 // Sixteen pixels at a time with the byte shuffles of SSSE3, which nearly
 // every x86-64 processor has (checked when the program runs): the 48 bytes
-// are sorted into their blue, green and red bytes, and a pixel is copper
-// where the least of its three lies below the threshold, as Classify says.
+// are sorted into their blue, green and red bytes (each inverted first
+// under the inverted rule), and a pixel is copper where the least of its
+// three lies below the threshold, as Classify says.
 // The shuffle for colour c from the 16 bytes at source s puts byte
 // 3i + c - 16s at lane i where that byte is among them, 0 elsewhere.
 struct TColourShuffles {
@@ -70,9 +71,10 @@ struct TColourShuffles {
 };
 
 __attribute__((target("ssse3"))) std::uint32_t CopperOfSixteen(const std::uint8_t* pixels, __m128i belowThreshold,
-                                                                 const TColourShuffles& shuffles) {
+                                                               __m128i flip, const TColourShuffles& shuffles) {
   __m128i sources[3];
-  for (int s = 0; s < 3; ++s) sources[s] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16 * s));
+  for (int s = 0; s < 3; ++s)
+    sources[s] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 16 * s)), flip);
   __m128i least = _mm_set1_epi8(static_cast<char>(0xFF));
   for (int colour = 0; colour < 3; ++colour) {
     __m128i bytes = _mm_setzero_si128();
@@ -90,14 +92,15 @@ __attribute__((target("ssse3"))) std::uint32_t CopperOfSixteen(const std::uint8_
 // The row's classes 16 pixels at a time up to the last whole 16, into the
 // words; returns the first pixel left to class.
 __attribute__((target("ssse3"))) std::size_t ClassSixteensWithSsse3(const std::uint8_t* pixels, std::size_t width,
-                                                                      std::uint8_t highestCopper,
-                                                                      std::uint64_t* words) {
+                                                                    std::uint8_t highestCopper, bool inverted,
+                                                                    std::uint64_t* words) {
   static const TColourShuffles shuffles;
   const __m128i belowThreshold = _mm_set1_epi8(static_cast<char>(highestCopper));
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(inverted ? 0xFF : 0));
   std::size_t x = 0;
   std::uint64_t word = 0;
   for (; x + 16 <= width; x += 16) {
-    word |= std::uint64_t{CopperOfSixteen(pixels + x * TBitmap24::BytesPerPixel, belowThreshold, shuffles)}
+    word |= std::uint64_t{CopperOfSixteen(pixels + x * TBitmap24::BytesPerPixel, belowThreshold, flip, shuffles)}
             << (x % 64);
     if (x % 64 == 48) {
       words[x / 64] = word;
@@ -129,7 +132,8 @@ void TClassedPicture::ClassRow(std::int32_t y, const std::uint8_t* pixels, const
   // A threshold outside 1 ... 255 makes every pixel one class, which the
   // eights below find at once.
   if (classes.Threshold() >= 1 && classes.Threshold() <= 255 && HasSsse3()) {
-    x = ClassSixteensWithSsse3(pixels, width, static_cast<std::uint8_t>(classes.Threshold() - 1), words);
+    x = ClassSixteensWithSsse3(pixels, width, static_cast<std::uint8_t>(classes.Threshold() - 1),
+                               classes.Rule() == TThresholdRule::Inverted, words);
     if (x % 64 != 0) word = words[x / 64];
   }
 #endif

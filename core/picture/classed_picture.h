@@ -130,6 +130,16 @@ class TClassedPicture {
     return TClassedRow(words_.get() + wordsPerRow_ * static_cast<std::size_t>(y));
   }
 
+  // Row y's words, bit x % 64 of word x / 64 for column x; the bits past
+  // Width() are of no pixel and may hold either class. For the transforms
+  // of whole pictures (classed_transforms.h); the const form waits as Row() does.
+  std::size_t WordsPerRow() const { return wordsPerRow_; }
+  std::uint64_t* RowWords(std::int32_t y) { return words_.get() + wordsPerRow_ * static_cast<std::size_t>(y); }
+  const std::uint64_t* RowWords(std::int32_t y) const {
+    if (arrival_) arrival_->WaitFor(y);
+    return words_.get() + wordsPerRow_ * static_cast<std::size_t>(y);
+  }
+
   // Rows that will arrive while the picture is in use.
   void ExpectRows(std::shared_ptr<const TRowArrival> arrival) { arrival_ = std::move(arrival); }
   // Returns once every row is there; throws the reader's error.

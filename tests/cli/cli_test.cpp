@@ -400,6 +400,73 @@ TEST_F(CliTest, TheOrderOfTransformsMatters) {
   EXPECT_NE(ReadFileBytes(folder_.File("rf.gcode")), ReadFileBytes(folder_.File("fr.gcode")));
 }
 
+// Each channel anywhere from 0 to 255, so that every threshold splits the
+// pixels, the inverted picture's classes unlike the plain ones negated.
+TBitmap24 RandomColours(std::int32_t width, std::int32_t height) {
+  std::mt19937 random(17);
+  TBitmap24 picture(width, height);
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t x = 0; x < width; ++x)
+      picture.SetPixel(x, y,
+                       TPixel::FromRgb(static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                                       static_cast<std::uint8_t>(random())));
+  return picture;
+}
+
+// The converter turns, flips and inverts classes, read under the inverted
+// rule after an odd number of inverts; the window inverts, turns and flips
+// pixels. Thresholds beyond 1 ... 255 and one that is no number (0) too.
+TEST_F(CliTest, TransformsAtEveryThresholdActLikeTheWindowsButtons) {
+  SaveBitmap24(folder_.File("colours.bmp"), RandomColours(70, 37), k300Dpi);
+  for (const std::string threshold : {"0", "1", "2", "128", "254", "255", "256", "-3", "x"}) {
+    for (const std::string buttons : {"i", "ri", "iif", "irf"}) {
+      std::vector<std::string> arguments{"-q", "--threshold", threshold, "-o", "out.gcode"};
+      for (const char button : buttons)
+        arguments.push_back(button == 'i' ? "--invert" : button == 'f' ? "--flip" : "--rotate");
+      arguments.push_back("colours.bmp");
+      const TProgramRun run = Run(arguments);
+      ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+      TGCodeJob job = WindowJob(folder_.File("colours.bmp"), Reference(), kUnitCm, buttons);
+      job.ThresholdText = threshold;
+      ASSERT_EQ(ReadFileBytes(folder_.File("out.gcode")), Generated(job))
+          << "threshold " << threshold << ", buttons " << buttons;
+    }
+  }
+}
+
+// 62 bytes that declare 16 384 x 16 384 pixels of one bit and hold none: the
+// rows read black, inverted white, and the run holds no more than their
+// classes and the check's cells. Its program is that of as many free cells.
+TEST_F(CliTest, TransformsAPictureItsFileCannotFillAsItsClasses) {
+  constexpr std::int32_t kSide = 16384;
+  std::string header = "BM";
+  const auto put = [&header](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) header += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  for (const std::uint32_t field : {62u, 0u, 62u}) put(field, 4);  // file size, reserved, data offset
+  put(40, 4);                                                      // info header
+  put(kSide, 4);
+  put(kSide, 4);
+  put(1, 2);  // planes
+  put(1, 2);  // bits per pixel
+  for (const std::uint32_t field : {0u, 0u, std::uint32_t{k300Dpi}, std::uint32_t{k300Dpi}, 2u, 0u}) put(field, 4);
+  put(0, 4);  // colour table: black, white
+  put(0xFFFFFF, 4);
+  ASSERT_EQ(header.size(), 62u);
+  WriteFileBytes(folder_.File("huge.bmp"), header);
+  const TProgramRun run = Run({"-q", "--rotate", "--flip", "--invert", "--verify", "-o", "out.gcode", "huge.bmp"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+
+  TGCodeJob job = WindowJob(Board(), Reference());
+  TScaleInfo scale;
+  ComputeScale(kSide, kSide, static_cast<std::uint16_t>(k300Dpi), kUnitCm, scale);
+  job.Width = job.Height = kSide;
+  job.PitchX = scale.PitchX;
+  job.PitchY = scale.PitchY;
+  job.Picture = TJobPicture::Classed(std::make_shared<const TClassedPicture>(kSide, kSide, TPixelClass::Free), 128);
+  EXPECT_EQ(ReadFileBytes(folder_.File("out.gcode")), Generated(job));
+}
+
 TEST_F(CliTest, SavesThePictureAsItIsClassed) {
   const TProgramRun run = Run({"-q", "--rotate", "--invert", "--save-picture", "seen.bmp", "board.bmp"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Err;

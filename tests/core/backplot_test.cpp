@@ -11,13 +11,18 @@
 namespace leiterbahn {
 namespace {
 
-// The plot as text, a character per cell: '#' black, 'g' grey, '+' travel, '.' paper.
-std::vector<std::string> PlotText(const TBitmap24& plot) {
+// The plot as text, a character per cell: '#' black, 'g' grey, '+' travel,
+// '.' paper; read from its rows of pixels, as the PNG file is written.
+std::vector<std::string> PlotText(const TBackplot& plot) {
   std::vector<std::string> rows;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(plot.Width()) * 3);
   for (std::int32_t y = 0; y < plot.Height(); ++y) {
+    plot.RowPixels(y, pixels.data());
     std::string row;
     for (std::int32_t x = 0; x < plot.Width(); ++x) {
-      const TPixel p = plot.Pixel(x, y);
+      const std::uint8_t* b = pixels.data() + 3 * static_cast<std::size_t>(x);
+      const TPixel p{b[0], b[1], b[2]};
+      EXPECT_EQ(p, plot.Pixel(x, y)) << x << ", " << y;
       if (p == TPixel::Black()) row += '#';
       else if (p == TPixel::White()) row += '.';
       else if (p == kBackplotTravel) row += '+';
@@ -33,7 +38,7 @@ TReplayRun RunOf(const std::string& program) {
   return [program](TReplaySink& sink) { return ReplayGCode(program, sink); };
 }
 
-TBitmap24 Plot(const TReplayRun& run, const TCellFrame& frame, bool withTravel) {
+TBackplot Plot(const TReplayRun& run, const TCellFrame& frame, bool withTravel) {
   return DrawBackplot(run, frame, SurveyProgram(run), withTravel);
 }
 
