@@ -208,37 +208,6 @@ void TReplayStream::FeedForm(const TLineForm& form, std::string_view line, doubl
 
 TReplayCounts TReplayStream::Finish() { return state_->Finish(); }
 
-TReplayStream::TModalState TReplayStream::Modal() const {
-  const TState& s = *state_;
-  return {s.position, static_cast<int>(s.motion), static_cast<int>(s.spindle), s.feed, s.power, s.powerSet, s.feedSet};
-}
-
-void TReplayStream::SetModal(const TModalState& modal) {
-  TState& s = *state_;
-  s.position = modal.Position;
-  s.motion = static_cast<TMotion>(modal.Motion);
-  s.spindle = static_cast<TSpindle>(modal.Spindle);
-  s.feed = modal.Feed;
-  s.power = modal.Power;
-  s.powerSet = modal.PowerSet;
-  s.feedSet = modal.FeedSet;
-}
-
-const TReplayPosition& TReplayStream::Position() const { return state_->position; }
-
-bool TReplayStream::AtLineStart() const { return state_->AtLineStart(); }
-
-const TReplayCounts& TReplayStream::Counts() const { return state_->counts; }
-
-void TReplayStream::AddCounts(const TReplayCounts& more) {
-  TReplayCounts& counts = state_->counts;
-  counts.Lines += more.Lines;
-  counts.WorkedMoves += more.WorkedMoves;
-  counts.TravelMoves += more.TravelMoves;
-  counts.Dwells += more.Dwells;
-  counts.Synchronizations += more.Synchronizations;
-}
-
 TReplayCounts ReplayGCode(std::string_view program, TReplaySink& sink, const TReplayOptions& options) {
   TReplayStream stream(sink, options);
   stream.Feed(program);

@@ -116,26 +116,6 @@ class TReplayStream {
   // Replays a last line that has no line end and returns the counts.
   TReplayCounts Finish();
 
-  // For replaying a stretch once and adding it again (program_measure.h):
-  // the modal state a line's replay depends on besides the line, and the
-  // counts so far.
-  struct TModalState {
-    TReplayPosition Position;
-    int Motion = 0;
-    int Spindle = 0;
-    double Feed = 0;
-    double Power = 0;
-    bool PowerSet = false;
-    bool FeedSet = false;
-    friend bool operator==(const TModalState&, const TModalState&) = default;
-  };
-  TModalState Modal() const;
-  const TReplayPosition& Position() const;
-  void SetModal(const TModalState& modal);
-  bool AtLineStart() const;
-  const TReplayCounts& Counts() const;
-  void AddCounts(const TReplayCounts& more);
-
  private:
   struct TState;
   std::unique_ptr<TState> state_;
