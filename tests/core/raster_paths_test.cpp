@@ -1,10 +1,12 @@
-// The yardstick of the path raster: replayed, every profile with every
-// combination of the path options works exactly the cells the classic
-// program works, and nothing outside the picture's cells.
+// The yardstick of the path raster: replayed with every combination of the
+// path options, the classic profile works exactly the cells the classic
+// program works, every other profile exactly the picture's copper cells
+// upright (placement.h), and none works outside the picture's cells.
 #include "raster/raster_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "machine/gcode_replay.h"
 #include "machine/gcode_verify.h"
 #include "picture/picture_loader.h"
+#include "picture/pixel_class.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 
@@ -85,6 +88,26 @@ std::string FirstDifference(const TCellBits& expected, const TCellBits& worked) 
   return "";
 }
 
+// The picture's copper cells where a profile works them, by the formula:
+// row r at Y = Yo + (Height - 1 - r) * PitchY, column c from X = Xo + c * PitchX.
+TCellBits UprightCopper(const TGCodeJob& job, const TCellFrame& frame) {
+  TCellBits bits(frame.Columns, frame.Rows);
+  const TPixelClassifier classes(std::stoi(job.ThresholdText));
+  const TBitmap24& picture = *job.Picture;
+  const double xo = std::stod(job.OffsetXText), yo = std::stod(job.OffsetYText);
+  for (std::int32_t r = 0; r < job.Height; ++r) {
+    for (std::int32_t c = 0; c < job.Width; ++c) {
+      const bool inside = r < picture.Height() && c < picture.Width();
+      const TPixelClass cls = inside ? classes.At(picture.Row(r), c) : classes.Outside();
+      if (cls != TPixelClass::Copper) continue;
+      const double x = xo + (c + 0.5) * job.PitchX, y = yo + (job.Height - 1 - r) * job.PitchY;
+      bits.Set(static_cast<std::int32_t>(std::floor((x - frame.X0) / frame.PitchX)),
+               static_cast<std::int32_t>(std::lround((y - frame.Y0) / frame.PitchY)));
+    }
+  }
+  return bits;
+}
+
 struct TPictureCase {
   const char* Name;
   TBitmap24 Picture;
@@ -149,7 +172,14 @@ class RasterPathTest : public testing::Test {
   TTempFolder folder_;
 };
 
-TEST_F(RasterPathTest, EveryProfileAndOptionWorksTheClassicCells) {
+// What a profile's program should work: the classic program's cells for
+// the classic profile, the picture's upright for any other.
+TCellBits ExpectedCells(const TGCodeJob& job, const TWorkedCells& classic) {
+  if (job.ControllerText == "classic") return classic.Bits();
+  return UprightCopper(job, VerifyTargetOf(job).Frame);
+}
+
+TEST_F(RasterPathTest, EveryProfileAndOptionWorksItsCells) {
   for (const TPictureCase& picture : PictureCases()) {
     const TGCodeJob classicJob = JobFor(picture);
     const TWorkedCells classic = Replay(classicJob);
@@ -164,7 +194,7 @@ TEST_F(RasterPathTest, EveryProfileAndOptionWorksTheClassicCells) {
         const TWorkedCells worked = Replay(job);
         SCOPED_TRACE(std::string(picture.Name) + ", " + controller + (o.Bidirectional ? ", both ways" : "") +
                      (o.Trim ? ", trimmed" : "") + ", rapid gap " + o.RapidGap + ", overscan " + o.Overscan);
-        EXPECT_EQ(FirstDifference(classic.Bits(), worked.Bits()), "");
+        EXPECT_EQ(FirstDifference(ExpectedCells(job, classic), worked.Bits()), "");
         EXPECT_EQ(worked.OutsideMoves(), 0);
       }
     }
@@ -172,7 +202,7 @@ TEST_F(RasterPathTest, EveryProfileAndOptionWorksTheClassicCells) {
 }
 
 // The demo board at its own scale, each option alone and all together.
-TEST_F(RasterPathTest, TheDemoBoardIsWorkedAsTheClassicProgramWorksIt) {
+TEST_F(RasterPathTest, TheDemoBoardIsWorkedWhereEachProfileLaysIt) {
   const TLoadedBitmap loaded = ReadBmpFile(LEITERBAHN_DEMO_DIR "/PCB-Demo.bmp");
   TScaleInfo scale;
   ComputeScale(loaded, kUnitCm, scale);
@@ -193,13 +223,13 @@ TEST_F(RasterPathTest, TheDemoBoardIsWorkedAsTheClassicProgramWorksIt) {
       const TWorkedCells worked = Replay(job);
       SCOPED_TRACE(std::string(controller) + (o.Bidirectional ? ", both ways" : "") + (o.Trim ? ", trimmed" : "") +
                    ", rapid gap " + o.RapidGap + ", overscan " + o.Overscan);
-      EXPECT_EQ(FirstDifference(classic.Bits(), worked.Bits()), "");
+      EXPECT_EQ(FirstDifference(ExpectedCells(job, classic), worked.Bits()), "");
       EXPECT_EQ(worked.OutsideMoves(), 0);
     }
   }
 }
 
-TEST_F(RasterPathTest, ZFeedProgramsOfEveryProfileWorkTheClassicCells) {
+TEST_F(RasterPathTest, ZFeedProgramsOfEveryProfileWorkTheirCells) {
   for (const TPictureCase& picture : PictureCases()) {
     TGCodeJob classicJob = JobFor(picture);
     classicJob.ToolMode = kToolModeZFeed;
@@ -207,9 +237,9 @@ TEST_F(RasterPathTest, ZFeedProgramsOfEveryProfileWorkTheClassicCells) {
     for (const char* controller : {"grbl", "marlin"}) {
       TGCodeJob job = classicJob;
       job.ControllerText = controller;
-      job.TrimText = "ja";  // the path options are for laser programs; a Z-feed raster stays as it is
+      job.TrimText = "ja";  // the path options are for laser programs: a Z-feed raster runs every line whole
       SCOPED_TRACE(std::string(picture.Name) + ", " + controller);
-      EXPECT_EQ(FirstDifference(classic.Bits(), Replay(job).Bits()), "");
+      EXPECT_EQ(FirstDifference(ExpectedCells(job, classic), Replay(job).Bits()), "");
     }
   }
 }
