@@ -20,6 +20,7 @@
 #include "picture/flip_rotate.h"
 #include "picture/picture_loader.h"
 #include "picture/pixel_class.h"
+#include "support/cell_rows.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 
@@ -106,14 +107,7 @@ TEST(Placement, ComesFromTheControllerAndTheMirrorKey) {
 // ---- Programs replayed --------------------------------------------------------
 
 // A picture from rows of '#' (black) and '.' (white).
-TBitmap24 Picture(const std::vector<std::string>& rows) {
-  TBitmap24 picture(static_cast<std::int32_t>(rows[0].size()), static_cast<std::int32_t>(rows.size()));
-  for (std::size_t y = 0; y < rows.size(); ++y)
-    for (std::size_t x = 0; x < rows[y].size(); ++x)
-      picture.SetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                       rows[y][x] == '#' ? TPixel::Black() : TPixel::White());
-  return picture;
-}
+TBitmap24 Picture(const std::vector<std::string>& rows) { return testing_support::PictureOf(rows); }
 
 // The letter F, in row 0 and column 0: no turn or mirror of it looks alike.
 const std::vector<std::string> kLetterF = {
