@@ -90,6 +90,7 @@ TLoadedJob LoadJobOnce(const TCliOptions& options) {
   // The window reads its parameter file at start-up, before any load. A
   // machine value of the estimate that cannot be used fails here too.
   const TMachineValues machine = ReadMachineValues(options);
+  RefuseMirrorOfTheClassicProgram(options, machine.Fields);
   TConversionPicture picture = ReadConversionPicture(options, IntegerValue(machine.Fields.Threshold));
   TGCodeJob job = BuildJob(machine.Fields, JobSettingsOf(options), std::move(picture.Source));
   return {std::move(job), picture.ResolutionField, machine.Estimate, std::move(picture.Reading)};

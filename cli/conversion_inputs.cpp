@@ -100,6 +100,20 @@ TMachineValues ReadMachineValues(const TCliOptions& options) {
   return machine;
 }
 
+void RefuseMirrorOfTheClassicProgram(const TCliOptions& options, const TParameterFields& fields) {
+  const bool mirrorGiven = std::any_of(options.Overrides.begin(), options.Overrides.end(),
+                                       [](const TFieldOverride& o) { return o.Field == &TParameterFields::Mirror; });
+  if (!mirrorGiven) return;
+  try {
+    if (ParseController(fields.Controller, kControllerKeyName) != TController::Classic) return;
+  } catch (const EControllerValueError&) {
+    return;
+  }
+  throw EUsageError(
+      "--mirror gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
+      "legt die oberste Bildzeile auf das kleinste Y, dort stellt --flip eine Oberseite richtig");
+}
+
 TPictureState LoadPictureOnce(const TCliOptions& options) {
   TPictureState state;
   state.LoadedBitmap = options.Picture == kStandardInputName ? ReadBmpStream(stdin, options.Picture)

@@ -56,13 +56,16 @@ void PrintLine(std::FILE* stream, const std::string& text) {
 int Run(const std::vector<std::string>& arguments) {
   using namespace leiterbahn;
   using namespace leiterbahn::cli;
+  auto usageError = [](const EUsageError& error) {
+    PrintLine(stderr, std::string("leiterbahn-cli: ") + error.what());
+    PrintLine(stderr, "Mehr dazu: leiterbahn-cli --help");
+    return kExitUsage;
+  };
   TCliOptions options;
   try {
     options = ParseCliOptions(arguments);
   } catch (const EUsageError& error) {
-    PrintLine(stderr, std::string("leiterbahn-cli: ") + error.what());
-    PrintLine(stderr, "Mehr dazu: leiterbahn-cli --help");
-    return kExitUsage;
+    return usageError(error);
   }
   if (options.Help) {
     std::fputs(HelpText().c_str(), stdout);
@@ -96,6 +99,8 @@ int Run(const std::vector<std::string>& arguments) {
     if (!options.Quiet) PrintLine(report, SummaryText(conversion));
     std::fputs(conversion.Check.Text.c_str(), report);
     return conversion.Check.Passed ? kExitSuccess : kExitConversionFailed;
+  } catch (const EUsageError& error) {
+    return usageError(error);  // one that needs the parameter file to show (--mirror)
   } catch (const std::exception& error) {
     PrintLine(stderr, DisplayText(error));
   }

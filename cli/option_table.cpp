@@ -200,6 +200,10 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
     Replacing(&TParameterFields::Overscan, "N",
               "N mm Anlauf und Auslauf mit Laser aus an jedem\n"
               "gelaserten Abschnitt"),
+    {.Name = "mirror",
+     .Help = "X spiegeln, für eine Unterseite (\"Spiegeln:\"; nur mit\n"
+             "einem Steuerungsprofil, das die Platine aufrecht legt)",
+     .Set = SwitchOn<&TParameterFields::Mirror>},
 
     {.Heading = ""},
     {.Name = "save-picture", .Value = "DATEI.bmp",

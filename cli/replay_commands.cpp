@@ -43,7 +43,8 @@ TCheckResult CheckProgram(const std::string& program, const TCliOptions& options
     const TCellFrame frame =
         job != nullptr ? BackplotFrameOf(*job)
                        : BackplotFrameAround(survey, options.Pitch.value_or(kDefaultReplayPitch), options.BackplotTravel);
-    const TBackplot plot = DrawBackplot(run, frame, survey, options.BackplotTravel);
+    const TBackplot plot = DrawBackplot(run, frame, survey, options.BackplotTravel,
+                                        job != nullptr ? BackplotRowsOf(*job) : TPlotRows::YDownwards);
     const TPngRows rows{plot.Width(), plot.Height(),
                         [&plot](std::int32_t y, std::uint8_t* into) { plot.RowPixels(y, into); }};
     NamingTheFile(

@@ -86,6 +86,7 @@ struct TGCodeJob {
   std::string TrimText;                 // "Zeilen kuerzen:" ja, nein
   std::string RapidGapText;             // "Eilgang ab Luecke:" mm
   std::string OverscanText;             // "Ueberlauf:" mm
+  std::string MirrorText;               // "Spiegeln:" ja, nein: X mirrored for a bottom layer (placement.h)
   std::string OutputFileName;           // Edit9: path of the program to write
   int ToolMode = kToolModeNone;         // RadioGroup2
   bool Outline = false;                 // CheckBox1: "Umriss in G-Code senden"

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "io/number_text.h"
+#include "job/placement.h"
 
 namespace leiterbahn {
 
@@ -35,13 +36,18 @@ std::uint8_t GreyOf(double power, const TBackplotSurvey& survey) {
 
 class TPlotSink final : public TReplaySink {
  public:
-  TPlotSink(const TCellFrame& frame, const TBackplotSurvey& survey, bool withTravel)
-      : frame_(frame), survey_(survey), withTravel_(withTravel), plot_(frame.Columns, frame.Rows) {}
+  TPlotSink(const TCellFrame& frame, const TBackplotSurvey& survey, bool withTravel, TPlotRows rows)
+      : frame_(frame),
+        survey_(survey),
+        withTravel_(withTravel),
+        yUpwards_(rows == TPlotRows::YUpwards),
+        plot_(frame.Columns, frame.Rows) {}
 
   void Move(const TReplayMove& move) override {
     if (!move.Working && !withTravel_) return;
     const std::uint8_t grey = move.Working ? GreyOf(move.Power, survey_) : 0;
-    VisitMoveCells(frame_, move.From, move.To, [&](std::int32_t row, std::int32_t first, std::int32_t last) {
+    VisitMoveCells(frame_, move.From, move.To, [&](std::int32_t frameRow, std::int32_t first, std::int32_t last) {
+      const std::int32_t row = yUpwards_ ? frame_.Rows - 1 - frameRow : frameRow;
       if (move.Working) {
         plot_.Work(row, first, last, grey);
       } else {
@@ -56,6 +62,7 @@ class TPlotSink final : public TReplaySink {
   const TCellFrame& frame_;
   const TBackplotSurvey& survey_;
   const bool withTravel_;
+  const bool yUpwards_;
   TBackplot plot_;
 };
 
@@ -85,6 +92,10 @@ TCellFrame BackplotFrameOf(const TGCodeJob& job) {
   frame.Columns += 2 * marginX;
   frame.Rows += 2 * marginY;
   return frame;
+}
+
+TPlotRows BackplotRowsOf(const TGCodeJob& job) {
+  return PlacementOf(job).Upright() ? TPlotRows::YUpwards : TPlotRows::YDownwards;
 }
 
 TCellFrame BackplotFrameAround(const TBackplotSurvey& survey, double pitch, bool withTravel) {
@@ -145,8 +156,8 @@ void TBackplot::Travel(std::int32_t row, std::int32_t first, std::int32_t last) 
 }
 
 TBackplot DrawBackplot(const TReplayRun& replay, const TCellFrame& frame, const TBackplotSurvey& survey,
-                       bool withTravel) {
-  TPlotSink sink(frame, survey, withTravel);
+                       bool withTravel, TPlotRows rows) {
+  TPlotSink sink(frame, survey, withTravel, rows);
   replay(sink);
   return sink.TakePlot();
 }

@@ -2,14 +2,17 @@
 // frame (the picture's pitch, or one chosen for a program without picture),
 // white paper, worked cells black (grey by power where the program's S
 // varies: the lower the power, the lighter), and on request the travel
-// moves in light blue. Rows run with Y downwards, as the picture's lines do,
-// so that the back-plot of a board looks like its picture. The plot keeps a
+// moves in light blue. The plot of a board looks like its picture: for the
+// classic program, which works the picture's top row at the lowest Y, the
+// rows run with Y downwards, as do those of a plot without picture; for a
+// profile, which lays the board upright (placement.h), with Y upwards, as
+// the board is seen from above. The plot keeps a
 // byte per cell, a third of its 24-bit picture, and gives its pixels a row
 // at a time, as a file writer takes them.
 //
 //   TBackplotSurvey survey = SurveyProgram(run);              // one replay
 //   TCellFrame frame = BackplotFrameOf(job);                  // or BackplotFrameAround(survey, 0.1, false)
-//   TBackplot plot = DrawBackplot(run, frame, survey, true);  // a second replay draws
+//   TBackplot plot = DrawBackplot(run, frame, survey, true, BackplotRowsOf(job));  // a second replay draws
 //   plot.RowPixels(y, row);                                   // plot.Width() pixels: blue, green, red
 #pragma once
 
@@ -46,6 +49,12 @@ TBackplotSurvey SurveyProgram(const TReplayRun& replay);
 // The frame of the job's picture: its cells where --verify places them,
 // with the outline's 2 mm margin (and one cell more) on every side.
 TCellFrame BackplotFrameOf(const TGCodeJob& job);
+
+// Which way the plot's rows run: row 0 at the frame's lowest Y or its highest.
+enum class TPlotRows { YDownwards, YUpwards };
+
+// The rows of the job's picture as the picture shows them.
+TPlotRows BackplotRowsOf(const TGCodeJob& job);
 
 // A frame at the given pitch around what the program works (and travels,
 // when withTravel), with 2 mm to spare. Throws EBackplotError for a pitch
@@ -97,6 +106,6 @@ class TBackplot {
 };
 
 TBackplot DrawBackplot(const TReplayRun& replay, const TCellFrame& frame, const TBackplotSurvey& survey,
-                       bool withTravel);
+                       bool withTravel, TPlotRows rows = TPlotRows::YDownwards);
 
 }  // namespace leiterbahn

@@ -86,9 +86,14 @@ void TCellBits::SetSpan(std::int32_t row, std::int32_t first, std::int32_t last)
   words[lastWord] |= tail;
 }
 
-std::int32_t TCellBits::FirstDifference(const TCellBits& other, std::int32_t row, std::int32_t from) const {
+void TCellBits::ClearRow(std::int32_t row) {
+  std::fill_n(words_.begin() + static_cast<std::ptrdiff_t>(Index(row)), wordsPerRow_, std::uint64_t{0});
+}
+
+std::int32_t TCellBits::FirstDifference(const TCellBits& other, std::int32_t row, std::int32_t otherRow,
+                                        std::int32_t from) const {
   const std::uint64_t* a = words_.data() + Index(row);
-  const std::uint64_t* b = other.words_.data() + other.Index(row);
+  const std::uint64_t* b = other.words_.data() + other.Index(otherRow);
   auto f = static_cast<std::size_t>(from);
   for (std::size_t w = f / 64; w < wordsPerRow_; ++w) {
     std::uint64_t difference = a[w] ^ b[w];

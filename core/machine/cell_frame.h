@@ -53,8 +53,14 @@ class TCellBits {
   void Set(std::int32_t column, std::int32_t row) { SetSpan(row, column, column); }
   // Columns first ... last of the row; both inside the frame, first <= last.
   void SetSpan(std::int32_t row, std::int32_t first, std::int32_t last);
+  void ClearRow(std::int32_t row);
   // The first column from "from" on where this and other differ, or Columns().
-  std::int32_t FirstDifference(const TCellBits& other, std::int32_t row, std::int32_t from) const;
+  std::int32_t FirstDifference(const TCellBits& other, std::int32_t row, std::int32_t from) const {
+    return FirstDifference(other, row, row, from);
+  }
+  // The same between this one's row and other's otherRow, of as many columns.
+  std::int32_t FirstDifference(const TCellBits& other, std::int32_t row, std::int32_t otherRow,
+                               std::int32_t from) const;
 
  private:
   std::size_t Index(std::int32_t row) const { return static_cast<std::size_t>(row) * wordsPerRow_; }

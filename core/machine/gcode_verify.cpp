@@ -9,24 +9,33 @@ namespace leiterbahn {
 
 namespace {
 
-// Row y of the cells as the generator reads picture row y: the picture's
-// classes where it has pixels, the class of white beyond; placed in
-// target.Copper beside its margin.
-void ClassifyRow(const TClassedPicture& picture, const TGCodeJob& job, TPixelClass outside, std::int32_t y,
-                 TVerifyTarget& target) {
-  const std::int32_t inside = y < picture.Height() ? std::min(picture.Width(), job.Width) : 0;
-  const std::int32_t cellRow = y + target.MarginY;
+// Frame row j of target.Frame as the picture asks for it, into row 0 of
+// expected: the classes of the picture row it shows where the picture has
+// pixels, the class of white beyond, nothing in the margin.
+void ExpectedRow(const TVerifyTarget& target, std::int32_t j, TCellBits& expected) {
+  expected.ClearRow(0);
+  const TPlacement& placement = target.Placement;
+  const std::int32_t frameRow = j - target.MarginY;
+  if (!target.Classes || frameRow < 0 || frameRow >= placement.FrameRows()) return;
+  const TClassedPicture& picture = *target.Classes;
+  const std::int32_t y = placement.RowOfFrameRow(frameRow);
+  const std::int32_t width = placement.Width();
+  // Columns first ... last of the picture, on the machine's cells.
+  auto setColumns = [&](std::int32_t first, std::int32_t last) {
+    const std::int32_t a = placement.CellOfColumn(first), b = placement.CellOfColumn(last);
+    expected.SetSpan(0, std::min(a, b) + target.MarginX, std::max(a, b) + target.MarginX);
+  };
+  const std::int32_t inside = y < picture.Height() ? std::min(picture.Width(), width) : 0;
   if (inside > 0) {
     const TClassedRow row = picture.Row(y);
     for (std::int32_t c = 0; c < inside;) {
       const TPixelClass runClass = row.At(c);
       const std::int32_t end = row.RunEnd(c + 1, inside, runClass);
-      if (runClass == TPixelClass::Copper) target.Copper.SetSpan(cellRow, c + target.MarginX, end - 1 + target.MarginX);
+      if (runClass == TPixelClass::Copper) setColumns(c, end - 1);
       c = end;
     }
   }
-  if (inside < job.Width && outside == TPixelClass::Copper)
-    target.Copper.SetSpan(cellRow, inside + target.MarginX, job.Width - 1 + target.MarginX);
+  if (inside < width && target.Outside == TPixelClass::Copper) setColumns(inside, width - 1);
 }
 
 constexpr double kMarginMm = 1;  // half the way to the outline
@@ -77,20 +86,47 @@ class TDeviationLines final : public TReplaySink {
   std::vector<TDeviation>& deviations_;
 };
 
-void CollectDeviations(const TCellBits& expected, const TCellBits& worked, TVerifyReport& report) {
-  for (std::int32_t row = 0; row < expected.Rows(); ++row) {
-    std::int32_t column = expected.FirstDifference(worked, row, 0);
-    while (column < expected.Columns()) {
-      const bool copper = expected.At(column, row);
-      std::int32_t last = column;
-      while (last + 1 < expected.Columns() && expected.At(last + 1, row) == copper &&
-             worked.At(last + 1, row) != copper)
-        ++last;
-      ++report.DeviationCount;
-      if (report.Deviations.size() < kMaxListed) report.Deviations.push_back({row, column, last, copper, 0});
-      column = last + 1 < expected.Columns() ? expected.FirstDifference(worked, row, last + 1) : expected.Columns();
-    }
+// The deviations of frame row `row` (of target.Frame), left to right on the machine.
+void RowDeviations(const TCellBits& expected, const TCellBits& worked, std::int32_t row,
+                   std::vector<TDeviation>& deviations) {
+  const std::int32_t columns = expected.Columns();
+  std::int32_t column = expected.FirstDifference(worked, 0, row, 0);
+  while (column < columns) {
+    const bool copper = expected.At(column, 0);
+    std::int32_t last = column;
+    while (last + 1 < columns && expected.At(last + 1, 0) == copper && worked.At(last + 1, row) != copper) ++last;
+    deviations.push_back({row, column, last, copper, 0});
+    column = last + 1 < columns ? expected.FirstDifference(worked, 0, row, last + 1) : columns;
   }
+}
+
+// Row by row in the order of the picture's rows and columns, from the top
+// left: the rows of the frame bottom up for the classic placement, top
+// down for the upright one, and a mirrored row from the right.
+void CollectDeviations(const TVerifyTarget& target, const TCellBits& worked, TVerifyReport& report) {
+  const std::int32_t rows = target.Frame.Rows;
+  TCellBits expected(target.Frame.Columns, 1);
+  std::vector<TDeviation> inRow;  // reused from row to row
+  for (std::int32_t k = 0; k < rows; ++k) {
+    const std::int32_t row = target.Placement.Upright() ? rows - 1 - k : k;
+    ExpectedRow(target, row, expected);
+    inRow.clear();
+    RowDeviations(expected, worked, row, inRow);
+    if (target.Placement.MirrorsX()) std::reverse(inRow.begin(), inRow.end());
+    report.DeviationCount += inRow.size();
+    for (std::size_t i = 0; i < inRow.size() && report.Deviations.size() < kMaxListed; ++i)
+      report.Deviations.push_back(inRow[i]);
+  }
+}
+
+// A deviation found in the frame's cells, in the picture's rows and columns.
+void ToPictureCells(const TVerifyTarget& target, TDeviation& d) {
+  const TPlacement& placement = target.Placement;
+  d.Row = placement.RowOfFrameRow(d.Row - target.MarginY);
+  const std::int32_t a = placement.ColumnOfCell(d.FirstColumn - target.MarginX);
+  const std::int32_t b = placement.ColumnOfCell(d.LastColumn - target.MarginX);
+  d.FirstColumn = std::min(a, b);
+  d.LastColumn = std::max(a, b);
 }
 
 std::string RangeText(std::int32_t first, std::int32_t last) {
@@ -104,6 +140,11 @@ bool Outside(const TDeviation& d, const TCellFrame& picture) {
   return d.Row < 0 || d.Row >= picture.Rows || d.FirstColumn < 0 || d.LastColumn >= picture.Columns;
 }
 
+// The Y a picture row is checked at, as its frame row lies.
+double CheckedY(const TVerifyTarget& target, std::int32_t row) {
+  return target.Picture.Y0 + target.Placement.FrameRowOfRow(row) * target.Picture.PitchY;
+}
+
 // The program writes X and Y with two decimals; below twice that a cell's
 // edge may be rounded past its middle.
 constexpr double kRoundingLimit = 0.02;
@@ -112,13 +153,14 @@ constexpr double kRoundingLimit = 0.02;
 
 TCellFrame VerifyFrameOf(const TGCodeJob& job) {
   const TGCodeValues values = DeriveGCodeValues(job);
-  const std::int32_t width = std::max(job.Width, 0);
-  const std::int32_t height = std::max(job.Height, 0);
-  return {static_cast<double>(values.Xo), values.Yo - job.PitchY, job.PitchX, job.PitchY, width, height + 1};
+  const TPlacement placement = PlacementOf(job);
+  return {static_cast<double>(values.Xo), placement.FrameY0(), job.PitchX, job.PitchY, placement.Width(),
+          placement.FrameRows()};
 }
 
 TVerifyTarget VerifyTargetOf(const TGCodeJob& job) {
   TVerifyTarget target;
+  target.Placement = PlacementOf(job);
   target.Picture = VerifyFrameOf(job);
   target.MarginX = MarginCells(job.PitchX);
   target.MarginY = MarginCells(job.PitchY);
@@ -127,12 +169,10 @@ TVerifyTarget VerifyTargetOf(const TGCodeJob& job) {
   target.Frame.Y0 -= target.MarginY * job.PitchY;
   target.Frame.Columns += 2 * target.MarginX;
   target.Frame.Rows += 2 * target.MarginY;
-  target.Copper = TCellBits(target.Frame.Columns, target.Frame.Rows);
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
   if (target.Picture.Columns > 0) {
-    const std::shared_ptr<const TClassedPicture> picture = job.Picture.ClassesAt(threshold);
-    const TPixelClass outside = TPixelClassifier(threshold).Outside();
-    for (std::int32_t y = 0; y < target.Picture.Rows; ++y) ClassifyRow(*picture, job, outside, y, target);
+    target.Classes = job.Picture.ClassesAt(threshold);
+    target.Outside = TPixelClassifier(threshold).Outside();
   }
   return target;
 }
@@ -142,17 +182,13 @@ TVerifyReport Verify(const TReplayRun& replay, const TVerifyTarget& target) {
   {
     TWorkedCells worked(target.Frame);
     report.Counts = replay(worked);
-    CollectDeviations(target.Copper, worked.Worked(), report);
+    CollectDeviations(target, worked.Worked(), report);
   }
   if (!report.Deviations.empty()) {
     TDeviationLines lines(target.Frame, report.Deviations);
     replay(lines);
   }
-  for (TDeviation& d : report.Deviations) {
-    d.Row -= target.MarginY;
-    d.FirstColumn -= target.MarginX;
-    d.LastColumn -= target.MarginX;
-  }
+  for (TDeviation& d : report.Deviations) ToPictureCells(target, d);
   return report;
 }
 
@@ -166,7 +202,8 @@ TVerifyReport VerifyGCode(std::string_view program, const TVerifyTarget& target,
 
 std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& target) {
   const TCellFrame& frame = target.Picture;
-  const std::string checked = std::to_string(frame.Rows - 1) + " Zeilen, " +
+  const bool classic = !target.Placement.Upright();
+  const std::string checked = std::to_string(target.Placement.Lines()) + " Zeilen, " +
                               std::to_string(report.Counts.WorkedMoves) + " Segmente";
   if (report.Passed()) return "geprüft: " + checked + ", keine Abweichung\n";
 
@@ -174,14 +211,14 @@ std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& t
                      (report.DeviationCount == 1 ? " Abweichung" : " Abweichungen") + ":\n";
   bool rowOne = false, neverRead = false;
   for (const TDeviation& d : report.Deviations) {
-    text += "  Bildzeile " + std::to_string(d.Row) + " (Y" + Fixed2(frame.Y0 + d.Row * frame.PitchY) + "), " +
+    text += "  Bildzeile " + std::to_string(d.Row) + " (Y" + Fixed2(CheckedY(target, d.Row)) + "), " +
             RangeText(d.FirstColumn, d.LastColumn) + (Outside(d, frame) ? " (außerhalb des Bildes)" : "") +
             ": erwartet " + (d.ExpectedCopper ? "Kupfer" : "frei") +
             ", bearbeitet " + (d.ExpectedCopper ? "nicht" : "ja") +
             (d.GCodeLine != 0 ? ", G-Code-Zeile " + std::to_string(d.GCodeLine) : ", von keiner Bewegung berührt") +
             "\n";
-    rowOne = rowOne || d.Row == 1;
-    neverRead = neverRead || (d.ExpectedCopper && (d.Row == 0 || d.FirstColumn == 0));
+    rowOne = rowOne || (classic && d.Row == 1);
+    neverRead = neverRead || (classic && d.ExpectedCopper && (d.Row == 0 || d.FirstColumn == 0));
   }
   if (report.DeviationCount > report.Deviations.size())
     text += "  ... und " + std::to_string(report.DeviationCount - report.Deviations.size()) + " weitere\n";

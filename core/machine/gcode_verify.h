@@ -1,16 +1,15 @@
 // The check that a program works exactly the cells its picture asks for.
-// The cells are placed where the classic program works them: picture
-// column c over X from Xo + c * PitchX to Xo + (c + 1) * PitchX, and picture
-// row y (its line y, counted from 0 at the top) at Y = Yo + (y - 1) * PitchY,
-// because every line end steps Y to the line just finished. A row is
-// expected worked where the pixel rule classes it as copper; rows 0 ...
-// Height are checked (row Height lies below the picture and reads white), so
-// what the classic program never works shows too: row 0 and column 0, which
-// it never reads, and row 1, which it works wherever the machine stands
-// before the raster block (home after G28, the outline's corner). Around the
-// picture a margin of 1 mm is checked as well, where nothing is expected:
-// a run that reaches past the picture is a deviation too, while the
-// outline, 2 mm outside, lies beyond the margin.
+// The cells are placed where the job's placement lays them (placement.h),
+// and a cell is expected worked where the pixel rule classes it as copper.
+// For the classic program the rows 0 ... Height are checked (row Height
+// lies below the picture and reads white), so what it never works shows
+// too: row 0 and column 0, which it never reads, and row 1, which it works
+// wherever the machine stands before the raster block (home after G28, the
+// outline's corner). For a profile the rows 0 ... Height - 1 are checked,
+// upright and mirrored as the placement says. Around the picture a margin
+// of 1 mm is checked as well, where nothing is expected: a run that reaches
+// past the picture is a deviation too, while the outline, 2 mm outside,
+// lies beyond the margin.
 //
 //   TVerifyTarget target = VerifyTargetOf(job);
 //   TVerifyReport report = VerifyGCodeFile(job.OutputFileName, target, {});
@@ -18,34 +17,42 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "machine/cell_frame.h"
 #include "job/gcode_job.h"
+#include "job/placement.h"
+#include "machine/cell_frame.h"
 #include "machine/gcode_replay.h"
+#include "picture/classed_picture.h"
 
 namespace leiterbahn {
 
 struct TVerifyTarget {
+  TPlacement Placement;      // where the picture's cells lie
   TCellFrame Picture;        // the picture's cells: VerifyFrameOf(job)
   std::int32_t MarginX = 0;  // cells of the margin left and right of them
   std::int32_t MarginY = 0;  // above and below
   TCellFrame Frame;          // the cells checked: the picture's and the margin
-  TCellBits Copper;          // of Frame: the cells the pixel rule classes as copper
+  // The picture's classes, read where the cells ask for them (white outside
+  // the picture, as the generator reads it); none for a picture without columns.
+  std::shared_ptr<const TClassedPicture> Classes;
+  TPixelClass Outside = TPixelClass::Free;
 };
 
 // Where the job's cells lie: Xo and Yo as the generator reads them, its
-// pitches, Width columns and Height + 1 rows.
+// pitches, Width columns and the placement's frame rows (Height + 1 for the
+// classic program, Height for a profile), Y rising.
 TCellFrame VerifyFrameOf(const TGCodeJob& job);
 
-// The job's cells: offsets as the generator reads them, its pitches, its
-// threshold and its picture (white outside, as the generator reads it).
+// The job's cells: its placement, its threshold and its picture.
 TVerifyTarget VerifyTargetOf(const TGCodeJob& job);
 
 // A run of neighbouring cells in one row that the program works otherwise
-// than the picture asks, in the picture's rows and columns (below 0, or
-// from Width and beyond Height, in the margin).
+// than the picture asks, in the picture's rows and columns as the user sees
+// the picture (row 0 at the top; below 0, or from Width and beyond the
+// checked rows, in the margin).
 struct TDeviation {
   std::int32_t Row = 0;
   std::int32_t FirstColumn = 0;
@@ -59,7 +66,7 @@ struct TDeviation {
 struct TVerifyReport {
   TReplayCounts Counts;
   std::uint64_t DeviationCount = 0;     // runs, all of them
-  std::vector<TDeviation> Deviations;   // the first kMaxListed, row by row
+  std::vector<TDeviation> Deviations;   // the first kMaxListed, picture row by row from the top
   bool Passed() const { return DeviationCount == 0; }
 };
 
@@ -74,8 +81,8 @@ TVerifyReport VerifyGCodeFile(const std::string& path, const TVerifyTarget& targ
 TVerifyReport VerifyGCode(std::string_view program, const TVerifyTarget& target, const TReplayOptions& options);
 
 // "geprüft: N Zeilen, M Segmente, keine Abweichung", or the deviations,
-// one a line, with a plain word where the classic program's own habits
-// explain them.
+// one a line with its picture row, the row's Y and its columns, with a
+// plain word where the classic program's own habits explain them.
 std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& target);
 
 }  // namespace leiterbahn

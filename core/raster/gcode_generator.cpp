@@ -5,6 +5,7 @@
 
 #include "io/number_text.h"
 #include "job/command_values.h"
+#include "job/placement.h"
 #include "picture/pixel_class.h"
 #include "raster/classic_raster.h"
 #include "raster/raster_paths.h"
@@ -64,15 +65,16 @@ TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
                                 job.LaserOnText, LaserMode(job));
 }
 
-// The raster of a Z-feed program, and of a classic laser program without
-// path options, is the classic raster.
+// A profile's raster is the path raster, which lays the board upright
+// (placement.h); in Z-feed mode without the path options, which are for
+// laser programs. The classic program's Z-feed raster, and its laser raster
+// without path options, is the classic raster.
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                  const TControllerSettings& settings, const TGCodeProgress& progress) {
-  if (!LaserMode(job)) {
-    WriteClassicRaster(out, job, v, threshold, progress);
-  } else if (settings.Controller != TController::Classic) {
-    WritePathRaster(out, job, v, threshold, settings.Path, {true, settings.LaserPower}, progress);
-  } else if (settings.Path.AnyOn()) {
+  if (settings.Controller != TController::Classic) {
+    if (LaserMode(job)) WritePathRaster(out, job, v, threshold, settings.Path, {true, settings.LaserPower}, progress);
+    else WritePathRaster(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
+  } else if (LaserMode(job) && settings.Path.AnyOn()) {
     WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
   } else {
     WriteClassicRaster(out, job, v, threshold, progress);
@@ -179,6 +181,7 @@ void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProg
   const TGCodeValues values = DeriveGCodeValues(job);
   const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
   CheckCommandValues(job);  // so does a command that the firmware would read as two lines
+  PlacementOf(job);         // and a mirror asked of the classic program
 
   const std::unique_ptr<TProgramOutput> output = open();
   TProgramOutput& out = *output;

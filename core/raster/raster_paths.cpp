@@ -4,19 +4,21 @@
 #include <string_view>
 #include <vector>
 
-#include "raster/column_texts.h"
 #include "io/number_text.h"
+#include "job/placement.h"
 #include "picture/pixel_class.h"
+#include "raster/column_texts.h"
 
 namespace leiterbahn {
 
 namespace {
 
-// Cells and column edges: cell c of a line lies between the column edges c
-// and c + 1, at X = Xo + c * PitchX ... Xo + (c + 1) * PitchX. The classic
-// raster works cell c >= 1 of line y by the class of pixel (c, y); cell 0 by
-// the class it carries over from the end of the line before (the class at
-// column Width of line y - 1), in line 1 by that of pixel (1, 1).
+// Cells and column edges: cell i of a line lies between the column edges i
+// and i + 1, at X = Xo + i * PitchX ... Xo + (i + 1) * PitchX (placement.h).
+// The classic placement works cell c >= 1 of line y by the class of pixel
+// (c, y); cell 0 by the class it carries over from the end of the line before
+// (the class at column Width of line y - 1), in line 1 by that of pixel
+// (1, 1). The upright one works cell i by the class of the column it shows.
 struct TCellRange {
   std::int32_t From = 0;  // first cell
   std::int32_t To = 0;    // one past the last cell: the column edge where the range ends
@@ -45,8 +47,8 @@ class TPathRasterWriter {
         form_(form),
         picture_(job.Picture.ClassesAt(threshold)),
         outsideClass_(TPixelClassifier(threshold).Outside()),
+        placement_(PlacementOf(job)),
         xo_(v.Xo),
-        yo_(v.Yo),
         freeSuffix_(form.InlinePower ? " S0 F" + v.FeedLaser + "\r\n" : " F" + v.FeedLaser + "\r\n"),
         rapidSuffix_(form.InlinePower ? " S0 F" + v.FeedRapid + "\r\n" : " F" + v.FeedRapid + "\r\n"),
         copperLines_(out, v.Xo, job.PitchX, job.Width, "G01 X",
@@ -62,14 +64,16 @@ class TPathRasterWriter {
         if (progress) progress(y);
       return;
     }
-    for (std::int32_t y = 1; y <= job_.Height; ++y) {
-      if (progress) progress(y);
+    for (std::int32_t line = 0; line < placement_.Lines(); ++line) {
+      if (progress) progress(line + 1);
+      const std::int32_t y = placement_.RowOfLine(line);
       FindCopperRuns(y);
       if (runs_.empty() && options_.Trim) continue;
       PlanLine();
       WriteLine(y);
       if (options_.Bidirectional) forward_ = !forward_;
     }
+    if (form_.OffAtEnd) Switch(TLaserState::Off);
   }
 
  private:
@@ -90,11 +94,18 @@ class TPathRasterWriter {
     return job_.Width > 1 ? ClassAt(1, 1) : TPixelClass::Free;
   }
 
-  // runs_: the copper cells of line y as ranges, left to right.
+  // runs_: the copper cells of line y as ranges, left to right on the machine.
   void FindCopperRuns(std::int32_t y) {
+    FindCopperColumns(y);
+    if (placement_.MirrorsX()) MirrorRuns();
+  }
+
+  // runs_: the copper columns of picture line y as ranges, left to right.
+  void FindCopperColumns(std::int32_t y) {
     runs_.clear();
     const std::int32_t width = job_.Width;
-    std::int32_t runStart = CarriedClass(y) == TPixelClass::Copper ? 0 : -1;
+    std::int32_t x = placement_.FirstColumn();
+    std::int32_t runStart = x > 0 && CarriedClass(y) == TPixelClass::Copper ? 0 : -1;
     auto cell = [&](std::int32_t c, TPixelClass cls) {
       if (cls == TPixelClass::Copper && runStart < 0) runStart = c;
       if (cls != TPixelClass::Copper && runStart >= 0) {
@@ -104,8 +115,7 @@ class TPathRasterWriter {
     };
     const TClassedPicture& picture = *picture_;
     const std::int32_t readable = y < picture.Height() ? std::min(width, picture.Width()) : 0;
-    std::int32_t x = 1;
-    if (readable > 1) {
+    if (readable > x) {
       const TClassedRow row = picture.Row(y);
       while (x < readable) {
         const TPixelClass cls = row.At(x);
@@ -115,6 +125,12 @@ class TPathRasterWriter {
     }
     if (x < width) cell(x, outsideClass_);  // the cells from x on lie outside the picture
     if (runStart >= 0) runs_.push_back({runStart, width});
+  }
+
+  // Columns [From, To) lie over the cells [Width - To, Width - From).
+  void MirrorRuns() {
+    std::reverse(runs_.begin(), runs_.end());
+    for (TCellRange& run : runs_) run = {job_.Width - run.To, job_.Width - run.From};
   }
 
   // ---- Planning a line ------------------------------------------------------
@@ -176,7 +192,7 @@ class TPathRasterWriter {
     WriteX(EdgeMm(edge) + Outward(-1));
     char yText[kFormatFixedMaxLength];
     out_.Write(" Y");
-    out_.Write(std::string_view(yText, FormatFixedTo(yText, yo_ + (y - 1) * job_.PitchY, 2, '.')));
+    out_.Write(std::string_view(yText, FormatFixedTo(yText, placement_.RowY(y), 2, '.')));
     out_.Write(rapidSuffix_);
     if (Overscan()) FreeTo(edge);
   }
@@ -236,8 +252,8 @@ class TPathRasterWriter {
   const TRasterPathForm& form_;
   const std::shared_ptr<const TClassedPicture> picture_;
   const TPixelClass outsideClass_;
+  const TPlacement placement_;
   const std::int32_t xo_;
-  const std::int32_t yo_;
   const std::string freeSuffix_;
   const std::string rapidSuffix_;
   // The moves to each column edge, made once: "G01 X<Xo + x * PitchX> S.. F..".

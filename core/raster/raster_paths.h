@@ -3,9 +3,11 @@
 // lines cut to their copper, rapid G0 over wide free gaps, overscan with the
 // laser off at both ends of each worked stretch), and the laser switched
 // either by the run's tool commands before a run (classic firmware) or by an
-// S on every move (grbl's laser mode, Marlin's inline power). Line y of the
-// picture is worked at Y = Yo + (y - 1) * PitchY, the cells of each line
-// exactly those the classic raster works.
+// S on every move (grbl's laser mode, Marlin's inline power). The lines are
+// worked bottom up where the job's placement lays them (placement.h): for
+// the classic program the cells of each line exactly those the classic
+// raster works, for a profile every cell of the picture upright, mirrored
+// in X on request.
 //
 //   TRasterPathForm form;
 //   form.InlinePower = true;
@@ -29,10 +31,11 @@ using TLineProgress = std::function<void(std::int32_t line)>;
 struct TRasterPathForm {
   bool InlinePower = false;  // S on every G0/G1 (S0 off the copper); else the tool commands before runs
   std::string Power;         // S of the moves over copper, with InlinePower
+  bool OffAtEnd = false;     // the tool switched off after the last line (a Z tool lifted before the trailer's move)
 };
 
-// Writes the raster block of a laser program; progress(y) is called at the
-// start of every picture line y = 1 ... Height, also of a skipped one.
+// Writes the raster block; progress(n) is called at the start of the n-th
+// line worked, n = 1 ... Height, also of a skipped one.
 void WritePathRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                      const TRasterPathOptions& options, const TRasterPathForm& form, const TLineProgress& progress);
 

@@ -264,7 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
         TOptionCase{"RapidGap", {"--rapid-gap", "2,5"},
                     [](TGCodeJob& job, const std::string&) { job.RapidGapText = "2,5"; }, true},
         TOptionCase{"Overscan", {"--overscan=1.5"},
-                    [](TGCodeJob& job, const std::string&) { job.OverscanText = "1.5"; }, true}),
+                    [](TGCodeJob& job, const std::string&) { job.OverscanText = "1.5"; }, true},
+        TOptionCase{"Mirror", {"--controller", "grbl", "--mirror"},
+                    [](TGCodeJob& job, const std::string&) {
+                      job.ControllerText = "grbl";
+                      job.MirrorText = "ja";
+                    },
+                    true}),
     [](const testing::TestParamInfo<TOptionCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(CliTest, ControllerOptionsBeatTheFile) {
@@ -277,6 +283,24 @@ TEST_F(CliTest, ControllerOptionsBeatTheFile) {
   job.RapidGapText = "4";  // from the file
   job.TrimText = "ja";
   EXPECT_EQ(ReadFileBytes(folder_.File("out.gcode")), Generated(job));
+}
+
+// The mirror comes from the file as well, and --mirror follows a profile
+// the file names; a profile's program checks out mirrored.
+TEST_F(CliTest, MirrorFromTheFileOrTheOption) {
+  WriteFileBytes(folder_.File("Parameter.ini"), kParameterFile + "Steuerung: marlin\r\n Spiegeln: JA \r\n");
+  const TProgramRun fromFile = Run({"-q", "--verify", "-o", "file.gcode", "board.bmp"});
+  ASSERT_EQ(fromFile.ExitStatus, 0) << fromFile.Err;
+  EXPECT_EQ(fromFile.Out.rfind("geprüft: 160 Zeilen, ", 0), 0u) << fromFile.Out;
+  TGCodeJob job = WindowJob(Board(), Reference());
+  job.ControllerText = "marlin";
+  job.MirrorText = "JA";
+  EXPECT_EQ(ReadFileBytes(folder_.File("file.gcode")), Generated(job));
+
+  WriteFileBytes(folder_.File("Parameter.ini"), kParameterFile + "Steuerung: marlin\r\n");
+  const TProgramRun fromOption = Run({"-q", "--mirror", "-o", "option.gcode", "board.bmp"});
+  ASSERT_EQ(fromOption.ExitStatus, 0) << fromOption.Err;
+  EXPECT_EQ(ReadFileBytes(folder_.File("option.gcode")), ReadFileBytes(folder_.File("file.gcode")));
 }
 
 // The keys added later are read as users type them: without blanks around
@@ -762,6 +786,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "leiterbahn-cli: --rapid-gap \"-3\" ist nicht erlaubt; erlaubt ist eine Länge in mm größer als 0, "
                      "etwa 3 oder 2.5\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
+        // The classic program lays the board its own way: no mirror for it.
+        TFailureCase{"MirrorOfTheClassicProgram", {"--mirror", "board.bmp"}, 2,
+                     "leiterbahn-cli: --mirror gilt nur mit einem Steuerungsprofil (--controller oder "
+                     "\"Steuerung:\"); das klassische Programm legt die oberste Bildzeile auf das kleinste Y, dort "
+                     "stellt --flip eine Oberseite richtig\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"MirrorInTheFileOfTheClassicProgram", {"board.bmp"}, 1,
+                     "\"Spiegeln: ja\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "
+                     "klassische Programm.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Spiegeln: ja\r\n"); }},
+        TFailureCase{"BadMirrorInFile", {"--controller", "grbl", "board.bmp"}, 1,
+                     "Spiegeln \"1\" ist nicht erlaubt; erlaubt sind ja, nein.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Spiegeln: 1\r\n"); }},
         TFailureCase{"BadControllerInFile", {"board.bmp"}, 1,
                      "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Steuerung: grb\r\n"); }},

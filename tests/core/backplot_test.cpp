@@ -84,6 +84,36 @@ TEST_F(BackplotTest, BoardCellsOutlineAndLineOneAtTheCorner) {
   EXPECT_EQ(PlotText(Plot(run_, frame, false)), expected);
 }
 
+// A profile lays the board upright: the plot shows the highest Y at the
+// top, so that it looks like the picture, rows 0 and columns 0 worked too.
+TEST_F(BackplotTest, AProfilesBoardIsDrawnAsSeenFromAbove) {
+  job_.ControllerText = "grbl";
+  job_.LaserPowerText = "255";
+  Generate(job_, nullptr, nullptr);
+  const TCellFrame frame = BackplotFrameOf(job_);
+  EXPECT_EQ(frame.Rows, 9);
+  const std::vector<std::string> upright = {
+      ".#########",  // Y25: the outline's upper edge
+      ".#.......#",
+      ".#.......#",
+      ".#.#..#..#",  // Y22: picture row 0
+      ".#..##...#",  // Y21: row 1
+      ".#.#.##..#",  // Y20: row 2
+      ".#.......#",
+      ".#########",  // Y18: the lower edge
+      "..........",
+  };
+  EXPECT_EQ(PlotText(DrawBackplot(run_, frame, SurveyProgram(run_), false, BackplotRowsOf(job_))), upright);
+
+  job_.MirrorText = "ja";  // a bottom layer, seen from above
+  Generate(job_, nullptr, nullptr);
+  const std::vector<std::string> mirrored = {
+      ".#########", ".#.......#", ".#.......#", ".#.#..#..#", ".#..##...#", ".#.##.#..#",
+      ".#.......#", ".#########", "..........",
+  };
+  EXPECT_EQ(PlotText(DrawBackplot(run_, frame, SurveyProgram(run_), false, BackplotRowsOf(job_))), mirrored);
+}
+
 TEST_F(BackplotTest, TravelIsDrawnUnderTheWork) {
   job_.Outline = false;
   Generate(job_, nullptr, nullptr);

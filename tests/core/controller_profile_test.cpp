@@ -222,8 +222,8 @@ TEST_F(ProfileProgramTest, NoCoordinateIsWrittenWithAnExponent) {
 }
 
 // The worked example (3 x 2 pixels at 0.5 mm, copper at columns 0 ... 1 of
-// row 0 and 1 ... 2 of row 1) for grbl: line 1 reads row 1 and is worked at
-// Y20, line 2 reads row 2 (below the picture: white) at Y20.50.
+// row 0 and 1 ... 2 of row 1) for grbl, upright: the bottom row 1 is worked
+// at Y20, the top row 0 at Y20.50, each over its three columns from X10.
 TEST_F(ProfileProgramTest, GrblProgramOfTheWorkedExample) {
   job_.ControllerText = "grbl";
   job_.LaserPowerText = "1000";
@@ -247,8 +247,10 @@ TEST_F(ProfileProgramTest, GrblProgramOfTheWorkedExample) {
                                       "G4 P5  ; 5 Sekunden Pause",
                                       "",
                                       "G00 X10.00 Y20.00 S0 F6000",
+                                      "G01 X10.50 S0 F3000",
                                       "G01 X11.50 S1000 F3000",
                                       "G00 X10.00 Y20.50 S0 F6000",
+                                      "G01 X11.00 S1000 F3000",
                                       "G01 X11.50 S0 F3000",
                                       "M5",
                                       "G00 X10 Y20",
@@ -396,13 +398,21 @@ TEST_F(ProfileProgramTest, NoLineTheFirmwareWouldRejectOrMisread) {
   }
 }
 
-TEST_F(ProfileProgramTest, ZFeedProgramForGrblChangesHeaderHomingPauseAndTrailerOnly) {
+// In Z-feed mode a profile lays the board upright as well: the worked
+// example's bottom row 1 at Y20, its top row 0 at Y20.50, the tool lowered
+// over copper and lifted before every rapid and at the end.
+TEST_F(ProfileProgramTest, ZFeedProgramForGrblLaysTheBoardUpright) {
   job_.ToolMode = kToolModeZFeed;
   job_.ControllerText = "grbl";
   const std::string program = GenerateAndRead();
   EXPECT_EQ(GrblFaults(program), std::vector<std::string>{});
-  EXPECT_NE(program.find("\r\nG01 Z0.05 F3000\r\nG01 X11.50 F3000\r\n"), std::string::npos);
   EXPECT_NE(program.find("\r\nM3\r\nG01 X13.50 Y18 F3000\r\n"), std::string::npos);  // the outline as classic
+  EXPECT_NE(program.find(Lines({"G4 P5  ; 5 Sekunden Pause", "", "G01 Z0 F3000", "G00 X10.00 Y20.00 F6000",
+                                "G01 X10.50 F3000", "G01 Z0.05 F3000", "G01 X11.50 F3000", "G01 Z0 F3000",
+                                "G00 X10.00 Y20.50 F6000", "G01 Z0.05 F3000", "G01 X11.00 F3000", "G01 Z0 F3000",
+                                "G01 X11.50 F3000", "M5", "G00 X10 Y20"})),
+            std::string::npos)
+      << program;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// The yardstick of the path raster: replayed, every profile with every
-// combination of the path options works exactly the cells the classic
-// program works, and nothing outside the picture's cells.
+// The yardstick of the path raster: replayed with every combination of the
+// path options, the classic profile works exactly the cells the classic
+// program works, every other profile exactly the picture's copper cells
+// upright (placement.h), and none works outside the picture's cells.
 #include "raster/raster_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "machine/gcode_replay.h"
 #include "machine/gcode_verify.h"
 #include "picture/picture_loader.h"
+#include "picture/pixel_class.h"
+#include "support/cell_rows.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 
@@ -23,14 +27,7 @@ namespace {
 using testing_support::TTempFolder;
 
 // A picture from rows of '#' (black) and '.' (white).
-TBitmap24 Picture(const std::vector<std::string>& rows) {
-  TBitmap24 picture(static_cast<std::int32_t>(rows[0].size()), static_cast<std::int32_t>(rows.size()));
-  for (std::size_t y = 0; y < rows.size(); ++y)
-    for (std::size_t x = 0; x < rows[y].size(); ++x)
-      picture.SetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                       rows[y][x] == '#' ? TPixel::Black() : TPixel::White());
-  return picture;
-}
+TBitmap24 Picture(const std::vector<std::string>& rows) { return testing_support::PictureOf(rows); }
 
 TBitmap24 RandomBoard(std::int32_t width, std::int32_t height, unsigned seed) {
   std::mt19937 random(seed);
@@ -83,6 +80,26 @@ std::string FirstDifference(const TCellBits& expected, const TCellBits& worked) 
              (expected.At(column, row) ? ": classic works it" : ": classic leaves it");
   }
   return "";
+}
+
+// The picture's copper cells where a profile works them, by the formula:
+// row r at Y = Yo + (Height - 1 - r) * PitchY, column c from X = Xo + c * PitchX.
+TCellBits UprightCopper(const TGCodeJob& job, const TCellFrame& frame) {
+  TCellBits bits(frame.Columns, frame.Rows);
+  const TPixelClassifier classes(std::stoi(job.ThresholdText));
+  const TBitmap24& picture = *job.Picture;
+  const double xo = std::stod(job.OffsetXText), yo = std::stod(job.OffsetYText);
+  for (std::int32_t r = 0; r < job.Height; ++r) {
+    for (std::int32_t c = 0; c < job.Width; ++c) {
+      const bool inside = r < picture.Height() && c < picture.Width();
+      const TPixelClass cls = inside ? classes.At(picture.Row(r), c) : classes.Outside();
+      if (cls != TPixelClass::Copper) continue;
+      const double x = xo + (c + 0.5) * job.PitchX, y = yo + (job.Height - 1 - r) * job.PitchY;
+      bits.Set(static_cast<std::int32_t>(std::floor((x - frame.X0) / frame.PitchX)),
+               static_cast<std::int32_t>(std::lround((y - frame.Y0) / frame.PitchY)));
+    }
+  }
+  return bits;
 }
 
 struct TPictureCase {
@@ -149,7 +166,14 @@ class RasterPathTest : public testing::Test {
   TTempFolder folder_;
 };
 
-TEST_F(RasterPathTest, EveryProfileAndOptionWorksTheClassicCells) {
+// What a profile's program should work: the classic program's cells for
+// the classic profile, the picture's upright for any other.
+TCellBits ExpectedCells(const TGCodeJob& job, const TWorkedCells& classic) {
+  if (job.ControllerText == "classic") return classic.Bits();
+  return UprightCopper(job, VerifyTargetOf(job).Frame);
+}
+
+TEST_F(RasterPathTest, EveryProfileAndOptionWorksItsCells) {
   for (const TPictureCase& picture : PictureCases()) {
     const TGCodeJob classicJob = JobFor(picture);
     const TWorkedCells classic = Replay(classicJob);
@@ -164,7 +188,7 @@ TEST_F(RasterPathTest, EveryProfileAndOptionWorksTheClassicCells) {
         const TWorkedCells worked = Replay(job);
         SCOPED_TRACE(std::string(picture.Name) + ", " + controller + (o.Bidirectional ? ", both ways" : "") +
                      (o.Trim ? ", trimmed" : "") + ", rapid gap " + o.RapidGap + ", overscan " + o.Overscan);
-        EXPECT_EQ(FirstDifference(classic.Bits(), worked.Bits()), "");
+        EXPECT_EQ(FirstDifference(ExpectedCells(job, classic), worked.Bits()), "");
         EXPECT_EQ(worked.OutsideMoves(), 0);
       }
     }
@@ -172,7 +196,7 @@ TEST_F(RasterPathTest, EveryProfileAndOptionWorksTheClassicCells) {
 }
 
 // The demo board at its own scale, each option alone and all together.
-TEST_F(RasterPathTest, TheDemoBoardIsWorkedAsTheClassicProgramWorksIt) {
+TEST_F(RasterPathTest, TheDemoBoardIsWorkedWhereEachProfileLaysIt) {
   const TLoadedBitmap loaded = ReadBmpFile(LEITERBAHN_DEMO_DIR "/PCB-Demo.bmp");
   TScaleInfo scale;
   ComputeScale(loaded, kUnitCm, scale);
@@ -193,13 +217,13 @@ TEST_F(RasterPathTest, TheDemoBoardIsWorkedAsTheClassicProgramWorksIt) {
       const TWorkedCells worked = Replay(job);
       SCOPED_TRACE(std::string(controller) + (o.Bidirectional ? ", both ways" : "") + (o.Trim ? ", trimmed" : "") +
                    ", rapid gap " + o.RapidGap + ", overscan " + o.Overscan);
-      EXPECT_EQ(FirstDifference(classic.Bits(), worked.Bits()), "");
+      EXPECT_EQ(FirstDifference(ExpectedCells(job, classic), worked.Bits()), "");
       EXPECT_EQ(worked.OutsideMoves(), 0);
     }
   }
 }
 
-TEST_F(RasterPathTest, ZFeedProgramsOfEveryProfileWorkTheClassicCells) {
+TEST_F(RasterPathTest, ZFeedProgramsOfEveryProfileWorkTheirCells) {
   for (const TPictureCase& picture : PictureCases()) {
     TGCodeJob classicJob = JobFor(picture);
     classicJob.ToolMode = kToolModeZFeed;
@@ -207,9 +231,9 @@ TEST_F(RasterPathTest, ZFeedProgramsOfEveryProfileWorkTheClassicCells) {
     for (const char* controller : {"grbl", "marlin"}) {
       TGCodeJob job = classicJob;
       job.ControllerText = controller;
-      job.TrimText = "ja";  // the path options are for laser programs; a Z-feed raster stays as it is
+      job.TrimText = "ja";  // the path options are for laser programs: a Z-feed raster runs every line whole
       SCOPED_TRACE(std::string(picture.Name) + ", " + controller);
-      EXPECT_EQ(FirstDifference(classic.Bits(), Replay(job).Bits()), "");
+      EXPECT_EQ(FirstDifference(ExpectedCells(job, classic), Replay(job).Bits()), "");
     }
   }
 }

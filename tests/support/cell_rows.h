@@ -1,6 +1,7 @@
 // Pictures of classes written as rows of text, '#' copper and anything else
 // free, for the tests of what reads a picture's classes cell by cell (the
-// band plan, the line interval), and random rows of runs of both classes.
+// band plan, the line interval, the rasters), and random rows of runs of
+// both classes.
 //
 //   TClassedPicture classes = ClassesOf({"#..", ".##"});
 //   EXPECT_EQ(RowsOf(classes), (TRows{"#..", ".##"}));
@@ -18,7 +19,8 @@ namespace leiterbahn::testing_support {
 
 using TRows = std::vector<std::string>;
 
-inline TClassedPicture ClassesOf(const TRows& rows) {
+// The picture itself: '#' black, anything else white.
+inline TBitmap24 PictureOf(const TRows& rows) {
   const auto height = static_cast<std::int32_t>(rows.size());
   const auto width = static_cast<std::int32_t>(rows.empty() ? 0 : rows[0].size());
   TBitmap24 picture(width, height);
@@ -26,8 +28,10 @@ inline TClassedPicture ClassesOf(const TRows& rows) {
   for (std::int32_t y = 0; y < height; ++y)
     for (std::int32_t x = 0; x < width; ++x)
       if (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#') picture.SetPixel(x, y, TPixel::Black());
-  return TClassedPicture::Of(picture, TPixelClassifier(128));
+  return picture;
 }
+
+inline TClassedPicture ClassesOf(const TRows& rows) { return TClassedPicture::Of(PictureOf(rows), TPixelClassifier(128)); }
 
 inline TRows RowsOf(const TClassedPicture& classes) {
   TRows rows;
