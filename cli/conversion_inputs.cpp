@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "job/controller_profile.h"
+#include "machine/estimate_settings.h"
 #include "picture/classed_transforms.h"
 #include "picture/flip_rotate.h"
 #include "picture/invert_bitmap.h"
@@ -26,11 +26,8 @@ bool ReadsParameterFile(const TCliOptions& options) {
 }
 
 TEstimateSettings EstimateSettingsOf(const TCliOptions& options, const TParameterFields& fields) {
-  TEstimateSettings settings;
-  settings.Values = Overlay(EstimateValuesOf(fields), options.Machine);
-  const TFirmwareTiming timing = FirmwareTimingOf(ParseController(fields.Controller, kControllerKeyName));
-  if (timing.DwellInSeconds) settings.DwellUnit = TDwellUnit::Seconds;
-  if (timing.RapidAtMaximumRate) settings.RapidRate = TRapidRate::MaximumRate;
+  TEstimateSettings settings = leiterbahn::EstimateSettingsOf(fields);
+  settings.Values = Overlay(settings.Values, options.Machine);
   return settings;
 }
 
