@@ -7,6 +7,7 @@
 //   // options.Picture == "board.bmp", options.Transforms == {TTransform::Rotate}
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,7 @@ struct TCliOptions {
   std::string Params = kParameterFileName;
   bool ParamsGiven = false;                    // -p named the file
   int Unit = kUnitCm;                          // as the window starts
+  std::optional<std::int32_t> Dpi;             // --dpi: the picture's resolution in place of the file's
   int ToolMode = kToolModeLaser;               // as the window starts
   bool Outline = true;
   bool PauseAfterOutline = true;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "picture/bmp_writer.h"
-#include "clock_text.h"
 #include "conversion_inputs.h"
 #include "estimate_command.h"
+#include "io/clock_text.h"
 #include "io/file_identity.h"
 #include "raster/following_run.h"
 #include "job/job_builder.h"

@@ -1,11 +1,13 @@
 #include "conversion_inputs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <utility>
 #include <vector>
 
-#include "job/controller_profile.h"
+#include "io/number_text.h"
+#include "machine/estimate_settings.h"
 #include "picture/classed_transforms.h"
 #include "picture/flip_rotate.h"
 #include "picture/invert_bitmap.h"
@@ -26,12 +28,33 @@ bool ReadsParameterFile(const TCliOptions& options) {
 }
 
 TEstimateSettings EstimateSettingsOf(const TCliOptions& options, const TParameterFields& fields) {
-  TEstimateSettings settings;
-  settings.Values = Overlay(EstimateValuesOf(fields), options.Machine);
-  const TFirmwareTiming timing = FirmwareTimingOf(ParseController(fields.Controller, kControllerKeyName));
-  if (timing.DwellInSeconds) settings.DwellUnit = TDwellUnit::Seconds;
-  if (timing.RapidAtMaximumRate) settings.RapidRate = TRapidRate::MaximumRate;
+  TEstimateSettings settings = leiterbahn::EstimateSettingsOf(fields);
+  settings.Values = Overlay(settings.Values, options.Machine);
   return settings;
+}
+
+// Under "cm" the divisor is a tenth of the resolution, so the 72 that takes
+// its place gives the sizes of a file at 720 dpi; under "mm" those of a file
+// at 72 dpi, which "mm" makes a tenth of their true size.
+std::string NoResolutionText(const TScaleInfo& scale, int unit) {
+  const std::string asIf = unit == kUnitMm ? "unter „mm“ wie eine Datei mit " + std::to_string(kDefaultDpi) +
+                                                 " dpi und so ein Zehntel ihrer wahren Größe"
+                                           : "unter „cm“ wie eine Datei mit " + std::to_string(kDefaultDpi * 10) +
+                                                 " dpi";
+  return "Hinweis: Das Bild nennt keine Auflösung; gerechnet wird mit " + std::to_string(kDefaultDpi) + " dpi, " +
+         asIf + ": " + FormatFixed(scale.PitchX, 5, '.') + " mm je Pixel. Mit --dpi N gilt die Auflösung N.\n";
+}
+
+// The scale of the load: at the file's resolution, or at --dpi's in its
+// place. A file without one is said on standard error, since its sizes are
+// rarely the intended ones.
+TScaleInfo ScaleOfLoad(const TCliOptions& options, std::int32_t width, std::int32_t height,
+                       std::uint16_t resolutionField) {
+  TScaleInfo scale;
+  if (options.Dpi) ComputeScaleAtDpi(width, height, *options.Dpi, options.Unit, scale);
+  else ComputeScale(width, height, resolutionField, options.Unit, scale);
+  if (scale.DefaultUsed) std::fputs(NoResolutionText(scale, options.Unit).c_str(), stderr);
+  return scale;
 }
 
 // The window's buttons; the flip in place, so that a large picture is not held twice.
@@ -74,11 +97,10 @@ TLoadedClasses ReadClassesOnce(const TCliOptions& options, const TPixelClassifie
 // first. The pitches are those of the load, before any turn.
 TConversionPicture ReadConversionClasses(const TCliOptions& options, std::int32_t threshold) {
   TLoadedClasses loaded = ReadClassesOnce(options, TPixelClassifier(threshold, RuleAfter(options.Transforms)));
+  const TScaleInfo scale = ScaleOfLoad(options, loaded.Classes->Width(), loaded.Classes->Height(), loaded.ResolutionField);
   if (options.Transforms.empty())
-    return {TJobPictureSource::OfClasses(std::move(loaded.Classes), threshold, loaded.ResolutionField, options.Unit),
+    return {TJobPictureSource(TJobPicture::Classed(std::move(loaded.Classes), threshold), scale),
             loaded.ResolutionField, std::move(loaded.Reading)};
-  TScaleInfo scale;
-  ComputeScale(loaded.Classes->Width(), loaded.Classes->Height(), loaded.ResolutionField, options.Unit, scale);
   loaded.Classes->AwaitRows();
   loaded.Reading.reset();
   std::shared_ptr<const TClassedPicture> classes = TurnedAndFlipped(std::move(loaded.Classes), options.Transforms);
@@ -119,7 +141,8 @@ TPictureState LoadPictureOnce(const TCliOptions& options) {
   state.LoadedBitmap = options.Picture == kStandardInputName ? ReadBmpStream(stdin, options.Picture)
                                                              : ReadBmpFile(options.Picture);
   state.PictureRead = true;
-  ComputeScale(state.LoadedBitmap, options.Unit, state.Scale);
+  state.Scale = ScaleOfLoad(options, state.LoadedBitmap.Picture.Width(), state.LoadedBitmap.Picture.Height(),
+                            state.LoadedBitmap.ResolutionField);
   return state;
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "clock_text.h"
 #include "conversion_inputs.h"
+#include "io/clock_text.h"
 #include "io/number_text.h"
 
 namespace leiterbahn::cli {

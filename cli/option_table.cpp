@@ -52,6 +52,20 @@ void SetUnit(TCliOptions& options, const TGivenValue& value) {
   else throw EUsageError("unbekannte Maßeinheit: " + value.Text + " (mm oder cm)");
 }
 
+// Whole dots per inch; beyond 100000 a pixel would be narrower than a
+// quarter of a micrometre, which no machine works.
+constexpr std::int32_t kLargestDpi = 100000;
+
+void SetDpi(TCliOptions& options, const TGivenValue& value) {
+  std::int32_t dpi = 0;
+  const char* end = value.Text.data() + value.Text.size();
+  const auto result = std::from_chars(value.Text.data(), end, dpi);
+  if (value.Text.empty() || result.ec != std::errc() || result.ptr != end || dpi < 1 || dpi > kLargestDpi)
+    throw EUsageError("ungültige Auflösung: " + value.Text + " (dpi, eine ganze Zahl von 1 bis " +
+                      std::to_string(kLargestDpi) + ")");
+  options.Dpi = dpi;
+}
+
 void SetMode(TCliOptions& options, const TGivenValue& value) {
   if (value.Text == "laser") options.ToolMode = kToolModeLaser;
   else if (value.Text == "z") options.ToolMode = kToolModeZFeed;
@@ -134,6 +148,11 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
              "Ordner",
      .Set = SetParams},
     {.Name = "unit", .Value = "mm|cm", .Help = "Maßeinheit-BMP beim Laden (Vorgabe cm)", .Set = SetUnit},
+    {.Name = "dpi", .Value = "N",
+     .Help = "Auflösung des Bildes in dpi (1 bis 100000) statt der\n"
+             "in der Datei genannten; nötig, wenn die Datei keine\n"
+             "nennt",
+     .Set = SetDpi},
     {.Name = "mode", .Value = "laser|z",
      .Help = "Ausgabe als M3 / M5 LaserIO (laser, Vorgabe) oder als\n"
              "Z-Vorschub (z)",

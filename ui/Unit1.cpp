@@ -21,9 +21,11 @@
 #include "job/output_name.h"
 #include "job/parameter_file.h"
 #include "io/text_file.h"
+#include "machine_time.h"
 #include "raster/program_output.h"
 #include "io/user_texts.h"
 #include "window_placement.h"
+#include "window_title.h"
 
 using namespace leiterbahn;
 
@@ -347,6 +349,7 @@ void TForm1::SetTabOrder() {
 void TForm1::FormCreate() {
   Guarded([this] {
     ReadMachineFields();  // on failure the rest of the start-up is skipped
+    setWindowTitle(WindowTitle(machineValues_));
     SetStartValues();
   });
 }
@@ -483,10 +486,7 @@ void TForm1::Button2Click() {
 // The job covers the preview as it is shown, transforms included, and only
 // after a load that completed. It refers to the preview, which the blocked
 // commands leave alone while the run goes on.
-TGCodeJob TForm1::GatherJob() const {
-  TParameterFields values = machineValues_;
-  for (const TParameterKey& key : kParameterKeys)
-    if (const QLineEdit* edit = MachineField(key)) values.*key.Field = Latin1Bytes(edit);
+TGCodeJob TForm1::GatherJob(const TParameterFields& values) const {
   TJobSettings settings;
   settings.OutputFileName = QFile::encodeName(Edit9->text()).toStdString();
   settings.ToolMode = RadioGroup2->ItemIndex();  // -1 without selection, as kToolModeNone
@@ -494,6 +494,14 @@ TGCodeJob TForm1::GatherJob() const {
   settings.PauseAfterOutline = CheckBox2->isChecked();
   settings.Homing = CheckBox3->isChecked();
   return BuildJob(values, settings, {picture_.Preview, picture_.Scale, loadCompleted_});
+}
+
+// "Parameter.ini" as read, with the texts of the window's fields.
+TParameterFields TForm1::GatherMachineValues() const {
+  TParameterFields values = machineValues_;
+  for (const TParameterKey& key : kParameterKeys)
+    if (const QLineEdit* edit = MachineField(key)) values.*key.Field = Latin1Bytes(edit);
+  return values;
 }
 
 // After a failed load the old preview is still shown, but it is not the
@@ -515,8 +523,10 @@ void TForm1::GenerateProgram() {
   // Both before anything is opened for writing.
   RefuseRunAfterFailedLoad();
   RefuseOutputOverPicture();
-  const TGCodeJob job = GatherJob();
+  const TParameterFields values = GatherMachineValues();
+  const TGCodeJob job = GatherJob(values);
   if (job.PictureLoaded) SetProgressLines(job.Height);  // a quarter turn changes the line count
+  TMachineTime machineTime(job, values);
   // The program takes its name only once complete: a failed run leaves the
   // file of the last run as it was.
   const TProgramOpener open = [&job] {
@@ -529,10 +539,10 @@ void TForm1::GenerateProgram() {
         ProgressBar1->setValue(line);
         ProcessPendingEvents();
       },
-      [this](const std::string& outputFileName) {
+      [this, &machineTime](const std::string& outputFileName) {  // the program is complete under its name
         ProcessPendingEvents();
         dialogs_.ShowInformation(this, QFile::decodeName(QByteArray::fromStdString(outputFileName)) +
-                                           QStringLiteral(" ausgegeben"));
+                                           QStringLiteral(" ausgegeben\n") + machineTime.Line());
       });
 }
 

@@ -85,7 +85,8 @@ class TForm1 : public QWidget {
   // Generation.
   void RefuseRunAfterFailedLoad() const;
   void RefuseOutputOverPicture() const;
-  leiterbahn::TGCodeJob GatherJob() const;
+  leiterbahn::TParameterFields GatherMachineValues() const;
+  leiterbahn::TGCodeJob GatherJob(const leiterbahn::TParameterFields& values) const;
   void GenerateProgram();
   void EndRun();
 

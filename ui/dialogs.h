@@ -34,7 +34,8 @@ class TDialogs {
   virtual ~TDialogs() = default;
   // Modal; returns when the user has closed it.
   virtual void ShowError(QWidget* owner, const QString& message) = 0;
-  // Modal message of a written program: text is the output name + " ausgegeben".
+  // Modal message of a written program, complete under its name: text is the
+  // output name + " ausgegeben", and the machine time on a second line.
   virtual void ShowInformation(QWidget* owner, const QString& text) = 0;
   // The chosen file, or nothing when the user cancelled.
   virtual std::optional<QString> ChooseFile(QWidget* owner, const TOpenDialogSetup& setup) = 0;

@@ -9,7 +9,6 @@ namespace leiterbahn {
 namespace {
 
 constexpr double kInchesPerMetre = 39.370079;
-constexpr double kDefaultDivisor = 72;
 
 double RoundHalfToEven(double value) {
   const double below = std::floor(value);
@@ -33,13 +32,17 @@ void ComputeScale(const TLoadedBitmap& loaded, int unitIndex, TScaleInfo& scale)
 
 void ComputeScale(std::int32_t width, std::int32_t height, std::uint16_t resolutionField, int unitIndex,
                   TScaleInfo& scale) {
+  ComputeScaleAtDpi(width, height, DpiOf(resolutionField), unitIndex, scale);
+}
+
+void ComputeScaleAtDpi(std::int32_t width, std::int32_t height, std::int32_t dpi, int unitIndex, TScaleInfo& scale) {
   TScaleInfo next = scale;
-  next.Dpi = DpiOf(resolutionField);
+  next.Dpi = dpi;
   next.Divisor = unitIndex == kUnitMm ? next.Dpi : next.Dpi / 10.0;
   // The 72 replaces the divisor, not the resolution: under "cm" a file
   // without resolution is scaled as if it had 720 dpi.
   next.DefaultUsed = next.Divisor == 0;
-  if (next.DefaultUsed) next.Divisor = kDefaultDivisor;
+  if (next.DefaultUsed) next.Divisor = kDefaultDpi;
   next.WidthMm = width / next.Divisor * 2.54;
   next.HeightMm = height / next.Divisor * 2.54;
   // 0 / 0 has no value; the pitches computed so far stay as they were.

@@ -60,6 +60,14 @@ void ComputeScale(const TLoadedBitmap& loaded, int unitIndex, TScaleInfo& scale)
 // The same for a picture of that size and resolution field, read as its classes.
 void ComputeScale(std::int32_t width, std::int32_t height, std::uint16_t resolutionField, int unitIndex,
                   TScaleInfo& scale);
+// The same at a resolution the user gives in place of the file's (the
+// converter's --dpi): Dpi is dpi, and the divisor follows from it under the
+// unit as from a file's. A dpi of 0 is a file's missing resolution.
+void ComputeScaleAtDpi(std::int32_t width, std::int32_t height, std::int32_t dpi, int unitIndex, TScaleInfo& scale);
+
+// The divisor that takes the place of 0 (DefaultUsed), whatever the unit:
+// under "cm" the sizes are then those of a file at ten times this resolution.
+inline constexpr std::int32_t kDefaultDpi = 72;
 
 // A load, in this order: the loaded picture is emptied; the file is read (a
 // failure throws EBmpError and leaves the preview and the scale as they were);

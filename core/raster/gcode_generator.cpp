@@ -191,8 +191,8 @@ void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProg
     case TController::Grbl: WriteGrblProgram(out, job, values, threshold, settings, progress); break;
     case TController::Marlin: WriteMarlinProgram(out, job, values, threshold, settings, progress); break;
   }
+  out.Close();  // under its name with all its bytes before anyone is told
   if (finished) finished(job.OutputFileName);
-  out.Close();
 }
 
 }  // namespace leiterbahn

@@ -33,9 +33,9 @@ using TGCodeProgress = std::function<void(std::int32_t line)>;
 using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 
 // Writes the program. progress(y) is called at the start of every picture
-// line y = 1 ... Height; finished(OutputFileName) after the trailer and
-// before the file is closed, so the last bytes (fewer than 128) reach the
-// disk only after it returns. Throws EGCodeError when no picture is loaded,
+// line y = 1 ... Height; finished(OutputFileName) once the file is closed
+// and under its name with all its bytes, and not when closing it fails.
+// Throws EGCodeError when no picture is loaded,
 // EControllerValueError for a controller or raster path value that is not
 // allowed (both before the file is opened) and EInOutError when the file
 // cannot be created or written; the file is closed in every case. Either
@@ -45,7 +45,7 @@ void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCode
 
 // The same run with the program's output made by open() once the run may
 // start (a file with the caller's buffer and write mode, or a follower:
-// program_output.h), and closed after finished().
+// program_output.h), and closed before finished().
 using TProgramOpener = std::function<std::unique_ptr<TProgramOutput>()>;
 void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
               const TGCodeFinished& finished);

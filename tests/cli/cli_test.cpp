@@ -767,6 +767,31 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"BadUnit", {"--unit", "inch", "board.bmp"}, 2,
                      "leiterbahn-cli: unbekannte Maßeinheit: inch (mm oder cm)\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
+        // --dpi takes whole dots per inch from 1 to 100000.
+        TFailureCase{"DpiZero", {"--dpi", "0", "board.bmp"}, 2,
+                     "leiterbahn-cli: ungültige Auflösung: 0 (dpi, eine ganze Zahl von 1 bis 100000)\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"DpiNegative", {"--dpi=-600", "board.bmp"}, 2,
+                     "leiterbahn-cli: ungültige Auflösung: -600 (dpi, eine ganze Zahl von 1 bis 100000)\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"DpiNotANumber", {"--dpi", "600dpi", "board.bmp"}, 2,
+                     "leiterbahn-cli: ungültige Auflösung: 600dpi (dpi, eine ganze Zahl von 1 bis 100000)\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"DpiFraction", {"--dpi", "600.5", "board.bmp"}, 2,
+                     "leiterbahn-cli: ungültige Auflösung: 600.5 (dpi, eine ganze Zahl von 1 bis 100000)\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"DpiTooLarge", {"--dpi", "100001", "board.bmp"}, 2,
+                     "leiterbahn-cli: ungültige Auflösung: 100001 (dpi, eine ganze Zahl von 1 bis 100000)\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"DpiBeyondInt", {"--dpi", "99999999999", "board.bmp"}, 2,
+                     "leiterbahn-cli: ungültige Auflösung: 99999999999 (dpi, eine ganze Zahl von 1 bis 100000)\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
         TFailureCase{"BadMode", {"--mode=plasma", "board.bmp"}, 2,
                      "leiterbahn-cli: unbekannte Ausgabeart: plasma (laser oder z)\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
@@ -1205,6 +1230,57 @@ TEST(CliInfo, ShowsTheDefaultResolution) {
   EXPECT_EQ(run.Out,
             "Pixelzahl Breite: 720\nPixelzahl Höhe: 10\nDPI: 72  (default)\nBreite in mm: 25.40\n"
             "Höhe in mm: 0.35\nY-Zeilenabstand in mm: 0.03528\n");
+}
+
+// A picture without resolution is scaled with 72 in place of the divisor,
+// which under "cm" gives the sizes of a 720-dpi file: the converter says so,
+// and --dpi gives the resolution in place of the file's.
+TEST(CliResolution, APictureWithoutOneIsNamedAndDpiGivesIt) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("Parameter.ini"), kParameterFile);
+  const TBitmap24 board = demo::DrawPcbBoard(240, 160, 600, 7);
+  SaveBitmap24(folder.File("ohne.bmp"), board, 0);
+  SaveBitmap24(folder.File("600.bmp"), board, 23622);  // 600 dpi
+
+  const TProgramRun cm = RunProgram(kCli, {"--info", "ohne.bmp"}, folder.Path());
+  EXPECT_EQ(cm.ExitStatus, 0);
+  EXPECT_EQ(cm.Err,
+            "Hinweis: Das Bild nennt keine Auflösung; gerechnet wird mit 72 dpi, unter „cm“ wie eine Datei mit 720 "
+            "dpi: 0.03528 mm je Pixel. Mit --dpi N gilt die Auflösung N.\n");
+  EXPECT_NE(cm.Out.find("DPI: 72  (default)\n"), std::string::npos);
+  const TProgramRun mm = RunProgram(kCli, {"--info", "--unit", "mm", "ohne.bmp"}, folder.Path());
+  EXPECT_EQ(mm.Err,
+            "Hinweis: Das Bild nennt keine Auflösung; gerechnet wird mit 72 dpi, unter „mm“ wie eine Datei mit 72 "
+            "dpi und so ein Zehntel ihrer wahren Größe: 0.03528 mm je Pixel. Mit --dpi N gilt die Auflösung N.\n");
+  const TProgramRun run = RunProgram(kCli, {"-q", "-o", "ohne.gcode", "ohne.bmp"}, folder.Path());
+  EXPECT_EQ(run.ExitStatus, 0);
+  EXPECT_EQ(run.Err, cm.Err);
+
+  // --dpi 600 gives the displays and the program of the 600-dpi file, without a note.
+  for (const char* unit : {"cm", "mm"}) {
+    SCOPED_TRACE(unit);
+    const TProgramRun given = RunProgram(kCli, {"--info", "--unit", unit, "--dpi", "600", "ohne.bmp"}, folder.Path());
+    const TProgramRun file = RunProgram(kCli, {"--info", "--unit", unit, "600.bmp"}, folder.Path());
+    EXPECT_EQ(given.ExitStatus, 0);
+    EXPECT_EQ(given.Err, "");
+    EXPECT_EQ(given.Out, file.Out);
+  }
+  EXPECT_NE(RunProgram(kCli, {"--info", "--dpi", "600", "ohne.bmp"}, folder.Path()).Out.find(
+                "DPI: 600.00\nBreite in mm: 10.16\nHöhe in mm: 6.77\nY-Zeilenabstand in mm: 0.04233\n"),
+            std::string::npos);
+  for (const std::vector<std::string>& transforms : {std::vector<std::string>{}, {"--rotate"}}) {
+    std::vector<std::string> given = transforms, file = transforms;
+    given.insert(given.end(), {"-q", "--dpi", "600", "-o", "given.gcode", "ohne.bmp"});
+    file.insert(file.end(), {"-q", "-o", "file.gcode", "600.bmp"});
+    EXPECT_EQ(RunProgram(kCli, given, folder.Path()).Err, "");
+    EXPECT_EQ(RunProgram(kCli, file, folder.Path()).ExitStatus, 0);
+    EXPECT_EQ(ReadFileBytes(folder.File("given.gcode")), ReadFileBytes(folder.File("file.gcode")));
+  }
+  EXPECT_EQ(ReadFileBytes(folder.File("file.gcode")), Generated(WindowJob(folder.File("600.bmp"),
+                                                                          folder.File("window.gcode"), kUnitCm, "r")));
+  // A file's own resolution gives way to --dpi too.
+  const TProgramRun over = RunProgram(kCli, {"--info", "--dpi", "300", "600.bmp"}, folder.Path());
+  EXPECT_NE(over.Out.find("DPI: 300.00\nBreite in mm: 20.32\n"), std::string::npos);
 }
 
 TEST(CliInfo, ReportsAPictureThatCannotBeRead) {

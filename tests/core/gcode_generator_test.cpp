@@ -4,11 +4,14 @@
 
 #include <clocale>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "io/number_text.h"
+#include "support/failing_file_calls.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 #include "io/text_file.h"
@@ -17,6 +20,8 @@ namespace leiterbahn {
 namespace {
 
 using testing_support::ReadFileBytes;
+using testing_support::TFailingFileCalls;
+using testing_support::TFileCall;
 using testing_support::TTempFolder;
 
 std::string Lines(const std::vector<std::string>& lines) { return testing_support::CrLfLines(lines); }
@@ -253,26 +258,39 @@ TEST_F(GenerateTest, ScansThePreviewWithinTheJobsSize) {
                                   LineEnd("21.00"), kTrailer})));
 }
 
-TEST_F(GenerateTest, CallsProgressForEveryLineAndFinishedBeforeClosing) {
+// Whoever is told that the program is written finds it complete under its
+// name; a close that fails tells no one.
+TEST_F(GenerateTest, CallsProgressForEveryLineAndFinishedOnceTheFileIsComplete) {
   TGCodeJob job = ExampleJob(path_);
   job.Picture = TBitmap24(300, 50);
   job.Width = 300;
   job.Height = 50;
   std::vector<std::int32_t> lines;
-  std::uintmax_t sizeWhenFinished = 0;
+  std::string bytesWhenFinished;
   std::string finishedName;
+  const TProgramOpener open = [&] {
+    return std::make_unique<TFileOutput>(
+        TTextFileWriter(TOpenFile::ForWriting(path_, TWriteMode::ReplaceWhenComplete), {}));
+  };
   Generate(
-      job, [&](std::int32_t y) { lines.push_back(y); },
+      job, open, [&](std::int32_t y) { lines.push_back(y); },
       [&](const std::string& name) {
         finishedName = name;
-        sizeWhenFinished = std::filesystem::file_size(name);
+        bytesWhenFinished = ReadFileBytes(name);
       });
   ASSERT_EQ(lines.size(), 50u);
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], static_cast<std::int32_t>(i + 1));
   EXPECT_EQ(finishedName, path_);
-  const std::uintmax_t size = std::filesystem::file_size(path_);
-  EXPECT_EQ(sizeWhenFinished, size / 128 * 128) << "the rest reaches the disk at closing";
-  EXPECT_NE(size % 128, 0u);
+  EXPECT_EQ(bytesWhenFinished, ReadFileBytes(path_));
+  EXPECT_TRUE(bytesWhenFinished.ends_with("M18 ;Schrittmotoren aus\r\n"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1) << "no temporary file";
+
+  bool told = false;
+  {
+    TFailingFileCalls failing(TFileCall::Rename, EACCES);
+    EXPECT_THROW(Generate(job, open, nullptr, [&](const std::string&) { told = true; }), EInOutError);
+  }
+  EXPECT_FALSE(told);
 }
 
 TEST_F(GenerateTest, WithoutALoadNothingIsWritten) {

@@ -60,6 +60,30 @@ TEST(ComputeScale, TheDefaultReplacesTheDivisorUnderEitherUnit) {
   }
 }
 
+// A resolution given in place of the file's scales as a file with it does,
+// also beyond what the file's 16-bit field can hold.
+TEST(ComputeScale, AGivenResolutionScalesAsAFileWithIt) {
+  for (int unit : {kUnitMm, kUnitCm}) {
+    TScaleInfo fromFile, given;
+    ComputeScale(Loaded(600, 300, 23622), unit, fromFile);
+    ComputeScaleAtDpi(600, 300, 600, unit, given);
+    EXPECT_EQ(given.Dpi, 600);
+    EXPECT_FALSE(given.DefaultUsed);
+    EXPECT_EQ(given.Divisor, fromFile.Divisor);
+    EXPECT_EQ(given.WidthMm, fromFile.WidthMm);
+    EXPECT_EQ(given.PitchX, fromFile.PitchX);
+    EXPECT_EQ(given.PitchY, fromFile.PitchY);
+  }
+  TScaleInfo fine;
+  ComputeScaleAtDpi(100000, 1, 100000, kUnitCm, fine);
+  EXPECT_EQ(fine.Divisor, 10000);
+  EXPECT_EQ(FormatFixed(fine.WidthMm, 2, '.'), "25.40");
+  TScaleInfo coarse;
+  ComputeScaleAtDpi(10, 10, 1, kUnitCm, coarse);  // a tenth of a pixel per inch under "cm"
+  EXPECT_FALSE(coarse.DefaultUsed);
+  EXPECT_EQ(FormatFixed(coarse.WidthMm, 2, '.'), "254.00");
+}
+
 TEST(ComputeScale, AnEmptyPictureHasNoPitchesAndKeepsTheOldOnes) {
   TScaleInfo scale;
   scale.PitchX = 0.1;

@@ -39,6 +39,10 @@
 #include "picture/flip_rotate.h"
 #include "raster/gcode_generator.h"
 #include "german_qt_texts.h"
+#include "io/clock_text.h"
+#include "job/tool_switches.h"
+#include "machine/gcode_summary.h"
+#include "machine/program_estimate.h"
 #include "picture/invert_bitmap.h"
 #include "scripted_dialogs.h"
 #include "window_placement.h"
@@ -75,6 +79,14 @@ const QString kNoPictureError = QStringLiteral("Es ist kein Bild geladen. Bitte 
 QString LastLoadFailedError(const QString& path) {
   return "Das letzte Laden von " + path +
          " ist fehlgeschlagen. Bitte das Bild erneut laden, bevor G-Code gespeichert wird.";
+}
+
+// The first lines of the completion messages, which name the program; the
+// second names the machine time.
+QStringList FirstLines(const QStringList& messages) {
+  QStringList lines;
+  for (const QString& message : messages) lines << message.section(u'\n', 0, 0);
+  return lines;
 }
 
 std::string ReadBytes(const QString& path) {
@@ -138,6 +150,11 @@ class TWindowTest : public QObject {
   std::unique_ptr<TForm1> form_;
 
   QString File(const QString& name) const { return folder_->filePath(name); }
+  QStringList FolderFiles() const {
+    QStringList files = QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    return files;
+  }
   void WriteParameterFile() { WriteBytes(File("Parameter.ini"), kParameterFile); }
   QString SavePicture(const QString& name, const TBitmap24& picture, std::int32_t pixelsPerMetre) {
     SaveBitmap24(QFile::encodeName(File(name)).toStdString(), picture, pixelsPerMetre);
@@ -799,7 +816,7 @@ class TWindowTest : public QObject {
     Generate(expected, nullptr, nullptr);
 
     QCOMPARE(dialogs_.Errors, QStringList());
-    QCOMPARE(dialogs_.Informations, QStringList{output + " ausgegeben"});
+    QCOMPARE(FirstLines(dialogs_.Informations), QStringList{output + " ausgegeben"});
     QCOMPARE(ReadBytes(output), ReadBytes(File("erwartet.gcode")));
     const char* lastSegment = quarterTurns == 0 ? "G01 X10.68 F3000" : "G01 X10.42 F3000";
     QVERIFY(ReadBytes(output).find(lastSegment) != std::string::npos);  // "." in a German locale
@@ -834,6 +851,96 @@ class TWindowTest : public QObject {
     QCOMPARE(dialogs_.Errors, QStringList());
     QCOMPARE(ReadBytes(File("grbl.gcode")), ReadBytes(File("erwartet.gcode")));
     QVERIFY(ReadBytes(File("grbl.gcode")).find("$H\r\n") != std::string::npos);
+  }
+
+  // The caption names a set-up that is not the classic program's.
+  void captionNamesTheControllerAndThePathOptions_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("classic") << "" << "Leiterbahn";
+    QTest::newRow("classic named") << "Steuerung: classic\r\nUeberlauf: 0\r\n" << "Leiterbahn";
+    QTest::newRow("grbl") << "Steuerung: grbl\r\n" << "Leiterbahn – grbl";
+    QTest::newRow("grbl with every path option")
+        << "Steuerung: grbl\r\nBeidseitig scannen: ja\r\nZeilen kuerzen: ja\r\nEilgang ab Luecke: 0,5\r\n"
+           "Ueberlauf: 1\r\n"
+        << "Leiterbahn – grbl, beidseitig, Zeilen gekürzt, Eilgang ab 0,5 mm, Überlauf 1 mm";
+    QTest::newRow("classic both ways") << "Beidseitig scannen: ja\r\n" << "Leiterbahn – beidseitig";
+    QTest::newRow("a bad value left out") << "Steuerung: marlin\r\nUeberlauf: viel\r\n" << "Leiterbahn – Marlin";
+  }
+  void captionNamesTheControllerAndThePathOptions() {
+    QFETCH(QString, keys);
+    QFETCH(QString, caption);
+    WriteBytes(File("Parameter.ini"), kParameterFile + keys.toStdString());
+    StartForm();
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QCOMPARE(form_->windowTitle(), caption);
+  }
+
+  // The message's second line gives the estimate of the program as written,
+  // with the machine values of "Parameter.ini" and its controller's timing.
+  void messageNamesTheMachineTime_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<double>("acceleration");
+    QTest::addColumn<bool>("grbl");
+    QTest::newRow("classic") << "Beschleunigung: 200\r\n" << 200.0 << false;
+    QTest::newRow("grbl: the pause in seconds") << "Steuerung: grbl\r\n" << 0.0 << true;
+  }
+  void messageNamesTheMachineTime() {
+    QFETCH(QString, keys);
+    QFETCH(double, acceleration);
+    QFETCH(bool, grbl);
+    WriteBytes(File("Parameter.ini"), kParameterFile + keys.toStdString());
+    StartForm();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(300, 40), 1181));  // 30 dpi: 254 mm wide
+    const QString output = File("aus.gcode");
+    Edit("Edit9")->setText(output);
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList());
+
+    TEstimateSettings settings;
+    if (acceleration > 0) settings.Values.Acceleration = {acceleration, acceleration, acceleration};
+    if (grbl) settings.DwellUnit = TDwellUnit::Seconds;
+    if (grbl) settings.RapidRate = TRapidRate::MaximumRate;
+    settings.TimeWithoutForcedStops = false;
+    const TProgramEstimate estimate = EstimateGCodeFile(QFile::encodeName(output).toStdString(), settings);
+    QVERIFY(!grbl || estimate.Time.Seconds > 5);
+    QCOMPARE(dialogs_.Informations,
+             QStringList{output + " ausgegeben\nMaschinenzeit etwa " + QString::fromStdString(ClockText(estimate.Time.Seconds)) +
+                         " (h:mm:ss) mit Beschleunigung und " + QString::number(estimate.Time.ForcedStops) + " Stopps"});
+  }
+
+  // A machine value the estimate cannot use, or a program line its replay
+  // refuses, costs the estimate only: the program is written, and the line
+  // gives the time at the programmed feeds and the reason.
+  void machineTimeWithoutAnEstimate_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("laserOff");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("machine value") << "Beschleunigung: schnell\r\n" << "M5"
+                                   << "Beschleunigung: \"schnell\" ist ungültig: erlaubt ist eine Zahl größer als 0 "
+                                      "und höchstens 1000000 in mm/s², mit Dezimalpunkt, für alle Achsen (500) oder je "
+                                      "Achse als X,Y oder X,Y,Z";
+    QTest::newRow("program line") << "" << "M5 €" << "Zeile 8: unerwartetes Zeichen \"?\"";
+  }
+  void machineTimeWithoutAnEstimate() {
+    QFETCH(QString, keys);
+    QFETCH(QString, laserOff);
+    QFETCH(QString, reason);
+    WriteBytes(File("Parameter.ini"), kParameterFile + keys.toStdString());
+    StartForm();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(300, 40), 1181));
+    const QString output = File("aus.gcode");
+    Edit("Edit9")->setText(output);
+    Edit("Edit13")->setText(laserOff);
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList());
+    TGCodeJob job = DefaultJob(output);
+    job.LaserOffText = Edit("Edit13")->text().toLatin1().toStdString();
+    const TGCodeSummary summary = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
+    QCOMPARE(dialogs_.Informations,
+             QStringList{output + " ausgegeben\nMaschinenzeit " + QString::fromStdString(ClockText(summary.Seconds)) +
+                         " (h:mm:ss) bei den programmierten Vorschüben (keine Schätzung: " + reason + ")"});
+    QVERIFY(!form_->isVisible());
   }
 
   void badControllerValueIsShownAndNothingIsWritten() {
@@ -872,7 +979,7 @@ class TWindowTest : public QObject {
     // The picture is still loaded: a second run to a good name works.
     Edit("Edit9")->setText(File("aus.gcode"));
     Click("Button2");
-    QCOMPARE(dialogs_.Informations, QStringList{File("aus.gcode") + " ausgegeben"});
+    QCOMPARE(FirstLines(dialogs_.Informations), QStringList{File("aus.gcode") + " ausgegeben"});
     QVERIFY(!form_->isVisible());
   }
 
@@ -905,7 +1012,7 @@ class TWindowTest : public QObject {
     // Another file beside it is written as usual.
     Edit("Edit9")->setText("Platine.gcode");
     Click("Button2");
-    QCOMPARE(dialogs_.Informations, QStringList{"Platine.gcode ausgegeben"});
+    QCOMPARE(FirstLines(dialogs_.Informations), QStringList{"Platine.gcode ausgegeben"});
     QCOMPARE(ReadBytes(path), bytes);
   }
 
@@ -923,7 +1030,7 @@ class TWindowTest : public QObject {
     QVERIFY(CommandsEnabled());
     Edit("Edit9")->setText(File("gut.gcode"));
     Click("Button2");
-    QCOMPARE(dialogs_.Informations, QStringList{File("gut.gcode") + " ausgegeben"});
+    QCOMPARE(FirstLines(dialogs_.Informations), QStringList{File("gut.gcode") + " ausgegeben"});
     QVERIFY(ReadBytes(File("gut.gcode")).find("M18 ;Schrittmotoren aus") != std::string::npos);
   }
 
@@ -947,6 +1054,60 @@ class TWindowTest : public QObject {
     files.sort();
     QCOMPARE(files, (QStringList{"Parameter.ini", "Platine.bmp", "aus.gcode"}));
     QVERIFY(form_->isVisible());
+  }
+
+  // The message tells of the program only once it stands under its name
+  // with all its bytes: the last program replaced, no temporary file left.
+  void completionMessageShowsOnceTheProgramIsComplete() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(300, 40), 11811));
+    const QString output = File("aus.gcode");
+    WriteBytes(output, "das letzte Programm\r\n");
+    Edit("Edit9")->setText(output);
+    std::string bytesDuringMessage;
+    QStringList filesDuringMessage;
+    dialogs_.DuringInformation = [&] {
+      bytesDuringMessage = ReadBytes(output);
+      filesDuringMessage = FolderFiles();
+    };
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QCOMPARE(dialogs_.Informations.size(), 1);
+    QVERIFY(bytesDuringMessage.ends_with("M18 ;Schrittmotoren aus\r\n"));
+    QCOMPARE(bytesDuringMessage, ReadBytes(output));
+    QCOMPARE(filesDuringMessage, (QStringList{"Parameter.ini", "Platine.bmp", "aus.gcode"}));
+    QVERIFY(!form_->isVisible());
+  }
+
+  // A program that cannot be closed or take its name is no program: the
+  // error shows in place of the message, and the last program stays.
+  void programThatCannotTakeItsNameShowsTheError_data() {
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("rename refused") << int(TFileCall::Rename) << EACCES << "File access denied.";
+    QTest::newRow("close fails") << int(TFileCall::Close) << ENOSPC << "I/O error 112.";
+  }
+  void programThatCannotTakeItsNameShowsTheError() {
+    QFETCH(int, call);
+    QFETCH(int, systemError);
+    QFETCH(QString, error);
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(300, 40), 11811));
+    const QString output = File("aus.gcode");
+    const std::string last = "das letzte Programm\r\n";
+    WriteBytes(output, last);
+    Edit("Edit9")->setText(output);
+    {
+      TFailingFileCalls failing(static_cast<TFileCall>(call), systemError);
+      Click("Button2");
+    }
+    QCOMPARE(dialogs_.Errors, QStringList{error});
+    QCOMPARE(dialogs_.Informations, QStringList());
+    QCOMPARE(ReadBytes(output), last);
+    QCOMPARE(FolderFiles(), (QStringList{"Parameter.ini", "Platine.bmp", "aus.gcode"}));
+    QVERIFY(form_->isVisible());
+    QVERIFY(CommandsEnabled());
   }
 
   void outOfMemoryReadsAsInTheConverter() {

@@ -1,10 +1,10 @@
-#include "clock_text.h"
+#include "io/clock_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace leiterbahn::cli {
+namespace leiterbahn {
 
 namespace {
 
@@ -33,4 +33,4 @@ std::string ClockText(double seconds) {
   return text;
 }
 
-}  // namespace leiterbahn::cli
+}  // namespace leiterbahn

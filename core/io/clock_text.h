@@ -1,11 +1,12 @@
-// A duration as the converter prints it: hours, minutes and seconds.
+// A duration as the converter and the window show it: hours, minutes and
+// seconds.
 //
 //   ClockText(2004.4)   // "0:33:24"
 #pragma once
 
 #include <string>
 
-namespace leiterbahn::cli {
+namespace leiterbahn {
 
 // Beyond what a whole count of seconds holds exactly (some 30 million years).
 inline constexpr double kLongestInSeconds = 1e15;
@@ -16,4 +17,4 @@ inline constexpr double kLongestInSeconds = 1e15;
 // text is "mehr als 999999999999999999:00:00".
 std::string ClockText(double seconds);
 
-}  // namespace leiterbahn::cli
+}  // namespace leiterbahn
