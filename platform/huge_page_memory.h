@@ -3,9 +3,11 @@
 // machines a fault costs 15 µs or more: the 107 MB of a 1200-dpi board then
 // take half a second before a single pixel is decoded. Backed by 2 MiB pages
 // the same memory takes a few dozen faults. Small pictures keep calloc.
-// The converter holds the 24-bit pixels only when it turns, flips, inverts
-// or saves the picture: there they take 40 % off the run of such a board
-// (0.26 s to 0.15 s); a plain run holds 4.5 MB of classes, 5 ms less.
+// The window always holds the 24-bit pixels and its preview; the converter
+// only when it saves the picture (it turns, flips and inverts the classes),
+// where they took 40 % off the run of such a board (0.26 s to 0.15 s). A
+// plain run of the converter holds 4.5 MB of classes and still spends 5 to
+// 8 % less CPU with them (101 runs each way, 1200-dpi board).
 //
 //   int main() {
 //     leiterbahn::InstallHugePageMemory();   // before the first picture
