@@ -132,6 +132,14 @@ TEST(ControllerValuesTest, PowerComesFromTheKeyOrTheLaserOnCommandAndIsNeverMade
   EXPECT_NO_THROW(ReadControllerSettings(texts, "M3", true));
 }
 
+TControllerTexts PowerTexts(const char* controller, const char* power, const char* maxPower) {
+  TControllerTexts texts;
+  texts.Controller = controller;
+  texts.LaserPower = power;
+  texts.MaxPower = maxPower;
+  return texts;
+}
+
 // A power in percent is a share of the controller's maximum, rounded half
 // up to a whole S; a bare number is the S as typed.
 TEST(ControllerValuesTest, APowerInPercentIsAShareOfTheMaximum) {
@@ -153,11 +161,7 @@ TEST(ControllerValuesTest, APowerInPercentIsAShareOfTheMaximum) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Controller) + " " + c.Power + " of " + c.MaxPower);
-    TControllerTexts texts;
-    texts.Controller = c.Controller;
-    texts.LaserPower = c.Power;
-    texts.MaxPower = c.MaxPower;
-    EXPECT_EQ(ReadControllerSettings(texts, "M3", true).LaserPower, c.S);
+    EXPECT_EQ(ReadControllerSettings(PowerTexts(c.Controller, c.Power, c.MaxPower), "M3", true).LaserPower, c.S);
   }
 }
 
@@ -199,12 +203,8 @@ TEST(ControllerValuesTest, APowerOrMaximumOutOfRangeIsRefusedNamingTheKey) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Controller) + " " + c.Power + " of " + c.MaxPower);
-    TControllerTexts texts;
-    texts.Controller = c.Controller;
-    texts.LaserPower = c.Power;
-    texts.MaxPower = c.MaxPower;
     try {
-      ReadControllerSettings(texts, "M3", true);
+      ReadControllerSettings(PowerTexts(c.Controller, c.Power, c.MaxPower), "M3", true);
       ADD_FAILURE() << "accepted";
     } catch (const EControllerValueError& error) {
       EXPECT_EQ(error.what(), c.Message);
