@@ -103,7 +103,8 @@ void SetPitch(TCliOptions& options, const TGivenValue& value) {
 // throws EControllerValueError.
 void CheckControllerValue(std::string TParameterFields::*field, const TGivenValue& value) {
   if (field == &TParameterFields::Controller) ParseController(value.Text, value.ShownName);
-  if (field == &TParameterFields::LaserPower) ParseLaserPower(value.Text, value.ShownName);
+  if (field == &TParameterFields::LaserPower) CheckLaserPower(value.Text, value.ShownName);
+  if (field == &TParameterFields::MaxPower) ParseMaxPower(value.Text, value.ShownName);
   if (field == &TParameterFields::RapidGap) ParsePositiveMillimetres(value.Text, value.ShownName);
   if (field == &TParameterFields::Overscan) ParseMillimetres(value.Text, value.ShownName);
 }
@@ -203,12 +204,16 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
      .Set = SetPath<&TCliOptions::Estimate>},
 
     {.Heading = "Steuerung und Rasterweg (jede Option ersetzt den Wert der Parameterdatei):"},
-    Replacing(&TParameterFields::Controller, "classic|grbl|marlin",
+    Replacing(&TParameterFields::Controller, "classic|grbl|marlin|linuxcnc",
               "für welche Steuerung das Programm ist (\"Steuerung:\",\n"
               "Vorgabe classic: das Programm wie immer)"),
     Replacing(&TParameterFields::LaserPower, "S",
               "Leistung der Fahrbefehle über Kupfer (\"Laserleistung:\";\n"
-              "ohne Angabe das S des Laser-ein Kommandos)"),
+              "ohne Angabe das S des Laser-ein Kommandos); mit %\n"
+              "ein Anteil der Maximalleistung, etwa 80%"),
+    Replacing(&TParameterFields::MaxPower, "S",
+              "S der vollen Leistung (\"Maximalleistung:\", Vorgabe\n"
+              "grbl 1000 wie $30, marlin und classic 255)"),
     {.Name = "bidirectional", .Help = "die Zeilen abwechselnd hin und zurück lasern",
      .Set = SwitchOn<&TParameterFields::Bidirectional>},
     {.Name = "trim",

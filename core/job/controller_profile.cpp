@@ -55,10 +55,13 @@ std::optional<double> PlainDecimal(std::string_view text) {
 
 constexpr std::string_view kMillimetresAllowed = "ist eine Länge in mm ab 0, etwa 0, 3 oder 2.5";
 constexpr std::string_view kPositiveMillimetresAllowed = "ist eine Länge in mm größer als 0, etwa 3 oder 2.5";
-constexpr std::string_view kPowerAllowed = "ist eine Zahl größer als 0, etwa 255 oder 1000";
+constexpr std::string_view kPowerAllowed =
+    "ist eine Zahl größer als 0, etwa 255 oder 1000, oder ein Anteil der Maximalleistung über 0 % bis 100 %, etwa 80 %";
+constexpr std::string_view kMaxPowerAllowed = "ist eine ganze Zahl von 1 bis 1000000, etwa 255 oder 1000";
 constexpr std::string_view kMillimetresRange = "ist eine Länge in mm von 0 bis 100";
 constexpr std::string_view kPositiveMillimetresRange = "ist eine Länge in mm größer als 0 und bis 100";
-constexpr std::string_view kProfileOffsetAllowed = "ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder -5";
+constexpr std::string_view kProfileOffsetAllowed =
+    "ist bei grbl, Marlin und LinuxCNC eine ganze Zahl in mm, etwa 10 oder -5";
 
 bool IsWholeNumber(std::string_view text) {
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
@@ -66,6 +69,48 @@ bool IsWholeNumber(std::string_view text) {
   for (const char c : text)
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   return true;
+}
+
+// A share of the maximum as typed, "80 %", "80%" or "12,5 %": its digits as
+// a whole number and the power of ten it is scaled by, so that the S is
+// rounded exactly ("0.5 %" of 1000 is S5, never S4.999...).
+struct TPercent {
+  std::int64_t Scaled = 0;  // 125 for "12,5"
+  std::int64_t Scale = 1;   // 10 for "12,5"
+};
+
+constexpr int kMostPercentDecimals = 6;
+
+std::optional<TPercent> PercentOf(std::string_view value) {
+  if (value.empty() || value.back() != '%') return std::nullopt;
+  const std::string_view number = Trimmed(value.substr(0, value.size() - 1));
+  if (!PlainDecimal(number)) return std::nullopt;
+  TPercent percent;
+  bool afterSeparator = false;
+  int decimals = 0;
+  for (const char c : number) {
+    if (c == '.' || c == ',') {
+      afterSeparator = true;
+      continue;
+    }
+    if (afterSeparator && ++decimals > kMostPercentDecimals) return std::nullopt;
+    if (afterSeparator) percent.Scale *= 10;
+    percent.Scaled = percent.Scaled * 10 + (c - '0');
+    if (percent.Scaled > 100 * std::int64_t{1000000}) return std::nullopt;  // far above 100 %
+  }
+  if (percent.Scaled <= 0 || percent.Scaled > 100 * percent.Scale) return std::nullopt;
+  return percent;
+}
+
+// The share of maxPower, rounded half up to a whole S.
+std::int64_t ShareOf(const TPercent& percent, std::int64_t maxPower) {
+  const std::int64_t denominator = 100 * percent.Scale;
+  return (2 * percent.Scaled * maxPower + denominator) / (2 * denominator);
+}
+
+bool IsBarePower(std::string_view value) {
+  const std::optional<double> power = value.find(',') == std::string_view::npos ? PlainDecimal(value) : std::nullopt;
+  return power && *power > 0;
 }
 
 }  // namespace
@@ -76,7 +121,7 @@ std::string_view ValueName(std::string_view keyOrOption) {
 }
 
 TFirmwareTiming FirmwareTimingOf(TController controller) {
-  if (controller == TController::Grbl) return {true, true};
+  if (controller == TController::Grbl || controller == TController::LinuxCnc) return {true, true};
   return {};
 }
 
@@ -85,7 +130,8 @@ TController ParseController(std::string_view text, std::string_view name) {
   if (value.empty() || IsWord(value, "classic")) return TController::Classic;
   if (IsWord(value, "grbl")) return TController::Grbl;
   if (IsWord(value, "marlin")) return TController::Marlin;
-  Refuse(text, name, "sind classic, grbl, marlin");
+  if (IsWord(value, "linuxcnc")) return TController::LinuxCnc;
+  Refuse(text, name, "sind classic, grbl, marlin, linuxcnc");
 }
 
 bool ParseSwitch(std::string_view text, std::string_view name) {
@@ -111,11 +157,45 @@ double ParsePositiveMillimetres(std::string_view text, std::string_view name) {
   return *mm;
 }
 
-std::string ParseLaserPower(std::string_view text, std::string_view name) {
+std::optional<std::int64_t> DefaultMaxPowerOf(TController controller) {
+  switch (controller) {
+    case TController::Grbl: return kDefaultMaxPowerGrbl;
+    case TController::Classic:
+    case TController::Marlin: return kDefaultMaxPowerMarlin;
+    case TController::LinuxCnc: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::int64_t ParseMaxPower(std::string_view text, std::string_view name) {
   const std::string_view value = Trimmed(text);
-  const std::optional<double> power = value.find(',') == std::string_view::npos ? PlainDecimal(value) : std::nullopt;
-  if (!power || *power <= 0) Refuse(text, name, kPowerAllowed);
-  return std::string(value);
+  std::int64_t power = 0;
+  const auto result = std::from_chars(value.data(), value.data() + value.size(), power);
+  if (value.empty() || value.front() == '-' || result.ec != std::errc() || result.ptr != value.data() + value.size() ||
+      power < 1 || power > kMostMaxPower)
+    Refuse(text, name, kMaxPowerAllowed);
+  return power;
+}
+
+void CheckLaserPower(std::string_view text, std::string_view name) {
+  const std::string_view value = Trimmed(text);
+  if (!IsBarePower(value) && !PercentOf(value)) Refuse(text, name, kPowerAllowed);
+}
+
+std::string ParseLaserPower(std::string_view text, std::string_view name, std::optional<std::int64_t> maxPower) {
+  const std::string_view value = Trimmed(text);
+  if (IsBarePower(value)) return std::string(value);
+  const std::optional<TPercent> percent = PercentOf(value);
+  if (!percent) Refuse(text, name, kPowerAllowed);
+  if (!maxPower)
+    throw EControllerValueError(std::string(ValueName(name)) + " \"" + std::string(text) +
+                                "\" ist ein Anteil; LinuxCNC braucht dazu die \"Maximalleistung:\" (--max-power), "
+                                "das S der vollen Leistung, etwa 1000");
+  const std::int64_t s = ShareOf(*percent, *maxPower);
+  if (s <= 0)
+    Refuse(text, name,
+           "ist ein Anteil, der bei der Maximalleistung " + std::to_string(*maxPower) + " mindestens S1 ergibt");
+  return std::to_string(s);
 }
 
 void CheckProfileOffset(std::string_view text, std::string_view name) {
@@ -150,12 +230,16 @@ TControllerSettings ReadControllerSettings(const TControllerTexts& texts, std::s
     if (texts.OffsetX) CheckProfileOffset(*texts.OffsetX, kOffsetXKeyName);
     if (texts.OffsetY) CheckProfileOffset(*texts.OffsetY, kOffsetYKeyName);
   }
-  if (!Trimmed(texts.LaserPower).empty()) settings.LaserPower = ParseLaserPower(texts.LaserPower, kLaserPowerKeyName);
+  const std::optional<std::int64_t> maxPower = Trimmed(texts.MaxPower).empty()
+                                                   ? DefaultMaxPowerOf(settings.Controller)
+                                                   : ParseMaxPower(texts.MaxPower, kMaxPowerKeyName);
+  if (!Trimmed(texts.LaserPower).empty())
+    settings.LaserPower = ParseLaserPower(texts.LaserPower, kLaserPowerKeyName, maxPower);
   if (laserMode && settings.Controller != TController::Classic && settings.LaserPower.empty()) {
     const std::optional<std::string> fromCommand = PowerOfLaserOnCommand(laserOnCommand);
     if (!fromCommand)
       throw EControllerValueError(
-          "Die Laserleistung fehlt: grbl und Marlin brauchen sie als \"Laserleistung:\" (etwa 255 oder 1000) "
+          "Die Laserleistung fehlt: grbl, Marlin und LinuxCNC brauchen sie als \"Laserleistung:\" (etwa 255 oder 1000) "
           "oder als S im \"Laser-ein Kommando:\" (etwa M3 S255)");
     settings.LaserPower = *fromCommand;
   }

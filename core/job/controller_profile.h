@@ -1,17 +1,20 @@
 // Controller profiles and raster path options: which firmware a program is
 // written for (classic: the program as it always was, grbl 1.1 in laser mode,
-// Marlin 2.0.9 or later with the laser feature) and how the raster block moves
+// Marlin 2.0.9 or later with the laser feature, LinuxCNC with a laser wired
+// to its spindle) and how the raster block moves
 // (both ways, trimmed to the copper, rapid over wide gaps, overscan). The
 // values come as texts from "Parameter.ini" or the converter's options; this
 // header reads them into typed settings and names a bad one in German.
 //
 //   TControllerTexts texts;
 //   texts.Controller = "grbl";
+//   texts.LaserPower = "80 %";
 //   texts.RapidGap = "3";
 //   TControllerSettings s = ReadControllerSettings(texts, "M3 S255", true);
-//   // s.Controller == TController::Grbl, s.LaserPower == "255", s.Path.RapidGapMm == 3
+//   // s.Controller == TController::Grbl, s.LaserPower == "800" (of $30=1000), s.Path.RapidGapMm == 3
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,14 +23,17 @@
 namespace leiterbahn {
 
 enum class TController {
-  Classic,  // the program as it always was: M17 ... M18, M3/M5 before every run
-  Grbl,     // grbl 1.1, grblHAL, FluidNC in laser mode ($32=1)
-  Marlin,   // Marlin 2.0.9 or later with the laser feature (inline power)
+  Classic,   // the program as it always was: M17 ... M18, M3/M5 before every run
+  Grbl,      // grbl 1.1, grblHAL, FluidNC in laser mode ($32=1)
+  Marlin,    // Marlin 2.0.9 or later with the laser feature (inline power)
+  LinuxCnc,  // LinuxCNC 2.9 (RS274/NGC), the laser wired to the spindle (M3 S, M5)
 };
 
 // The keys of "Parameter.ini" that set the values below; each is optional.
 inline constexpr const char* kControllerKeyName = "Steuerung:";
 inline constexpr const char* kLaserPowerKeyName = "Laserleistung:";
+// The S of full power, which a power in percent is a share of.
+inline constexpr const char* kMaxPowerKeyName = "Maximalleistung:";
 inline constexpr const char* kBidirectionalKeyName = "Beidseitig scannen:";
 inline constexpr const char* kTrimKeyName = "Zeilen kuerzen:";
 inline constexpr const char* kRapidGapKeyName = "Eilgang ab Luecke:";
@@ -46,8 +52,9 @@ inline constexpr double kMaxPathLengthMm = 100;
 
 // The values as texts, exactly as read or typed; an empty text is the default.
 struct TControllerTexts {
-  std::string Controller;     // "classic", "grbl" or "marlin"
-  std::string LaserPower;     // S value of the working moves, for instance "255" or "1000"
+  std::string Controller;     // "classic", "grbl", "marlin" or "linuxcnc"
+  std::string LaserPower;     // S value of the working moves, "255" or "1000", or a share, "80 %"
+  std::string MaxPower;       // S of full power; empty: the controller's default (DefaultMaxPowerOf)
   std::string Bidirectional;  // "ja" or "nein"
   std::string Trim;           // "ja" or "nein": lines without copper skipped, lines cut to their copper
   std::string RapidGap;       // mm: free gaps at least this wide are crossed by G0
@@ -76,9 +83,9 @@ struct TControllerSettings {
 };
 
 // What a firmware makes of what the program leaves to it, for timing a
-// program: grbl counts the P of G4 in seconds and runs G0 at the axes'
-// maximum rates; Marlin, and the machines of the classic program, count
-// milliseconds and run G0 at the F in force.
+// program: grbl and LinuxCNC count the P of G4 in seconds and run G0 at the
+// axes' maximum rates; Marlin, and the machines of the classic program,
+// count milliseconds and run G0 at the F in force.
 struct TFirmwareTiming {
   bool DwellInSeconds = false;
   bool RapidAtMaximumRate = false;
@@ -104,7 +111,23 @@ TController ParseController(std::string_view text, std::string_view name);
 bool ParseSwitch(std::string_view text, std::string_view name);                 // ja, nein
 double ParseMillimetres(std::string_view text, std::string_view name);          // 0 ... 100, "2.5" or "2,5"
 double ParsePositiveMillimetres(std::string_view text, std::string_view name);  // more than 0, up to 100
-std::string ParseLaserPower(std::string_view text, std::string_view name);      // a number above 0, as written
+// The S of full power where "Maximalleistung:" is empty: grbl's default
+// $30, Marlin's default PWM scale (the classic program is Marlin's too).
+// LinuxCNC's S is the spindle's, scaled in its HAL file: it has no default.
+inline constexpr std::int64_t kDefaultMaxPowerGrbl = 1000;
+inline constexpr std::int64_t kDefaultMaxPowerMarlin = 255;
+inline constexpr std::int64_t kMostMaxPower = 1000000;
+std::optional<std::int64_t> DefaultMaxPowerOf(TController controller);
+std::int64_t ParseMaxPower(std::string_view text, std::string_view name);  // a whole number, 1 ... kMostMaxPower
+
+// A power is a number above 0, kept as written ("255"), or a share of the
+// maximum above 0 % and up to 100 % ("80 %", "80%", "12,5 %"), which becomes
+// the whole S nearest to it, a half rounded up: 80 % of 255 is S204, 50 % of
+// 255 is S128. A share that comes to S0 is refused, and so is one without a
+// maximum. CheckLaserPower checks the form alone, where the maximum is not
+// known yet.
+void CheckLaserPower(std::string_view text, std::string_view name);
+std::string ParseLaserPower(std::string_view text, std::string_view name, std::optional<std::int64_t> maxPower);
 // An offset of a profile: a whole number that IntegerValue reads as it
 // stands, so that the header's coordinate and the raster's agree.
 void CheckProfileOffset(std::string_view text, std::string_view name);
@@ -112,10 +135,11 @@ void CheckProfileOffset(std::string_view text, std::string_view name);
 // The S value of a laser-on command such as "M3 S255", or nothing.
 std::optional<std::string> PowerOfLaserOnCommand(std::string_view command);
 
-// All values at once, named by their keys. grbl and Marlin need a power in
-// laser mode: LaserPower, else the S of the laser-on command; with neither
-// the run is refused (a bare M3 would burn nothing on grbl and full power on
-// Marlin). grbl and Marlin want whole offsets (CheckProfileOffset).
+// All values at once, named by their keys. The profiles need a power in
+// laser mode: LaserPower (a share of MaxPower, else of the controller's
+// default), else the S of the laser-on command; with neither the run is
+// refused (a bare M3 would burn nothing on grbl and LinuxCNC and full power
+// on Marlin). The profiles want whole offsets (CheckProfileOffset).
 TControllerSettings ReadControllerSettings(const TControllerTexts& texts, std::string_view laserOnCommand,
                                            bool laserMode);
 

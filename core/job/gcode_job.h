@@ -80,8 +80,9 @@ struct TGCodeJob {
   std::string DefaultAccelerationText;  // Edit18: a complete G-code line for the header
   // Controller profile and raster path, optional keys without a window field;
   // empty texts give the classic program (controller_profile.h).
-  std::string ControllerText;           // "Steuerung:" classic, grbl, marlin
-  std::string LaserPowerText;           // "Laserleistung:" S of the working moves
+  std::string ControllerText;           // "Steuerung:" classic, grbl, marlin, linuxcnc
+  std::string LaserPowerText;           // "Laserleistung:" S of the working moves, or a share "80 %"
+  std::string MaxPowerText;             // "Maximalleistung:" S of full power
   std::string BidirectionalText;        // "Beidseitig scannen:" ja, nein
   std::string TrimText;                 // "Zeilen kuerzen:" ja, nein
   std::string RapidGapText;             // "Eilgang ab Luecke:" mm

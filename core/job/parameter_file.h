@@ -46,8 +46,9 @@ struct TParameterFields {
   std::string MaxRate;              // "Maximalgeschwindigkeit:" mm/min, the same forms
   std::string JunctionDeviation;    // "Knickabweichung:"        mm
   // Optional, without a window field: a file without them gives the classic program.
-  std::string Controller;           // "Steuerung:"              classic, grbl, marlin
-  std::string LaserPower;           // "Laserleistung:"          S of the working moves
+  std::string Controller;           // "Steuerung:"              classic, grbl, marlin, linuxcnc
+  std::string LaserPower;           // "Laserleistung:"          S of the working moves, or "80 %"
+  std::string MaxPower;             // "Maximalleistung:"        S of full power (grbl $30)
   std::string Bidirectional;        // "Beidseitig scannen:"     ja, nein
   std::string Trim;                 // "Zeilen kuerzen:"         ja, nein
   std::string RapidGap;             // "Eilgang ab Luecke:"      mm
@@ -69,7 +70,7 @@ struct TParameterKey {
 };
 
 // The keys in the order they are tested.
-inline constexpr std::array<TParameterKey, 21> kParameterKeys = {{
+inline constexpr auto kParameterKeys = std::to_array<TParameterKey>({
     {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed, "laser-speed", "Edit10", &TGCodeJob::LaserSpeedText},
     {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed, "rapid-speed", "Edit11", &TGCodeJob::RapidSpeedText},
     {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed, "z-speed", "Edit17", &TGCodeJob::ZSpeedText},
@@ -89,12 +90,13 @@ inline constexpr std::array<TParameterKey, 21> kParameterKeys = {{
     {"Knickabweichung:", &TParameterFields::JunctionDeviation},
     {kControllerKeyName, &TParameterFields::Controller, "controller", nullptr, &TGCodeJob::ControllerText},
     {kLaserPowerKeyName, &TParameterFields::LaserPower, "laser-power", nullptr, &TGCodeJob::LaserPowerText},
+    {kMaxPowerKeyName, &TParameterFields::MaxPower, "max-power", nullptr, &TGCodeJob::MaxPowerText},
     {kBidirectionalKeyName, &TParameterFields::Bidirectional, nullptr, nullptr, &TGCodeJob::BidirectionalText},
     {kTrimKeyName, &TParameterFields::Trim, nullptr, nullptr, &TGCodeJob::TrimText},
     {kRapidGapKeyName, &TParameterFields::RapidGap, "rapid-gap", nullptr, &TGCodeJob::RapidGapText},
     {kOverscanKeyName, &TParameterFields::Overscan, "overscan", nullptr, &TGCodeJob::OverscanText},
     {kMirrorKeyName, &TParameterFields::Mirror, nullptr, nullptr, &TGCodeJob::MirrorText},
-}};
+});
 
 // The first rows of kParameterKeys, the window's fields, which keep the
 // rule the file always had: a substring anywhere in the line.

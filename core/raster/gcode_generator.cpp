@@ -33,20 +33,26 @@ void WriteHoming(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& 
 
 constexpr const char* kClassicPause = "G4 P5000  ; 5 Sekunden Pause";  // P in milliseconds
 
-// The frame always uses the laser commands, also in Z-feed mode.
-void WriteOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const char* pause) {
+// The frame, drawn with the tool switched by `on` and `off`.
+void WriteFrame(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const std::string& on,
+                const std::string& off, const char* pause) {
   auto corner = [&](const std::string& x, const std::string& y) {
     out.WriteLine("G01 X" + x + " Y" + y + " F" + v.FeedLaser);
   };
   corner(v.OutlineLeft, v.OutlineBottom);
-  out.WriteLine(job.LaserOnText);
+  out.WriteLine(on);
   corner(v.OutlineRight, v.OutlineBottom);
   corner(v.OutlineRight, v.OutlineTop);
   corner(v.OutlineLeft, v.OutlineTop);
   corner(v.OutlineLeft, v.OutlineBottom);
-  out.WriteLine(job.LaserOffText);
+  out.WriteLine(off);
   if (job.PauseAfterOutline) out.WriteLine(pause);
   out.WriteLine("");
+}
+
+// The frame always uses the laser commands, also in Z-feed mode.
+void WriteOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const char* pause) {
+  WriteFrame(out, job, v, job.LaserOnText, job.LaserOffText, pause);
 }
 
 void WriteTrailer(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
@@ -60,20 +66,25 @@ void WriteTrailer(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues&
 bool LaserMode(const TGCodeJob& job) { return job.ToolMode == kToolModeLaser; }
 
 TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
-  return ReadControllerSettings({job.ControllerText, job.LaserPowerText, job.BidirectionalText, job.TrimText,
-                                 job.RapidGapText, job.OverscanText, job.OffsetXText, job.OffsetYText},
+  return ReadControllerSettings({job.ControllerText, job.LaserPowerText, job.MaxPowerText, job.BidirectionalText,
+                                 job.TrimText, job.RapidGapText, job.OverscanText, job.OffsetXText, job.OffsetYText},
                                 job.LaserOnText, LaserMode(job));
 }
 
 // A profile's raster is the path raster, which lays the board upright
 // (placement.h); in Z-feed mode without the path options, which are for
-// laser programs. The classic program's Z-feed raster, and its laser raster
-// without path options, is the classic raster.
+// laser programs. LinuxCNC's laser is switched by the tool commands in v,
+// grbl's and Marlin's by the S on every move. The classic program's Z-feed
+// raster, and its laser raster without path options, is the classic raster.
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                  const TControllerSettings& settings, const TGCodeProgress& progress) {
   if (settings.Controller != TController::Classic) {
-    if (LaserMode(job)) WritePathRaster(out, job, v, threshold, settings.Path, {true, settings.LaserPower}, progress);
-    else WritePathRaster(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
+    if (!LaserMode(job))
+      WritePathRaster(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
+    else if (settings.Controller == TController::LinuxCnc)
+      WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
+    else
+      WritePathRaster(out, job, v, threshold, settings.Path, {true, settings.LaserPower}, progress);
   } else if (LaserMode(job) && settings.Path.AnyOn()) {
     WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
   } else {
@@ -90,35 +101,54 @@ void WriteClassicProgram(TProgramOutput& out, const TGCodeJob& job, const TGCode
   WriteTrailer(out, job, v);
 }
 
-// grbl 1.1 in laser mode: no line that grbl rejects (M17, M18, M201 and M204
-// become comments), a feed with the first move, $H for homing, G4 P in
-// seconds. The laser is switched on once with M4, whose power follows the
-// actual speed and is off at standstill; the power is the S of every move,
-// so that no M3/M4/M5 and no S-only line stops the planner in the raster.
-constexpr const char* kGrblPause = "G4 P5  ; 5 Sekunden Pause";  // P in seconds
+// The profiles end with M2: grbl resets its modal state, LinuxCNC wants a
+// program end, and Marlin, which has no M2, answers "Unknown command" and
+// goes on.
+constexpr const char* kProgramEnd = "M2  ;Programmende";
 
-void WriteAsComment(TProgramOutput& out, const std::string& line) {
-  out.WriteLine(line.empty() ? std::string() : "; " + line + " (grbl: $120, $121)");
+// grbl and LinuxCNC count the P of G4 in seconds.
+constexpr const char* kSecondsPause = "G4 P5  ; 5 Sekunden Pause";
+
+// What a header of grbl or LinuxCNC says about itself and about the
+// acceleration lines it keeps as comments, and its homing command.
+struct TProfileHeader {
+  const char* Title;
+  const char* AccelerationNote;
+  const char* HomingCommand;  // nullptr: the machine is homed before a program runs
+};
+
+std::string ProfileMoveToOffset(const TGCodeJob& job) { return "G00 X" + job.OffsetXText + " Y" + job.OffsetYText; }
+
+void WriteAsComment(TProgramOutput& out, const std::string& line, const char* note) {
+  out.WriteLine(line.empty() ? std::string() : "; " + line + " " + note);
 }
 
-std::string GrblMoveToOffset(const TGCodeJob& job) { return "G00 X" + job.OffsetXText + " Y" + job.OffsetYText; }
-
-void WriteGrblHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
-  out.WriteLine("; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst");
+// grbl with homing on ($22=1) starts in the alarm state and refuses every
+// G-code line (error:9) until $H has run, and a $H during a move is error:8:
+// so $H is the first line that makes the machine act. The first move carries
+// a feed, which grbl (error:22) and LinuxCNC want before any G1. The Z move
+// to the work height only in Z-feed mode: a laser has no Z to move, and after
+// homing a Z move may run into a soft limit.
+void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
+                        const TProfileHeader& header) {
+  out.WriteLine(header.Title);
+  if (job.Homing && header.HomingCommand != nullptr) out.WriteLine(header.HomingCommand);
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
-  WriteAsComment(out, job.MaxAccelerationText);
-  WriteAsComment(out, job.DefaultAccelerationText);
-  out.WriteLine(GrblMoveToOffset(job) + " F" + v.FeedRapid);
+  WriteAsComment(out, job.MaxAccelerationText, header.AccelerationNote);
+  WriteAsComment(out, job.DefaultAccelerationText, header.AccelerationNote);
+  out.WriteLine(ProfileMoveToOffset(job) + " F" + v.FeedRapid);
+  if (job.Homing && !LaserMode(job)) out.WriteLine("G01 Z" + job.OffsetZText + " F" + v.FeedZ);
   out.WriteLine("");
 }
 
-void WriteGrblHoming(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
-  out.WriteLine(job.LaserOffText);
-  out.WriteLine("$H");
-  out.WriteLine("G01 Z" + job.OffsetZText + " F" + v.FeedZ);
-  out.WriteLine("");
-}
+// grbl 1.1 in laser mode: no line that grbl rejects (M17, M18, M201 and M204
+// become comments), $H first for homing, G4 P in seconds. The laser is
+// switched on once with M4, whose power follows the actual speed and is off
+// at standstill; the power is the S of every move, so that no M3/M4/M5 and
+// no S-only line stops the planner in the raster.
+constexpr TProfileHeader kGrblHeader = {"; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
+                                        "(grbl: $120, $121)", "$H"};
 
 // The frame with the power on its moves, the laser already on.
 void WriteInlineOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const std::string& power,
@@ -137,19 +167,19 @@ void WriteInlineOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 
 void WriteGrblTrailer(TProgramOutput& out, const TGCodeJob& job) {
   out.WriteLine("M5");
-  out.WriteLine(GrblMoveToOffset(job));
+  out.WriteLine(ProfileMoveToOffset(job));
   out.WriteLine("; die Schrittmotoren schaltet grbl nach $1 ab");
+  out.WriteLine(kProgramEnd);
 }
 
 void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                       const TControllerSettings& settings, const TGCodeProgress& progress) {
-  WriteGrblHeader(out, job, v);
-  if (job.Homing) WriteGrblHoming(out, job, v);
+  WriteProfileHeader(out, job, v, kGrblHeader);
   if (LaserMode(job)) {
     out.WriteLine("M4 S0  ;Laser ein, die Leistung steht auf den Fahrbefehlen");
-    if (job.Outline) WriteInlineOutline(out, job, v, settings.LaserPower, kGrblPause);
+    if (job.Outline) WriteInlineOutline(out, job, v, settings.LaserPower, kSecondsPause);
   } else if (job.Outline) {
-    WriteOutline(out, job, v, kGrblPause);
+    WriteOutline(out, job, v, kSecondsPause);
   }
   WriteRaster(out, job, v, threshold, settings, progress);
   WriteGrblTrailer(out, job);
@@ -166,6 +196,44 @@ void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
   if (LaserMode(job)) out.WriteLine("M3 I S0  ;Laser ein im Inline-Modus, die Leistung steht auf den Fahrbefehlen");
   WriteRaster(out, job, v, threshold, settings, progress);
   WriteTrailer(out, job, v);
+  out.WriteLine(kProgramEnd);
+}
+
+// LinuxCNC 2.9 (RS274/NGC): only words its interpreter takes (M17, M18, M201
+// and M204 become comments), G4 P in seconds, M2 at the end, and no homing
+// command: LinuxCNC runs a program only on a homed machine, and its G28 goes
+// to a position stored in its parameters, wherever that is. A laser wired to
+// the spindle is switched as a spindle, by M3 S<power> before each copper run
+// and M5 after it: LinuxCNC has no laser mode, so a spindle left on burns
+// along G0 too, and an S changes the spindle's speed as a command of its own
+// (the motion waits for "at-speed" after it), not with the move it stands on.
+// Synchronised outputs (M62/M63, M67) would switch with the moves, but only
+// on a machine wired to them.
+constexpr TProfileHeader kLinuxCncHeader = {"; LinuxCNC (RS274/NGC); die Maschine ist vor dem Start referenziert",
+                                            "(LinuxCNC: MAX_ACCELERATION der INI-Datei)", nullptr};
+
+void WriteLinuxCncTrailer(TProgramOutput& out, const TGCodeJob& job) {
+  out.WriteLine("M5");
+  out.WriteLine(ProfileMoveToOffset(job));
+  out.WriteLine(kProgramEnd);
+}
+
+// The laser as a spindle: on with its power before a copper run, off after it.
+TGCodeValues SpindleLaserValues(const TGCodeValues& v, const std::string& power) {
+  TGCodeValues spindle = v;
+  spindle.CopperCommand = "M3 S" + power;
+  spindle.FreeCommand = "M5";
+  return spindle;
+}
+
+void WriteLinuxCncProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
+                          const TControllerSettings& settings, const TGCodeProgress& progress) {
+  WriteProfileHeader(out, job, v, kLinuxCncHeader);
+  const TGCodeValues tool = LaserMode(job) ? SpindleLaserValues(v, settings.LaserPower) : v;
+  if (job.Outline && LaserMode(job)) WriteFrame(out, job, v, tool.CopperCommand, tool.FreeCommand, kSecondsPause);
+  if (job.Outline && !LaserMode(job)) WriteOutline(out, job, v, kSecondsPause);
+  WriteRaster(out, job, tool, threshold, settings, progress);
+  WriteLinuxCncTrailer(out, job);
 }
 
 }  // namespace
@@ -190,6 +258,7 @@ void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProg
     case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, progress); break;
     case TController::Grbl: WriteGrblProgram(out, job, values, threshold, settings, progress); break;
     case TController::Marlin: WriteMarlinProgram(out, job, values, threshold, settings, progress); break;
+    case TController::LinuxCnc: WriteLinuxCncProgram(out, job, values, threshold, settings, progress); break;
   }
   out.Close();  // under its name with all its bytes before anyone is told
   if (finished) finished(job.OutputFileName);

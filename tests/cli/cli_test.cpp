@@ -258,6 +258,21 @@ INSTANTIATE_TEST_SUITE_P(
                       job.LaserPowerText = "0.8";
                     },
                     true},
+        TOptionCase{"ControllerLinuxCnc", {"--controller", "LinuxCNC"},
+                    [](TGCodeJob& job, const std::string&) { job.ControllerText = "LinuxCNC"; }, true},
+        TOptionCase{"LaserPowerPercent", {"--controller", "grbl", "--laser-power", "80 %"},
+                    [](TGCodeJob& job, const std::string&) {
+                      job.ControllerText = "grbl";
+                      job.LaserPowerText = "80 %";
+                    },
+                    true},
+        TOptionCase{"MaxPower", {"--controller", "grbl", "--max-power", "255", "--laser-power=80%"},
+                    [](TGCodeJob& job, const std::string&) {
+                      job.ControllerText = "grbl";
+                      job.MaxPowerText = "255";
+                      job.LaserPowerText = "80%";
+                    },
+                    true},
         TOptionCase{"Bidirectional", {"--bidirectional"},
                     [](TGCodeJob& job, const std::string&) { job.BidirectionalText = "ja"; }, true},
         TOptionCase{"Trim", {"--trim"}, [](TGCodeJob& job, const std::string&) { job.TrimText = "ja"; }, true},
@@ -301,6 +316,29 @@ TEST_F(CliTest, MirrorFromTheFileOrTheOption) {
   const TProgramRun fromOption = Run({"-q", "--mirror", "-o", "option.gcode", "board.bmp"});
   ASSERT_EQ(fromOption.ExitStatus, 0) << fromOption.Err;
   EXPECT_EQ(ReadFileBytes(folder_.File("option.gcode")), ReadFileBytes(folder_.File("file.gcode")));
+}
+
+// A power in percent is that share of the controller's maximum: grbl's $30
+// of 1000 by default, Marlin's 255, or "Maximalleistung:".
+TEST_F(CliTest, APowerInPercentIsAShareOfTheControllersMaximum) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    const char* WorkingMove;
+  };
+  const TCase cases[] = {
+      {{"--controller", "grbl", "--laser-power", "80%"}, " S800 F1500\r\n"},
+      {{"--controller", "marlin", "--laser-power", "80 %"}, " S204 F1500\r\n"},
+      {{"--controller", "grbl", "--max-power", "24000", "--laser-power", "12,5%"}, " S3000 F1500\r\n"},
+      {{"--controller", "linuxcnc", "--max-power", "100", "--laser-power", "80 %"}, "\r\nM3 S80\r\n"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> arguments = c.Arguments;
+    arguments.insert(arguments.end(), {"-q", "-o", "out.gcode", "board.bmp"});
+    SCOPED_TRACE(arguments[1] + " " + arguments[3]);
+    const TProgramRun run = Run(arguments);
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_NE(ReadFileBytes(folder_.File("out.gcode")).find(c.WorkingMove), std::string::npos);
+  }
 }
 
 // The keys added later are read as users type them: without blanks around
@@ -804,7 +842,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "leiterbahn-cli: mehr als ein Bild angegeben: b.bmp\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
         TFailureCase{"BadController", {"--controller", "grb", "board.bmp"}, 2,
-                     "leiterbahn-cli: --controller \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin\n"
+                     "leiterbahn-cli: --controller \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin, "
+                     "linuxcnc\n"
                      "Mehr dazu: leiterbahn-cli --help\n",
                      nullptr},
         TFailureCase{"NegativeRapidGap", {"--rapid-gap", "-3", "board.bmp"}, 2,
@@ -824,11 +863,27 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"BadMirrorInFile", {"--controller", "grbl", "board.bmp"}, 1,
                      "Spiegeln \"1\" ist nicht erlaubt; erlaubt sind ja, nein.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Spiegeln: 1\r\n"); }},
+        TFailureCase{"PowerOverFullPercent", {"--laser-power", "120%", "board.bmp"}, 2,
+                     "leiterbahn-cli: --laser-power \"120%\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, "
+                     "etwa 255 oder 1000, oder ein Anteil der Maximalleistung über 0 % bis 100 %, etwa 80 %\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"BadMaxPower", {"--max-power", "0", "board.bmp"}, 2,
+                     "leiterbahn-cli: --max-power \"0\" ist nicht erlaubt; erlaubt ist eine ganze Zahl von 1 bis "
+                     "1000000, etwa 255 oder 1000\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"PercentWithoutMaximumOnLinuxCnc", {"--controller", "linuxcnc", "--laser-power", "80%", "board.bmp"},
+                     1,
+                     "Laserleistung \"80%\" ist ein Anteil; LinuxCNC braucht dazu die \"Maximalleistung:\" "
+                     "(--max-power), das S der vollen Leistung, etwa 1000.\n",
+                     nullptr},
         TFailureCase{"BadControllerInFile", {"board.bmp"}, 1,
-                     "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin.\n",
+                     "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin, linuxcnc.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Steuerung: grb\r\n"); }},
         TFailureCase{"BadPowerInFile", {"--controller", "grbl", "board.bmp"}, 1,
-                     "Laserleistung \"viel\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000.\n",
+                     "Laserleistung \"viel\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000, "
+                     "oder ein Anteil der Maximalleistung über 0 % bis 100 %, etwa 80 %\n",
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Laserleistung: viel\r\n");
                      }},
@@ -850,12 +905,14 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"ProfileOffsetNotWhole", {"--controller", "grbl", "--offset-x", "-10.5", "board.bmp"}, 1,
                      "Warnung: --offset-x \"-10.5\" wird als 10 gelesen: die Stellen nach dem Komma fallen weg und mit "
                      "ihnen das Vorzeichen\n"
-                     "X-Offset \"-10.5\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa "
+                     "X-Offset \"-10.5\" ist nicht erlaubt; erlaubt ist bei grbl, Marlin und LinuxCNC eine ganze "
+                     "Zahl in mm, etwa "
                      "10 oder -5.\n",
                      nullptr},
         TFailureCase{"ProfileOffsetWithExponent", {"board.bmp"}, 1,
                      "Warnung: Y-Offset \"1e5\" wird als 1 gelesen: ein Exponent wird nicht gelesen\n"
-                     "Y-Offset \"1e5\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa "
+                     "Y-Offset \"1e5\" ist nicht erlaubt; erlaubt ist bei grbl, Marlin und LinuxCNC eine ganze "
+                     "Zahl in mm, etwa "
                      "10 oder -5.\n",
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Y-Offset: 1e5\r\nSteuerung: marlin\r\n");

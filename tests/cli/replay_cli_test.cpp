@@ -71,6 +71,23 @@ TEST_F(ReplayCliTest, DemoBoardPassesInBothModes) {
   }
 }
 
+// Every profile's program passes the check in both modes, and the estimate
+// counts its 5 s pause in the unit of the firmware it names: seconds on grbl
+// and LinuxCNC, milliseconds on Marlin.
+TEST_F(ReplayCliTest, EveryProfilesProgramPassesTheCheckAndIsTimedByItsFirmware) {
+  for (const std::string controller : {"grbl", "marlin", "linuxcnc"}) {
+    for (const std::string mode : {"laser", "z"}) {
+      SCOPED_TRACE(controller + " " + mode);
+      const TProgramRun run = ConvertDemo({"-q", "--controller", controller, "--mode", mode, "--verify"});
+      EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+      EXPECT_TRUE(run.Out.ends_with(", keine Abweichung\n")) << run.Out;
+      const TProgramRun estimate = Cli({"--estimate", "demo.gcode", "--controller", controller});
+      EXPECT_EQ(estimate.ExitStatus, 0) << estimate.Err;
+      EXPECT_NE(estimate.Out.find("\n  Pausen (G4)                 0:00:05 (5.0 s)\n"), std::string::npos) << estimate.Out;
+    }
+  }
+}
+
 TEST_F(ReplayCliTest, ChangedProgramFailsNamingItsLine) {
   ASSERT_EQ(ConvertDemo({"-q"}).ExitStatus, 0);
   std::string program = ReadFileBytes(folder_.File("demo.gcode"));

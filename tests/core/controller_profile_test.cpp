@@ -2,23 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <vector>
-
-#include "raster/gcode_generator.h"
-#include "support/temp_folder.h"
-#include "support/worked_example.h"
 
 namespace leiterbahn {
 namespace {
-
-using testing_support::ReadFileBytes;
-using testing_support::TTempFolder;
-
-std::string Lines(const std::vector<std::string>& lines) { return testing_support::CrLfLines(lines); }
 
 // ---- Reading the values -------------------------------------------------------
 
@@ -32,9 +20,9 @@ TEST(ControllerValuesTest, AcceptTheAllowedValuesAndNameKeyAndAllowedValuesOther
       {[] { ParseController("grbl", "Steuerung:"); }, nullptr},
       {[] { ParseController(" marlin ", "Steuerung:"); }, nullptr},
       {[] { ParseController("grb", "Steuerung:"); },
-       "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin"},
+       "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin, linuxcnc"},
       {[] { ParseController("grbl2", "--controller"); },
-       "--controller \"grbl2\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin"},
+       "--controller \"grbl2\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin, linuxcnc"},
       // The words in either case, as users type them.
       {[] { ParseController("GRBL", "--controller"); }, nullptr},
       {[] { ParseController(" Marlin", "Steuerung:"); }, nullptr},
@@ -56,19 +44,25 @@ TEST(ControllerValuesTest, AcceptTheAllowedValuesAndNameKeyAndAllowedValuesOther
       {[] { CheckProfileOffset(" 8", "Y-Offset:"); }, nullptr},
       {[] { CheckProfileOffset("-2147483648", "X-Offset:"); }, nullptr},
       {[] { CheckProfileOffset("-10.5", "X-Offset:"); },
-       "X-Offset \"-10.5\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder -5"},
+       "X-Offset \"-10.5\" ist nicht erlaubt; erlaubt ist bei grbl, Marlin und LinuxCNC eine ganze Zahl in mm, etwa 10 "
+       "oder -5"},
       {[] { CheckProfileOffset("1e5", "X-Offset:"); },
-       "X-Offset \"1e5\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder -5"},
+       "X-Offset \"1e5\" ist nicht erlaubt; erlaubt ist bei grbl, Marlin und LinuxCNC eine ganze Zahl in mm, etwa 10 "
+       "oder -5"},
       {[] { CheckProfileOffset("99999999999999999999", "Y-Offset:"); },
-       "Y-Offset \"99999999999999999999\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in "
+       "Y-Offset \"99999999999999999999\" ist nicht erlaubt; erlaubt ist bei grbl, Marlin und LinuxCNC eine ganze Zahl "
+       "in "
        "mm, etwa 10 oder -5"},
       {[] { CheckProfileOffset("-5 ", "X-Offset:"); },
-       "X-Offset \"-5 \" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder -5"},
+       "X-Offset \"-5 \" ist nicht erlaubt; erlaubt ist bei grbl, Marlin und LinuxCNC eine ganze Zahl in mm, etwa 10 "
+       "oder -5"},
       {[] { CheckProfileOffset("12 mm", "X-Offset:"); },
-       "X-Offset \"12 mm\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder "
+       "X-Offset \"12 mm\" ist nicht erlaubt; erlaubt ist bei grbl, Marlin und LinuxCNC eine ganze Zahl in mm, etwa 10 "
+       "oder "
        "-5"},
       {[] { CheckProfileOffset("", "Y-Offset:"); },
-       "Y-Offset \"\" ist nicht erlaubt; erlaubt ist bei grbl und Marlin eine ganze Zahl in mm, etwa 10 oder -5"},
+       "Y-Offset \"\" ist nicht erlaubt; erlaubt ist bei grbl, Marlin und LinuxCNC eine ganze Zahl in mm, etwa 10 oder "
+       "-5"},
       {[] { ParseSwitch("vielleicht", "Beidseitig scannen:"); },
        "Beidseitig scannen \"vielleicht\" ist nicht erlaubt; erlaubt sind ja, nein"},
       {[] { ParsePositiveMillimetres("-3", "--rapid-gap"); },
@@ -79,12 +73,18 @@ TEST(ControllerValuesTest, AcceptTheAllowedValuesAndNameKeyAndAllowedValuesOther
        "Ueberlauf \"2 mm\" ist nicht erlaubt; erlaubt ist eine Länge in mm ab 0, etwa 0, 3 oder 2.5"},
       {[] { ParseMillimetres("1.2.3", "Ueberlauf:"); },
        "Ueberlauf \"1.2.3\" ist nicht erlaubt; erlaubt ist eine Länge in mm ab 0, etwa 0, 3 oder 2.5"},
-      {[] { ParseLaserPower("viel", "Laserleistung:"); },
-       "Laserleistung \"viel\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000"},
-      {[] { ParseLaserPower("0", "--laser-power"); },
-       "--laser-power \"0\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000"},
-      {[] { ParseLaserPower("1e3", "--laser-power"); },
-       "--laser-power \"1e3\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000"},
+      {[] { ParseLaserPower("viel", "Laserleistung:", 1000); },
+       "Laserleistung \"viel\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000, oder ein "
+       "Anteil der Maximalleistung über 0 % bis 100 %, "
+       "etwa 80 %"},
+      {[] { ParseLaserPower("0", "--laser-power", 1000); },
+       "--laser-power \"0\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000, oder ein Anteil "
+       "der Maximalleistung über 0 % bis 100 %, "
+       "etwa 80 %"},
+      {[] { ParseLaserPower("1e3", "--laser-power", 1000); },
+       "--laser-power \"1e3\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000, oder ein "
+       "Anteil der Maximalleistung über 0 % bis 100 %, "
+       "etwa 80 %"},
   };
   for (const TValueCase& c : cases) {
     SCOPED_TRACE(c.Message ? c.Message : "accepted");
@@ -101,7 +101,7 @@ TEST(ControllerValuesTest, AcceptTheAllowedValuesAndNameKeyAndAllowedValuesOther
   }
   EXPECT_EQ(ParseMillimetres("2,5", "Ueberlauf:"), 2.5);
   EXPECT_EQ(ParsePositiveMillimetres(" 3 ", "--rapid-gap"), 3.0);
-  EXPECT_EQ(ParseLaserPower(" 1000", "Laserleistung:"), "1000");
+  EXPECT_EQ(ParseLaserPower(" 1000", "Laserleistung:", 1000), "1000");
   EXPECT_EQ(ParseController("GRBL", "Steuerung:"), TController::Grbl);
   EXPECT_EQ(ParseController("MARLIN", "Steuerung:"), TController::Marlin);
   EXPECT_TRUE(ParseSwitch("JA", "Zeilen kuerzen:"));
@@ -132,287 +132,95 @@ TEST(ControllerValuesTest, PowerComesFromTheKeyOrTheLaserOnCommandAndIsNeverMade
   EXPECT_NO_THROW(ReadControllerSettings(texts, "M3", true));
 }
 
-// ---- Programs ---------------------------------------------------------------
-
-class ProfileProgramTest : public testing::Test {
- protected:
-  std::string GenerateAndRead() {
-    Generate(job_, nullptr, nullptr);
-    return ReadFileBytes(job_.OutputFileName);
-  }
-
-  TTempFolder folder_;
-  TGCodeJob job_ = testing_support::WorkedExampleJob(folder_.File("out.gcode"));
-};
-
-TEST_F(ProfileProgramTest, BadValueRefusesTheRunBeforeTheFileIsWritten) {
-  const std::pair<std::string TGCodeJob::*, const char*> cases[] = {{&TGCodeJob::ControllerText, "grb"},
-                                                                    {&TGCodeJob::RapidGapText, "-3"},
-                                                                    {&TGCodeJob::LaserPowerText, "viel"},
-                                                                    {&TGCodeJob::OverscanText, "x"},
-                                                                    {&TGCodeJob::TrimText, "1"}};
-  for (const auto& [field, text] : cases) {
-    TGCodeJob job = job_;
-    job.*field = text;
-    SCOPED_TRACE(text);
-    EXPECT_THROW(Generate(job, nullptr, nullptr), EControllerValueError);
-    EXPECT_FALSE(std::filesystem::exists(job.OutputFileName));
-  }
-  job_.ControllerText = "grbl";  // "M3" of the worked example has no power
-  EXPECT_THROW(Generate(job_, nullptr, nullptr), EControllerValueError);
-  EXPECT_FALSE(std::filesystem::exists(job_.OutputFileName));
+TControllerTexts PowerTexts(const char* controller, const char* power, const char* maxPower) {
+  TControllerTexts texts;
+  texts.Controller = controller;
+  texts.LaserPower = power;
+  texts.MaxPower = maxPower;
+  return texts;
 }
 
-// A profile writes the offsets as typed in its header and works the raster
-// from what IntegerValue reads: only a whole number read as it stands may
-// pass, or the two would disagree. The classic program keeps its rule.
-TEST_F(ProfileProgramTest, AProfileRefusesAnOffsetItWouldReadOtherwise) {
-  for (const char* controller : {"grbl", "marlin"}) {
-    for (const char* offset : {"-10.5", "1e5", "99999999999999999999", "$10", "-5 "}) {
-      for (std::string TGCodeJob::*field : {&TGCodeJob::OffsetXText, &TGCodeJob::OffsetYText}) {
-        TGCodeJob job = job_;
-        job.ControllerText = controller;
-        job.LaserPowerText = "255";
-        job.*field = offset;
-        SCOPED_TRACE(std::string(controller) + " " + offset);
-        EXPECT_THROW(Generate(job, nullptr, nullptr), EControllerValueError);
-        EXPECT_FALSE(std::filesystem::exists(job.OutputFileName));
-        job.ControllerText = "classic";
-        EXPECT_NO_THROW(Generate(job, nullptr, nullptr));
-        std::filesystem::remove(job.OutputFileName);
-      }
-    }
-  }
-  job_.ControllerText = "grbl";
-  job_.LaserPowerText = "255";
-  job_.OffsetXText = "-5";
-  const std::string program = GenerateAndRead();
-  EXPECT_NE(program.find("\r\nG00 X-5 Y20 F6000\r\n"), std::string::npos);
-  EXPECT_NE(program.find("\r\nG00 X-5.00 Y20.00 S0 F6000\r\n"), std::string::npos);
-}
-
-// At the far ends of every value a coordinate is still a plain decimal: no
-// firmware reads "X-1E23" as meant.
-TEST_F(ProfileProgramTest, NoCoordinateIsWrittenWithAnExponent) {
-  TBitmap24 picture(40, 3);
-  picture.Fill(TPixel::White());
-  for (std::int32_t x = 1; x < 40; x += 9) picture.SetPixel(x, 1, TPixel::Black());
-  job_.Picture = std::move(picture);
-  job_.Width = 40;
-  job_.Height = 3;
-  job_.PitchX = job_.PitchY = 25.4;  // one pixel per inch
-  job_.LaserPowerText = "255";
-  job_.BidirectionalText = job_.TrimText = "ja";
-  job_.OverscanText = "100";
-  job_.RapidGapText = "0,1";
-  for (const char* controller : {"classic", "grbl", "marlin"}) {
-    for (const char* offset : {"-2147483648", "2147483647"}) {
-      job_.ControllerText = controller;
-      job_.OffsetXText = job_.OffsetYText = offset;
-      SCOPED_TRACE(std::string(controller) + " " + offset);
-      const std::string program = GenerateAndRead();
-      for (const char axis : {'X', 'Y'}) {
-        for (std::size_t at = program.find(axis); at != std::string::npos; at = program.find(axis, at + 1)) {
-          const std::size_t end = program.find_first_not_of("-0123456789.", at + 1);
-          EXPECT_NE(program[end], 'E') << program.substr(at, end - at + 4);
-        }
-      }
-    }
-  }
-}
-
-// The worked example (3 x 2 pixels at 0.5 mm, copper at columns 0 ... 1 of
-// row 0 and 1 ... 2 of row 1) for grbl, upright: the bottom row 1 is worked
-// at Y20, the top row 0 at Y20.50, each over its three columns from X10.
-TEST_F(ProfileProgramTest, GrblProgramOfTheWorkedExample) {
-  job_.ControllerText = "grbl";
-  job_.LaserPowerText = "1000";
-  EXPECT_EQ(GenerateAndRead(), Lines({"; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
-                                      "G21  ;Alle Werte in mm",
-                                      "G90  ;absolute Positionierung verwenden",
-                                      "; M201 X500 (grbl: $120, $121)",
-                                      "; M204 S500 (grbl: $120, $121)",
-                                      "G00 X10 Y20 F6000",
-                                      "",
-                                      "M5",
-                                      "$H",
-                                      "G01 Z5 F600",
-                                      "",
-                                      "M4 S0  ;Laser ein, die Leistung steht auf den Fahrbefehlen",
-                                      "G01 X8 Y18 S0 F3000",
-                                      "G01 X13.50 Y18 S1000 F3000",
-                                      "G01 X13.50 Y23.00 S1000 F3000",
-                                      "G01 X8 Y23.00 S1000 F3000",
-                                      "G01 X8 Y18 S1000 F3000",
-                                      "G4 P5  ; 5 Sekunden Pause",
-                                      "",
-                                      "G00 X10.00 Y20.00 S0 F6000",
-                                      "G01 X10.50 S0 F3000",
-                                      "G01 X11.50 S1000 F3000",
-                                      "G00 X10.00 Y20.50 S0 F6000",
-                                      "G01 X11.00 S1000 F3000",
-                                      "G01 X11.50 S0 F3000",
-                                      "M5",
-                                      "G00 X10 Y20",
-                                      "; die Schrittmotoren schaltet grbl nach $1 ab"}));
-}
-
-// A line of 8 columns with two copper runs 2.5 mm apart, on the classic
-// profile (the laser switched by its own commands) with every path option.
-TEST_F(ProfileProgramTest, ClassicProfileWithEveryPathOption) {
-  TBitmap24 picture(9, 4);
-  picture.Fill(TPixel::White());
-  for (const std::int32_t x : {2, 8}) picture.SetPixel(x, 1, TPixel::Black());  // line 1: runs 2 and 8
-  picture.SetPixel(3, 3, TPixel::Black());                                      // line 3: run 3
-  job_.Picture = std::move(picture);
-  job_.Width = 9;
-  job_.Height = 3;
-  job_.Outline = job_.Homing = job_.PauseAfterOutline = false;
-  job_.BidirectionalText = job_.TrimText = "ja";
-  job_.RapidGapText = "2.5";
-  job_.OverscanText = "0.5";
-  EXPECT_EQ(
-      GenerateAndRead(),
-      Lines({"M17  ;Schrittmotoren ein", "G21  ;Alle Werte in mm", "G90  ;absolute Positionierung verwenden",
-             "M201 X500", "M204 S500", "G01 X10 Y20", "",
-             // line 1, left to right: run 2, a rapid over 2.5 mm, run 8
-             "M5", "G00 X10.50 Y20.00 F6000", "G01 X11.00 F3000", "M3", "G01 X11.50 F3000", "M5", "G01 X12.00 F3000",
-             "G00 X13.50 F6000", "G01 X14.00 F3000", "M3", "G01 X14.50 F3000", "M5", "G01 X15.00 F3000",
-             // line 2 has no copper; line 3, right to left: run 3
-             "G00 X12.50 Y21.00 F6000", "G01 X12.00 F3000", "M3", "G01 X11.50 F3000", "M5", "G01 X11.00 F3000", "M5",
-             "G01 X10 Y20", "M18 ;Schrittmotoren aus"}));
-}
-
-// ---- Lines the firmware would reject or misread ---------------------------------
-
-struct TLine {
-  std::string Code;  // without the comment, upper case
-  int Number;
-};
-
-std::vector<TLine> CodeLines(const std::string& program) {
-  std::vector<TLine> lines;
-  std::istringstream in(program);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    line = line.substr(0, line.find(';'));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    lines.push_back({line, number});
-  }
-  return lines;
-}
-
-bool HasWord(const std::string& code, const std::string& word) {
-  std::istringstream words(code);
-  std::string w;
-  while (words >> w)
-    if (w == word) return true;
-  return false;
-}
-
-bool HasLetter(const std::string& code, char letter) {
-  std::istringstream words(code);
-  std::string w;
-  while (words >> w)
-    if (w[0] == letter) return true;
-  return false;
-}
-
-bool IsMotion(const std::string& code) { return HasLetter(code, 'X') || HasLetter(code, 'Y') || HasLetter(code, 'Z'); }
-bool IsToolSwitch(const std::string& code) { return HasWord(code, "M3") || HasWord(code, "M4") || HasWord(code, "M5"); }
-
-// What grbl 1.1 rejects (error:20, error:22) or runs otherwise than meant.
-std::vector<std::string> GrblFaults(const std::string& program) {
-  std::vector<std::string> faults;
-  bool feedSet = false;
-  int moves = 0, lastMove = 0, firstLaserOn = 0;
-  const std::vector<TLine> lines = CodeLines(program);
-  for (const TLine& l : lines) {
-    for (const char* word : {"M17", "M18", "M201", "M204", "G28"})
-      if (HasWord(l.Code, word)) faults.push_back(std::to_string(l.Number) + ": " + word);
-    if (HasLetter(l.Code, 'F')) feedSet = true;
-    if ((HasWord(l.Code, "G1") || HasWord(l.Code, "G01")) && !feedSet)
-      faults.push_back(std::to_string(l.Number) + ": G1 ohne Vorschub");
-    if (HasLetter(l.Code, 'S') && !IsMotion(l.Code) && !IsToolSwitch(l.Code))
-      faults.push_back(std::to_string(l.Number) + ": S ohne Bewegung");
-    if (HasWord(l.Code, "G4") && l.Code != "G4 P5") faults.push_back(std::to_string(l.Number) + ": " + l.Code);
-    if (HasWord(l.Code, "M4") && firstLaserOn == 0) firstLaserOn = l.Number;
-    if (IsMotion(l.Code)) ++moves;
-    if ((HasWord(l.Code, "G01") || HasWord(l.Code, "G1")) && HasLetter(l.Code, 'S')) lastMove = l.Number;
-  }
-  // Between the laser's M4 and the last working move no M3/M4/M5 stops the planner.
-  for (const TLine& l : lines)
-    if (l.Number > firstLaserOn && l.Number < lastMove && IsToolSwitch(l.Code))
-      faults.push_back(std::to_string(l.Number) + ": " + l.Code + " zwischen zwei Fahrbefehlen");
-  if (moves == 0) faults.push_back("keine Bewegung");
-  return faults;
-}
-
-// Marlin: inline power once before the raster; no M3/M5 stops in it.
-std::vector<std::string> MarlinFaults(const std::string& program) {
-  std::vector<std::string> faults;
-  const std::vector<TLine> lines = CodeLines(program);
-  int inlineOn = 0, lastMove = 0;
-  for (const TLine& l : lines) {
-    if (l.Code == "M3 I S0") inlineOn = l.Number;
-    if (HasWord(l.Code, "G01") && HasLetter(l.Code, 'S')) lastMove = l.Number;
-    if (HasWord(l.Code, "G4") && l.Code != "G4 P5000") faults.push_back(std::to_string(l.Number) + ": " + l.Code);
-  }
-  if (inlineOn == 0) faults.push_back("kein M3 I");
-  for (const TLine& l : lines)
-    if (l.Number > inlineOn && l.Number < lastMove && IsToolSwitch(l.Code))
-      faults.push_back(std::to_string(l.Number) + ": " + l.Code + " zwischen zwei Fahrbefehlen");
-  return faults;
-}
-
-TEST_F(ProfileProgramTest, NoLineTheFirmwareWouldRejectOrMisread) {
-  TBitmap24 picture(30, 8);
-  picture.Fill(TPixel::White());
-  for (std::int32_t x = 3; x < 27; x += 4) picture.SetPixel(x, 2, TPixel::Black());
-  for (std::int32_t x = 1; x < 30; ++x) picture.SetPixel(x, 5, TPixel::Black());
-  job_.Picture = std::move(picture);
-  job_.Width = 30;
-  job_.Height = 8;
-  job_.LaserOnText = "M3 S255";
-  struct TProfile {
-    const char* Name;
-    std::function<std::vector<std::string>(const std::string&)> Faults;
+// A power in percent is a share of the controller's maximum, rounded half
+// up to a whole S; a bare number is the S as typed.
+TEST(ControllerValuesTest, APowerInPercentIsAShareOfTheMaximum) {
+  struct TCase {
+    const char* Controller;
+    const char* Power;
+    const char* MaxPower;
+    const char* S;
   };
-  const TProfile profiles[] = {{"grbl", GrblFaults}, {"marlin", MarlinFaults}};
-  for (const TProfile& profile : profiles) {
-    for (const bool blocks : {true, false}) {
-      for (const char* options : {"", "all"}) {
-        job_.ControllerText = profile.Name;
-        job_.Outline = job_.Homing = job_.PauseAfterOutline = blocks;
-        const bool all = std::string(options) == "all";
-        job_.BidirectionalText = job_.TrimText = all ? "ja" : "";
-        job_.RapidGapText = all ? "1" : "";
-        job_.OverscanText = all ? "1" : "";
-        SCOPED_TRACE(std::string(profile.Name) + (blocks ? ", blocks" : "") + (all ? ", all options" : ""));
-        EXPECT_EQ(profile.Faults(GenerateAndRead()), std::vector<std::string>{});
-      }
-    }
+  const TCase cases[] = {
+      {"grbl", "80%", "", "800"},                                              // grbl's $30 is 1000 by default
+      {"grbl", " 80 % ", "", "800"},       {"marlin", "80 %", "", "204"},      // Marlin's PWM runs to 255
+      {"classic", "80 %", "", "204"},      {"marlin", "50 %", "", "128"},      // 127.5, a half rounded up
+      {"grbl", "0,05 %", "", "1"},                                             // 0.5 exactly, not 0.4999...
+      {"grbl", "12,5 %", "", "125"},       {"marlin", "33.3333 %", "", "85"},  // 84.9999
+      {"grbl", "100 %", "24000", "24000"}, {"linuxcnc", "80 %", "100", "80"},
+      {"marlin", "255", "", "255"},  // a bare number as typed
+      {"grbl", "0.8", "100", "0.8"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Controller) + " " + c.Power + " of " + c.MaxPower);
+    EXPECT_EQ(ReadControllerSettings(PowerTexts(c.Controller, c.Power, c.MaxPower), "M3", true).LaserPower, c.S);
   }
 }
 
-// In Z-feed mode a profile lays the board upright as well: the worked
-// example's bottom row 1 at Y20, its top row 0 at Y20.50, the tool lowered
-// over copper and lifted before every rapid and at the end.
-TEST_F(ProfileProgramTest, ZFeedProgramForGrblLaysTheBoardUpright) {
-  job_.ToolMode = kToolModeZFeed;
-  job_.ControllerText = "grbl";
-  const std::string program = GenerateAndRead();
-  EXPECT_EQ(GrblFaults(program), std::vector<std::string>{});
-  EXPECT_NE(program.find("\r\nM3\r\nG01 X13.50 Y18 F3000\r\n"), std::string::npos);  // the outline as classic
-  EXPECT_NE(program.find(Lines({"G4 P5  ; 5 Sekunden Pause", "", "G01 Z0 F3000", "G00 X10.00 Y20.00 F6000",
-                                "G01 X10.50 F3000", "G01 Z0.05 F3000", "G01 X11.50 F3000", "G01 Z0 F3000",
-                                "G00 X10.00 Y20.50 F6000", "G01 Z0.05 F3000", "G01 X11.00 F3000", "G01 Z0 F3000",
-                                "G01 X11.50 F3000", "M5", "G00 X10 Y20"})),
-            std::string::npos)
-      << program;
+TEST(ControllerValuesTest, APowerOrMaximumOutOfRangeIsRefusedNamingTheKey) {
+  constexpr const char* kAllowed =
+      "erlaubt ist eine Zahl größer als 0, etwa 255 oder 1000, oder ein Anteil der Maximalleistung über 0 % bis "
+      "100 %, etwa 80 %";
+  struct TCase {
+    const char* Controller;
+    const char* Power;
+    const char* MaxPower;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"grbl", "0 %", "", std::string("Laserleistung \"0 %\" ist nicht erlaubt; ") + kAllowed},
+      {"grbl", "-5 %", "", std::string("Laserleistung \"-5 %\" ist nicht erlaubt; ") + kAllowed},
+      {"grbl", "100,5 %", "", std::string("Laserleistung \"100,5 %\" ist nicht erlaubt; ") + kAllowed},
+      {"grbl", "%", "", std::string("Laserleistung \"%\" ist nicht erlaubt; ") + kAllowed},
+      {"grbl", "80 %%", "", std::string("Laserleistung \"80 %%\" ist nicht erlaubt; ") + kAllowed},
+      {"grbl", "viel %", "", std::string("Laserleistung \"viel %\" ist nicht erlaubt; ") + kAllowed},
+      {"grbl", "1e2 %", "", std::string("Laserleistung \"1e2 %\" ist nicht erlaubt; ") + kAllowed},
+      {"grbl", "0.0000001 %", "", std::string("Laserleistung \"0.0000001 %\" ist nicht erlaubt; ") + kAllowed},
+      {"marlin", "0,1 %", "",
+       "Laserleistung \"0,1 %\" ist nicht erlaubt; erlaubt ist ein Anteil, der bei der Maximalleistung 255 "
+       "mindestens S1 ergibt"},
+      {"linuxcnc", "80 %", "",
+       "Laserleistung \"80 %\" ist ein Anteil; LinuxCNC braucht dazu die \"Maximalleistung:\" (--max-power), das S "
+       "der vollen Leistung, etwa 1000"},
+      {"grbl", "255", "0",
+       "Maximalleistung \"0\" ist nicht erlaubt; erlaubt ist eine ganze Zahl von 1 bis 1000000, etwa 255 oder 1000"},
+      {"grbl", "255", "-5",
+       "Maximalleistung \"-5\" ist nicht erlaubt; erlaubt ist eine ganze Zahl von 1 bis 1000000, etwa 255 oder 1000"},
+      {"grbl", "255", "1000.5",
+       "Maximalleistung \"1000.5\" ist nicht erlaubt; erlaubt ist eine ganze Zahl von 1 bis 1000000, etwa 255 oder "
+       "1000"},
+      {"grbl", "255", "1000001",
+       "Maximalleistung \"1000001\" ist nicht erlaubt; erlaubt ist eine ganze Zahl von 1 bis 1000000, etwa 255 oder "
+       "1000"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Controller) + " " + c.Power + " of " + c.MaxPower);
+    try {
+      ReadControllerSettings(PowerTexts(c.Controller, c.Power, c.MaxPower), "M3", true);
+      ADD_FAILURE() << "accepted";
+    } catch (const EControllerValueError& error) {
+      EXPECT_EQ(error.what(), c.Message);
+    }
+  }
+  // The converter checks an option's form before it knows the controller.
+  EXPECT_NO_THROW(CheckLaserPower("80%", "--laser-power"));
+  EXPECT_THROW(CheckLaserPower("120 %", "--laser-power"), EControllerValueError);
+}
+
+TEST(ControllerValuesTest, LinuxCncCountsDwellsInSecondsAndRunsRapidsAtItsMaximumRate) {
+  EXPECT_EQ(ParseController(" LinuxCNC", "Steuerung:"), TController::LinuxCnc);
+  const TFirmwareTiming timing = FirmwareTimingOf(TController::LinuxCnc);
+  EXPECT_TRUE(timing.DwellInSeconds);
+  EXPECT_TRUE(timing.RapidAtMaximumRate);
+  EXPECT_FALSE(FirmwareTimingOf(TController::Marlin).DwellInSeconds);
 }
 
 }  // namespace

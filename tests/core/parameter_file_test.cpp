@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The controller and the raster path, optional keys.
         LineCase{"Steuerung: grbl\n", &TParameterFields::Controller, "grbl"},
         LineCase{"Laserleistung: 1000\n", &TParameterFields::LaserPower, "1000"},
+        LineCase{"Laserleistung: 80 %\n", &TParameterFields::LaserPower, "80 %"},
+        LineCase{"Maximalleistung: 1000\n", &TParameterFields::MaxPower, "1000"},
         LineCase{"Beidseitig scannen: ja\n", &TParameterFields::Bidirectional, "ja"},
         LineCase{"Zeilen kuerzen: ja\n", &TParameterFields::Trim, "ja"},
         LineCase{"Eilgang ab Luecke: 3\n", &TParameterFields::RapidGap, "3"},
@@ -75,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"\tUeberlauf: 2.5\n", &TParameterFields::Overscan, "2.5"},
         LineCase{"Beschleunigung:800 \n", &TParameterFields::Acceleration, "800"},
         LineCase{"Laserleistung:\n", &TParameterFields::LaserPower, ""},
+        LineCase{"  Maximalleistung:255\t\n", &TParameterFields::MaxPower, "255"},
+        LineCase{"; Maximalleistung: 255\n", &TParameterFields::MaxPower, ""},
         LineCase{"; Steuerung: grbl\n", &TParameterFields::Controller, ""},
         LineCase{"Notiz: Eilgang ab Luecke: 3\n", &TParameterFields::RapidGap, ""},
         LineCase{"Steuerung: grbl ; Laser\n", &TParameterFields::Controller, "grbl ; Laser"},

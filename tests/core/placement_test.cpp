@@ -223,7 +223,7 @@ constexpr TPathCase kPathCases[] = {
 };
 
 // The profiles, each as the converter's --controller names it.
-constexpr const char* kProfiles[] = {"grbl", "marlin"};  // linuxcnc: add it here
+constexpr const char* kProfiles[] = {"grbl", "marlin", "linuxcnc"};
 
 class PlacedProgramTest : public testing::Test {
  protected:
@@ -320,8 +320,8 @@ TEST_F(PlacedProgramTest, TheCheckTellsAMirroredBoardFromAnUprightOne) {
   const std::string text = VerifyReportText(report, mirrored);
   EXPECT_EQ(text.substr(0, text.find("  Bildzeile 2")),
             "geprüft: 7 Zeilen, 7 Segmente, 12 Abweichungen:\n"
-            "  Bildzeile 1 (Y22.50), Spalte 0: erwartet Kupfer, bearbeitet nicht, G-Code-Zeile 30\n"
-            "  Bildzeile 1 (Y22.50), Spalte 5: erwartet frei, bearbeitet ja, G-Code-Zeile 29\n");
+            "  Bildzeile 1 (Y22.50), Spalte 0: erwartet Kupfer, bearbeitet nicht, G-Code-Zeile 27\n"
+            "  Bildzeile 1 (Y22.50), Spalte 5: erwartet frei, bearbeitet ja, G-Code-Zeile 26\n");
   EXPECT_EQ(text.find("Hinweis"), std::string::npos);  // the classic program's habits explain nothing here
 }
 

@@ -949,7 +949,8 @@ class TWindowTest : public QObject {
     Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
     Edit("Edit9")->setText(File("aus.gcode"));
     Click("Button2");
-    QCOMPARE(dialogs_.Errors, QStringList{"Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin."});
+    QCOMPARE(dialogs_.Errors,
+             QStringList{"Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin, linuxcnc."});
     QVERIFY(!QFile::exists(File("aus.gcode")));
     QVERIFY(form_->isVisible());
   }
