@@ -73,8 +73,7 @@ void TMotionPlanner::SetLimits(const TMotionLimits& limits) {
   if (limits == limits_) return;
   limits_ = limits;
   SetAxisLimits();
-  std::fill(shapes_.begin(), shapes_.end(), TShape());
-  std::fill(restToRest_.begin(), restToRest_.end(), TRestToRest());
+  ++generation_;
 }
 
 double TMotionPlanner::MoveTo(const TMotionPoint& target, double feedMmPerMinute) {
@@ -151,7 +150,7 @@ const TMotionPlanner::TBlock* TMotionPlanner::ShapeOf(const std::array<double, 3
                                                      double& millimetres) {
   const std::uint64_t key = BitsOf(delta[0]) ^ (BitsOf(delta[1]) * 3) ^ (BitsOf(delta[2]) * 5) ^ BitsOf(speedMmPerSecond);
   TShape& shape = shapes_[SlotOfBits(key, kShapeSlots)];
-  if (shape.Known && shape.Delta == delta && BitsOf(shape.Speed) == BitsOf(speedMmPerSecond)) {
+  if (shape.Generation == generation_ && shape.Delta == delta && BitsOf(shape.Speed) == BitsOf(speedMmPerSecond)) {
     millimetres = shape.Block.Millimetres;
     return &shape.Block;
   }
@@ -167,7 +166,7 @@ const TMotionPlanner::TBlock* TMotionPlanner::ShapeOf(const std::array<double, 3
   block.NominalSpeedSqr = speed * speed;
   shape.Delta = delta;
   shape.Speed = speedMmPerSecond;
-  shape.Known = true;
+  shape.Generation = generation_;
   return &block;
 }
 
@@ -266,10 +265,10 @@ void TMotionPlanner::ExecuteOldest(double exitSpeedSqr) {
   double cruise = 0;
   if (block.EntrySpeedSqr == 0 && exitSpeedSqr == 0) {
     TRestToRest& known = restToRest_[SlotOfBits(BitsOf(block.Millimetres) ^ BitsOf(block.NominalSpeedSqr), kShapeSlots)];
-    if (!known.Known || BitsOf(known.Millimetres) != BitsOf(block.Millimetres) ||
+    if (known.Generation != generation_ || BitsOf(known.Millimetres) != BitsOf(block.Millimetres) ||
         BitsOf(known.NominalSpeedSqr) != BitsOf(block.NominalSpeedSqr) ||
         BitsOf(known.Acceleration) != BitsOf(block.Acceleration)) {
-      known = {block.Millimetres, block.NominalSpeedSqr, block.Acceleration, true, 0, 0};
+      known = {block.Millimetres, block.NominalSpeedSqr, block.Acceleration, generation_, 0, 0};
       Profile(block, 0, known.Ramps, known.Cruise);
     }
     ramps = known.Ramps;

@@ -61,7 +61,8 @@ class TMotionPlanner {
   // or fewer than 2 slots; the callers check the user's texts before.
   explicit TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSlots = kDefaultBufferSlots);
 
-  // Limits for the moves handed in from now on (the program's M201/M204).
+  // Limits for the moves handed in from now on (the program's M201/M204);
+  // as cheap when they change on every move as when they stay.
   void SetLimits(const TMotionLimits& limits);
   const TMotionLimits& Limits() const { return limits_; }
 
@@ -99,16 +100,18 @@ class TMotionPlanner {
   // its speed and the limits, and a block run from rest to rest only on
   // that, so both are kept in small tables instead of being worked out anew.
   // The tables hold what the same arithmetic gave, so the figures are the
-  // same with them as without.
+  // same with them as without. An entry counts only while the limits it was
+  // made under are in force: it carries their generation, and a change of
+  // the limits starts a new one instead of emptying the tables.
   struct TShape {
     std::array<double, 3> Delta{};
     double Speed = 0;
-    bool Known = false;
+    std::uint64_t Generation = 0;  // 0: never made
     TBlock Block;  // without its entry speeds
   };
   struct TRestToRest {
     double Millimetres = 0, NominalSpeedSqr = 0, Acceleration = 0;
-    bool Known = false;
+    std::uint64_t Generation = 0;
     double Ramps = 0, Cruise = 0;
   };
   static constexpr std::size_t kShapeSlots = 1024;
@@ -136,8 +139,9 @@ class TMotionPlanner {
   // The last block handed in, for the junction with the next one; kept when
   // it leaves the buffer, dropped when the machine comes to rest.
   std::optional<TBlock> previous_;
-  std::vector<TShape> shapes_;            // kShapeSlots, emptied when the limits change
-  std::vector<TRestToRest> restToRest_;   // kShapeSlots, likewise
+  std::vector<TShape> shapes_;            // kShapeSlots
+  std::vector<TRestToRest> restToRest_;   // kShapeSlots
+  std::uint64_t generation_ = 1;          // of the limits in force
   // Acceleration and speed (mm/s) along each axis alone, from the limits.
   std::array<double, 3> axisAcceleration_{};
   std::array<double, 3> axisMaxSpeed_{};

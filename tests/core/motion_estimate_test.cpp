@@ -246,6 +246,31 @@ TEST(MotionPlanner, LookAheadLimitsTheSpeedOfShortMovesToWhatStopsInTheBuffer) {
   EXPECT_NEAR(chainSeconds(2000), RestToRestSeconds(moves * d, 100, a), 1e-9);
 }
 
+// Limits that change before every move give what a planner made for each
+// move alone gives, bit for bit: the tables keep no move of other limits.
+// Every move runs from rest to rest, so the times add in the same order.
+TEST(MotionPlanner, LimitsChangingOnEveryMoveGiveTheTimesOfFreshPlanners) {
+  const std::vector<TMotionPoint> steps = {{3, 0, 0}, {3, 4, 0}, {0.5, 0, 0}, {3, 4, 0}, {3, 0, 0}, {0.5, 0, 0}};
+  TMotionLimits slow;
+  slow.MoveAcceleration = 50;
+  TMotionPlanner planner(kDefaults);
+  double fresh = 0;
+  TMotionPoint at;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const TMotionLimits& limits = (i + round) % 2 == 0 ? kDefaults : slow;
+      planner.SetLimits(limits);
+      at = {at.X + steps[i].X, at.Y + steps[i].Y, 0};
+      planner.MoveTo(at, 1200);
+      planner.ForcedStop();
+      TMotionPlanner alone(limits);
+      alone.MoveTo(steps[i], 1200);
+      fresh += alone.Finish().Seconds;
+    }
+  }
+  EXPECT_EQ(planner.Finish().Seconds, fresh);
+}
+
 TEST(MotionPlanner, RefusesLimitsThatWouldDivideByZero) {
   const std::vector<std::function<void(TMotionLimits&)>> spoilers = {
       [](TMotionLimits& l) { l.Acceleration[0] = 0; },         [](TMotionLimits& l) { l.Acceleration[2] = -500; },
