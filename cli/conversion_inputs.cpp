@@ -28,9 +28,7 @@ bool ReadsParameterFile(const TCliOptions& options) {
 TEstimateSettings EstimateSettingsOf(const TCliOptions& options, const TParameterFields& fields) {
   TEstimateSettings settings;
   settings.Values = Overlay(EstimateValuesOf(fields), options.Machine);
-  const TFirmwareTiming timing = FirmwareTimingOf(ParseController(fields.Controller, kControllerKeyName));
-  if (timing.DwellInSeconds) settings.DwellUnit = TDwellUnit::Seconds;
-  if (timing.RapidAtMaximumRate) settings.RapidRate = TRapidRate::MaximumRate;
+  SetFirmwareTiming(settings, ParseController(fields.Controller, kControllerKeyName));
   return settings;
 }
 

@@ -76,7 +76,7 @@ std::string_view ValueName(std::string_view keyOrOption) {
 }
 
 TFirmwareTiming FirmwareTimingOf(TController controller) {
-  if (controller == TController::Grbl) return {true, true};
+  if (controller == TController::Grbl) return {true, true, 25};
   return {};
 }
 

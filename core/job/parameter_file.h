@@ -51,6 +51,8 @@ struct TParameterFields {
   std::string Trim;                 // "Zeilen kuerzen:"         ja, nein
   std::string RapidGap;             // "Eilgang ab Luecke:"      mm
   std::string Overscan;             // "Ueberlauf:"              mm
+  // The estimate's once more, later: the firmware's wait after every stop.
+  std::string IdleDelay;            // "Leerlaufverzoegerung:"   ms, 0 ... 255
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -67,7 +69,7 @@ struct TParameterKey {
 };
 
 // The keys in the order they are tested.
-inline constexpr std::array<TParameterKey, 20> kParameterKeys = {{
+inline constexpr std::array<TParameterKey, 21> kParameterKeys = {{
     {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed, "laser-speed", "Edit10", &TGCodeJob::LaserSpeedText},
     {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed, "rapid-speed", "Edit11", &TGCodeJob::RapidSpeedText},
     {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed, "z-speed", "Edit17", &TGCodeJob::ZSpeedText},
@@ -91,6 +93,7 @@ inline constexpr std::array<TParameterKey, 20> kParameterKeys = {{
     {kTrimKeyName, &TParameterFields::Trim, nullptr, nullptr, &TGCodeJob::TrimText},
     {kRapidGapKeyName, &TParameterFields::RapidGap, "rapid-gap", nullptr, &TGCodeJob::RapidGapText},
     {kOverscanKeyName, &TParameterFields::Overscan, "overscan", nullptr, &TGCodeJob::OverscanText},
+    {"Leerlaufverzoegerung:", &TParameterFields::IdleDelay},
 }};
 
 // The first rows of kParameterKeys, the window's fields, which keep the

@@ -24,7 +24,8 @@ void CheckLimits(const TMotionLimits& limits) {
   };
   if (!allPositive(limits.Acceleration) || !allPositive(limits.MaxRate) ||
       !IsPositiveFinite(limits.JunctionDeviation) ||
-      (limits.MoveAcceleration && !IsPositiveFinite(*limits.MoveAcceleration)))
+      (limits.MoveAcceleration && !IsPositiveFinite(*limits.MoveAcceleration)) ||
+      !(std::isfinite(limits.IdleDelaySeconds) && limits.IdleDelaySeconds >= 0))
     throw std::invalid_argument("Maschinenwerte der Zeitschätzung müssen endlich und größer als 0 sein");
 }
 
@@ -302,8 +303,14 @@ void TMotionPlanner::Profile(const TBlock& block, double exitSpeedSqr, double& r
   }
 }
 
+// The firmware's idle delay follows the last block, before anything goes on.
 void TMotionPlanner::ComeToRest() {
-  while (count_ > 0) ExecuteOldest(count_ > 1 ? BlockAt(1).EntrySpeedSqr : 0);
+  if (count_ > 0) {
+    while (count_ > 0) ExecuteOldest(count_ > 1 ? BlockAt(1).EntrySpeedSqr : 0);
+    ++time_.Stops;
+    time_.IdleSeconds += limits_.IdleDelaySeconds;
+    time_.Seconds += limits_.IdleDelaySeconds;
+  }
   previous_.reset();
 }
 

@@ -4,7 +4,9 @@
 // junction deviation allows, and the planner looks ahead over the blocks its
 // buffer holds, planning so that the machine could stop at the end of the
 // last one. A forced stop (the firmware synchronises, as on a tool switch)
-// and a dwell bring the machine to rest. Moves are handed in one by one and
+// and a dwell bring the machine to rest; each time the machine comes to rest
+// from motion, the firmware may wait a while before it goes on (grbl's
+// stepper idle delay $1). Moves are handed in one by one and
 // only the buffer's blocks are kept, so a program of any length costs the
 // same memory.
 //
@@ -31,6 +33,9 @@ struct TMotionLimits {
   // A cap on every move's acceleration (Marlin's M204), mm/s²; none: the
   // axes' values alone decide.
   std::optional<double> MoveAcceleration;
+  // What the firmware waits each time its motion runs out (grbl's $1), s,
+  // finite and not negative; 0: no wait.
+  double IdleDelaySeconds = 0;
 
   friend bool operator==(const TMotionLimits&, const TMotionLimits&) = default;
 };
@@ -40,14 +45,18 @@ struct TMotionPoint {
 };
 
 // The time of everything handed in so far, in seconds, and its parts:
-// Seconds == CruiseSeconds + AccelerationSeconds + DwellSeconds.
+// Seconds == CruiseSeconds + AccelerationSeconds + DwellSeconds + IdleSeconds.
 struct TMotionTime {
   double Seconds = 0;
   double CruiseSeconds = 0;        // at the blocks' own (nominal) speed
   double AccelerationSeconds = 0;  // speeding up and braking
   double DwellSeconds = 0;
+  double IdleSeconds = 0;    // the idle delay at every stop
   std::uint64_t Blocks = 0;  // moves of non-zero length
   std::uint64_t ForcedStops = 0;
+  // The times the machine came to rest from motion: the forced stops, the
+  // dwells and homings that stop it, the end.
+  std::uint64_t Stops = 0;
 };
 
 // Slots of the firmware's block buffer (grbl's and Marlin's default). Like
