@@ -56,7 +56,8 @@ TMotionPlanner::TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSl
     : limits_(limits), shapes_(kShapeSlots), restToRest_(kShapeSlots) {
   CheckLimits(limits);
   if (bufferSlots < 2) throw std::invalid_argument("der Planerpuffer braucht mindestens 2 Plätze");
-  ring_.resize(bufferSlots - 1);
+  ring_.resize(bufferSlots);
+  capacity_ = bufferSlots - 1;
   SetAxisLimits();
 }
 
@@ -202,7 +203,7 @@ bool TMotionPlanner::AxisBlock(const std::array<double, 3>& delta, double speedM
 double TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecond) {
   const std::array<double, 3> delta = {target.X - position_.X, target.Y - position_.Y, target.Z - position_.Z};
   position_ = target;
-  TBlock block;
+  TBlock& block = BlockAt(count_);  // the free slot
   if (!AxisBlock(delta, speedMmPerSecond, block)) {
     double millimetres = 0;
     const TBlock* shape = ShapeOf(delta, speedMmPerSecond, millimetres);
@@ -210,24 +211,27 @@ double TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSec
     if (shape == nullptr) return millimetres;
     block = *shape;
   }
-  const double millimetres = block.Millimetres;
-  block.MaxEntrySpeedSqr =
-      previous_ ? std::min({JunctionSpeedSqr(*previous_, block), previous_->NominalSpeedSqr, block.NominalSpeedSqr})
-                : 0;  // from rest
+  if (joinsNewest_) {
+    const TBlock& newest = BlockAt(count_ - 1);
+    block.MaxEntrySpeedSqr =
+        std::min({JunctionSpeedSqr(newest, block), newest.NominalSpeedSqr, block.NominalSpeedSqr});
+  } else {
+    block.MaxEntrySpeedSqr = 0;  // from rest
+  }
   block.EntrySpeedSqr = block.MaxEntrySpeedSqr;
 
-  // A full buffer takes the new block when the oldest is done. A buffer of
-  // one block has planned that one to end at rest.
-  if (count_ == ring_.size()) {
+  // A full buffer takes the new block when the oldest is done; the new
+  // block keeps its slot. A buffer of one block has planned that one to end
+  // at rest.
+  if (count_ == capacity_) {
     ExecuteOldest(count_ > 1 ? BlockAt(1).EntrySpeedSqr : 0);
     if (count_ == 0) block.EntrySpeedSqr = 0;
   }
-  BlockAt(count_) = block;
   ++count_;
-  previous_ = block;
+  joinsNewest_ = true;
   ++time_.Blocks;
   Replan();
-  return millimetres;
+  return block.Millimetres;
 }
 
 // Reverse pass: the last block ends at rest, and every block enters no
@@ -311,7 +315,7 @@ void TMotionPlanner::ComeToRest() {
     time_.IdleSeconds += limits_.IdleDelaySeconds;
     time_.Seconds += limits_.IdleDelaySeconds;
   }
-  previous_.reset();
+  joinsNewest_ = false;
 }
 
 }  // namespace leiterbahn

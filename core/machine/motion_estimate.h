@@ -142,12 +142,17 @@ class TMotionPlanner {
   double JunctionSpeedSqr(const TBlock& previous, const TBlock& next) const;
 
   TMotionLimits limits_;
-  std::vector<TBlock> ring_;  // BufferSlots - 1 blocks, made once
+  // BufferSlots slots, made once: the BufferSlots - 1 blocks planned
+  // together, and the free slot in which the next block is made, where it
+  // then stays (a block copied right after it was written field by field
+  // stalls the processor on every move).
+  std::vector<TBlock> ring_;
+  std::size_t capacity_ = 0;  // BufferSlots - 1
   std::size_t first_ = 0;
   std::size_t count_ = 0;
-  // The last block handed in, for the junction with the next one; kept when
-  // it leaves the buffer, dropped when the machine comes to rest.
-  std::optional<TBlock> previous_;
+  // The newest block in the ring is the one the next block joins; false
+  // once the machine comes to rest.
+  bool joinsNewest_ = false;
   std::vector<TShape> shapes_;            // kShapeSlots
   std::vector<TRestToRest> restToRest_;   // kShapeSlots
   std::uint64_t generation_ = 1;          // of the limits in force
