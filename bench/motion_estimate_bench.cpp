@@ -1,16 +1,26 @@
 // The parts of the machine-time estimate on their own: the planner fed a
 // raster of short X moves with a tool switch before each (ns per move), and
 // the whole estimate of a program held in memory, replay included (bytes per
-// second), next to the replay alone with a sink that does nothing.
+// second), next to the replay alone with a sink that does nothing. A
+// program with an M204 before every move, whose changes of the limits
+// must not cost a clearing of the planner's tables each. And the summary's
+// follower on the benchmarks' board, split: the run that makes the program
+// for a follower that does nothing (generating), the meter alone, the
+// estimate alone, and both, as the converter's summary follows them.
 //
 //   motion_estimate_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
+#include "bench_jobs.h"
 #include "machine/gcode_replay.h"
+#include "machine/gcode_summary.h"
 #include "machine/motion_estimate.h"
 #include "machine/program_estimate.h"
+#include "machine/program_measure.h"
+#include "raster/program_output.h"
 
 namespace {
 
@@ -73,6 +83,112 @@ void ReplayAlone(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(RasterProgram().size()));
 }
 BENCHMARK(ReplayAlone)->Unit(benchmark::kMillisecond);
+
+// Moves of 0.1 mm, each after an M204 that alternates between two values.
+const std::string& AccelerationChangesProgram() {
+  static const std::string program = [] {
+    std::string text;
+    for (int move = 0; move < 20000; ++move)
+      text += std::string(move % 2 == 0 ? "M204 S500" : "M204 S800") + "\r\nG01 X" + std::to_string(move * 0.1) +
+              " F1200\r\n";
+    return text;
+  }();
+  return program;
+}
+
+void EstimateAccelerationChanges(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(EstimateGCode(AccelerationChangesProgram(), {}));
+  state.SetItemsProcessed(state.iterations() * 20000);
+}
+BENCHMARK(EstimateAccelerationChanges)->Unit(benchmark::kMillisecond);
+
+// ---- The summary's follower on the board, split ---------------------------
+
+const TGCodeJob& BoardJob() {
+  static const TGCodeJob job = bench::BenchJob(bench::DrawBenchBoard(), bench::kBenchBoardPitch,
+                                               bench::BenchOutputPath("bench-estimate-board.gcode"));
+  return job;
+}
+
+TEstimateSettings SummarySettings() {
+  TEstimateSettings settings;
+  settings.TimeWithoutForcedStops = false;  // as the converter's summary
+  return settings;
+}
+
+class TNoFollower final : public TLineFollower {
+ public:
+  void Text(std::string_view bytes) override { benchmark::DoNotOptimize(bytes.size()); }
+  void FormLine(const TLineForm&, std::string_view line, double x, double) override {
+    benchmark::DoNotOptimize(x + static_cast<double>(line.size()));
+  }
+};
+
+class TMeterFollower final : public TLineFollower {
+ public:
+  explicit TMeterFollower(const TGCodeJob& job) : meter_(ToolSwitchesOf(job)) {}
+  void Text(std::string_view bytes) override { meter_.Feed(bytes); }
+  void FormLine(const TLineForm& form, std::string_view line, double x, double y) override {
+    meter_.FeedForm(form, line, x, y);
+  }
+  TGCodeSummary Finish() { return meter_.Finish(); }
+
+ private:
+  TGCodeMeter meter_;
+};
+
+class TEstimateFollower final : public TLineFollower {
+ public:
+  TEstimateFollower() : sink_(SummarySettings()), replay_(sink_) {}
+  void Text(std::string_view bytes) override { replay_.Feed(bytes); }
+  void FormLine(const TLineForm& form, std::string_view line, double x, double y) override {
+    replay_.FeedForm(form, line, x, y);
+  }
+  TProgramEstimate Finish() { return sink_.Finish(replay_.Finish()); }
+
+ private:
+  TEstimateSink sink_;
+  TReplayStream replay_;
+};
+
+template <typename TFollower>
+void FollowBoard(benchmark::State& state, TFollower& follower) {
+  Generate(
+      BoardJob(), [&follower] { return std::make_unique<TFollowerOutput>(follower); }, nullptr, nullptr);
+  benchmark::DoNotOptimize(state.iterations());
+}
+
+void FollowerGenerating(benchmark::State& state) {
+  for (auto _ : state) {
+    TNoFollower follower;
+    FollowBoard(state, follower);
+  }
+}
+void FollowerMeter(benchmark::State& state) {
+  for (auto _ : state) {
+    TMeterFollower follower(BoardJob());
+    FollowBoard(state, follower);
+    benchmark::DoNotOptimize(follower.Finish());
+  }
+}
+void FollowerEstimate(benchmark::State& state) {
+  for (auto _ : state) {
+    TEstimateFollower follower;
+    FollowBoard(state, follower);
+    benchmark::DoNotOptimize(follower.Finish());
+  }
+}
+void FollowerMeasure(benchmark::State& state) {
+  for (auto _ : state) {
+    TProgramMeasure follower(ToolSwitchesOf(BoardJob()), SummarySettings());
+    FollowBoard(state, follower);
+    benchmark::DoNotOptimize(follower.Finish());
+  }
+}
+BENCHMARK(FollowerGenerating)->Unit(benchmark::kMillisecond);
+BENCHMARK(FollowerMeter)->Unit(benchmark::kMillisecond);
+BENCHMARK(FollowerEstimate)->Unit(benchmark::kMillisecond);
+BENCHMARK(FollowerMeasure)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -52,7 +52,7 @@ struct TCliOptions {
   std::vector<TTransform> Transforms;          // in the order given
   std::vector<TFieldOverride> Overrides;       // in the order given; a later one wins
   std::optional<std::string> SavePicture;
-  TEstimateValues Machine;                     // --accel, --max-rate, --junction-deviation
+  TEstimateValues Machine;                     // --accel, --max-rate, --junction-deviation, --idle-delay
   std::optional<std::string> Estimate;         // --estimate: the program to estimate, no picture
   std::optional<std::string> Backplot;         // PNG of what the program works
   bool BackplotTravel = false;                 // the back-plot shows the travel moves too

@@ -24,7 +24,8 @@ namespace leiterbahn::cli {
 
 struct TMachineValues {
   TParameterFields Fields;
-  // The controller ("Steuerung:") decides how G4 and G0 are timed.
+  // The controller ("Steuerung:") decides how G4 and G0 are timed and
+  // whether the machine waits after every stop.
   TEstimateSettings Estimate;
 };
 

@@ -1,11 +1,13 @@
 #include "estimate_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "conversion_inputs.h"
 #include "io/clock_text.h"
 #include "io/number_text.h"
+#include "machine/program_header.h"
 
 namespace leiterbahn::cli {
 
@@ -51,6 +53,10 @@ std::string AssumedAxesText(const std::array<double, 3>& values, const std::arra
   return count == 0 ? std::string() : text + " " + unit;
 }
 
+std::string IdleDelayText(const TMotionLimits& limits) {
+  return ValueText(limits.IdleDelaySeconds * 1000) + " " + kIdleDelayUnit;
+}
+
 std::string AssumedText(const TProgramEstimate& e) {
   std::vector<std::string> parts;
   const std::string acceleration = AssumedAxesText(e.Limits.Acceleration, e.Assumed.Acceleration, kAccelerationUnit);
@@ -59,13 +65,67 @@ std::string AssumedText(const TProgramEstimate& e) {
   if (!rate.empty()) parts.push_back("Maximalgeschwindigkeit " + rate);
   if (e.Assumed.JunctionDeviation)
     parts.push_back("Knickabweichung " + ValueText(e.Limits.JunctionDeviation) + " " + kDeviationUnit);
+  if (e.Assumed.IdleDelay) parts.push_back("Leerlaufverzögerung " + IdleDelayText(e.Limits));
   if (parts.empty()) return {};
   std::string text = "angenommen: ";
   for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? ", " : "") + parts[i];
   return text + "\n";
 }
 
+const char* ControllerName(TController controller) {
+  switch (controller) {
+    case TController::Grbl: return "grbl";
+    case TController::Marlin: return "marlin";
+    case TController::LinuxCnc: return "linuxcnc";
+    case TController::Classic: break;
+  }
+  return "classic";
+}
+
+const char* SourceText(TFirmwareSource source) {
+  switch (source) {
+    case TFirmwareSource::Option: return "mit --controller";
+    case TFirmwareSource::Header: return "erkannt am Kopf des Programms";
+    case TFirmwareSource::ParameterFile: return "aus \"Steuerung:\" der Parameterdatei";
+    case TFirmwareSource::Assumed: break;
+  }
+  return "angenommen, der Kopf des Programms nennt keine";
+}
+
+// The classic machine, unless the user named it, is what the estimate
+// always took a program for: nothing to say.
+std::string FirmwareText(const TFirmwareChoice& firmware) {
+  const bool named = firmware.Source == TFirmwareSource::Option || firmware.Source == TFirmwareSource::ParameterFile;
+  if (firmware.Controller == TController::Classic && !named) return {};
+  return std::string("Steuerung: ") + ControllerName(firmware.Controller) + ", " + SourceText(firmware.Source) + "\n";
+}
+
+// Shown where the machine waits, or where the user said it does not.
+std::string IdleDelayLine(const TProgramEstimate& e, const TEstimateSettings& settings) {
+  const std::uint64_t stops = e.Time.Stops;
+  if (e.Limits.IdleDelaySeconds > 0)
+    return "  Leerlaufverzögerung         " + IdleDelayText(e.Limits) + " × " + std::to_string(stops) +
+           (stops == 1 ? " Stillstand = " : " Stillstände = ") + DurationText(e.Time.IdleSeconds) + "\n";
+  if (settings.Values.IdleDelay) return "  Leerlaufverzögerung         keine\n";
+  return {};
+}
+
+bool ControllerGivenByOption(const TCliOptions& options) {
+  return std::any_of(options.Overrides.begin(), options.Overrides.end(),
+                     [](const TFieldOverride& o) { return o.Field == &TParameterFields::Controller; });
+}
+
 }  // namespace
+
+TFirmwareChoice ChooseFirmware(const TCliOptions& options, const TParameterFields& fields,
+                               std::string_view firstBytes) {
+  const TController named = ParseController(fields.Controller, kControllerKeyName);
+  if (ControllerGivenByOption(options)) return {named, TFirmwareSource::Option};
+  if (const std::optional<TController> header = ControllerOfHeader(firstBytes))
+    return {*header, TFirmwareSource::Header};
+  if (!fields.Controller.empty()) return {named, TFirmwareSource::ParameterFile};
+  return {};
+}
 
 std::string EstimatePhrase(const TProgramEstimate& estimate) {
   const std::uint64_t stops = estimate.Time.ForcedStops;
@@ -73,7 +133,8 @@ std::string EstimatePhrase(const TProgramEstimate& estimate) {
          (stops == 1 ? " Stopp" : " Stopps");
 }
 
-std::string EstimateText(const std::string& program, const TProgramEstimate& e, const TEstimateSettings& settings) {
+std::string EstimateText(const std::string& program, const TProgramEstimate& e, const TEstimateSettings& settings,
+                         const TFirmwareChoice& firmware) {
   const TMotionTime& t = e.Time;
   std::string text =
       program + ": " + std::to_string(e.Counts.Lines) + " Zeilen, " + std::to_string(t.Blocks) + " Bewegungen\n";
@@ -81,10 +142,12 @@ std::string EstimateText(const std::string& program, const TProgramEstimate& e, 
   text += "  mit voller Geschwindigkeit  " + DurationText(t.CruiseSeconds) + "\n";
   text += "  Beschleunigen und Bremsen   " + DurationText(t.AccelerationSeconds) + "\n";
   text += "  Pausen (G4)                 " + DurationText(t.DwellSeconds) + "\n";
+  text += IdleDelayLine(e, settings);
   text += "  erzwungene Stopps           " + std::to_string(t.ForcedStops);
   if (e.WithoutForcedStopsSeconds) text += ", sie kosten " + DurationText(t.Seconds - *e.WithoutForcedStopsSeconds);
   text += "\n";
   text += "bei den programmierten Vorschüben, ohne Beschleunigung: " + DurationText(e.FeedOnlySeconds) + "\n";
+  text += FirmwareText(firmware);
   text += "Maschinenwerte: Beschleunigung " + PerAxisText(e.Limits.Acceleration, kAccelerationUnit);
   if (e.Limits.MoveAcceleration)
     text += " (M204: höchstens " + ValueText(*e.Limits.MoveAcceleration) + " " + kAccelerationUnit + ")";
@@ -95,8 +158,15 @@ std::string EstimateText(const std::string& program, const TProgramEstimate& e, 
 }
 
 std::string EstimateReport(const TCliOptions& options) {
-  const TEstimateSettings settings = ReadMachineValues(options).Estimate;
-  return EstimateText(*options.Estimate, EstimateGCodeFile(*options.Estimate, settings), settings);
+  const TMachineValues machine = ReadMachineValues(options);
+  TEstimateSettings settings = machine.Estimate;
+  TFirmwareChoice firmware;
+  const TProgramEstimate estimate = EstimateGCodeFileByItsStart(*options.Estimate, [&](std::string_view firstBytes) {
+    firmware = ChooseFirmware(options, machine.Fields, firstBytes);
+    SetFirmwareTiming(settings, firmware.Controller);
+    return settings;
+  });
+  return EstimateText(*options.Estimate, estimate, settings, firmware);
 }
 
 }  // namespace leiterbahn::cli

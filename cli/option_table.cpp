@@ -85,6 +85,10 @@ void SetJunctionDeviation(TCliOptions& options, const TGivenValue& value) {
   options.Machine.JunctionDeviation = ReadMachineValue(value.Text, value.ShownName, kDeviationUnit);
 }
 
+void SetIdleDelay(TCliOptions& options, const TGivenValue& value) {
+  options.Machine.IdleDelay = ReadIdleDelay(value.Text, value.ShownName);
+}
+
 // Millimetres with a decimal point or comma, above 0.
 void SetPitch(TCliOptions& options, const TGivenValue& value) {
   std::string number = value.Text;
@@ -197,6 +201,10 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
      .Set = SetMaxRate},
     {.Name = "junction-deviation", .Value = "MM", .Help = "Knickabweichung in mm (grbl $11)",
      .Set = SetJunctionDeviation},
+    {.Name = "idle-delay", .Value = "MS",
+     .Help = "Leerlaufverzögerung nach jedem Stopp in ms, 0 bis 255\n"
+             "(grbl $1; Vorgabe 25 für grbl, 0 sonst; 255: keine)",
+     .Set = SetIdleDelay},
     {.Name = "estimate", .Value = "PROGRAMM.gcode",
      .Help = "die Maschinenzeit eines beliebigen Programms schätzen\n"
              "und aufschlüsseln, ohne Bild; liest die Parameterdatei,\n"

@@ -121,7 +121,8 @@ std::string_view ValueName(std::string_view keyOrOption) {
 }
 
 TFirmwareTiming FirmwareTimingOf(TController controller) {
-  if (controller == TController::Grbl || controller == TController::LinuxCnc) return {true, true};
+  if (controller == TController::Grbl) return {true, true, 25};
+  if (controller == TController::LinuxCnc) return {true, true, 0};
   return {};
 }
 

@@ -84,11 +84,14 @@ struct TControllerSettings {
 
 // What a firmware makes of what the program leaves to it, for timing a
 // program: grbl and LinuxCNC count the P of G4 in seconds and run G0 at the
-// axes' maximum rates; Marlin, and the machines of the classic program,
-// count milliseconds and run G0 at the F in force.
+// axes' maximum rates, and grbl waits its stepper idle delay $1 (25 ms by
+// default) each time its motion runs out; Marlin, and the machines of the
+// classic program, count milliseconds, run G0 at the F in force and wait
+// nothing.
 struct TFirmwareTiming {
   bool DwellInSeconds = false;
   bool RapidAtMaximumRate = false;
+  double IdleDelayMilliseconds = 0;
 };
 
 TFirmwareTiming FirmwareTimingOf(TController controller);

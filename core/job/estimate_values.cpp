@@ -82,12 +82,21 @@ TAxisValues ReadAxisValues(std::string_view text, std::string_view name, std::st
   return {read[0], read[1], read[2]};
 }
 
+double ReadIdleDelay(std::string_view text, std::string_view name) {
+  const std::optional<double> value = NumberOf(text);
+  if (!value || !(*value >= 0 && *value <= kNoIdleDelay) || *value != std::floor(*value))
+    RefuseText(text, name, "erlaubt ist eine ganze Zahl von 0 bis 255 in ms (255: keine, wie grbls $1=255)");
+  return *value;
+}
+
 TEstimateValues EstimateValuesOf(const TParameterFields& fields) {
   TEstimateValues values;
   values.Acceleration = ReadAxisValues(fields.Acceleration, "Beschleunigung:", kAccelerationUnit);
   values.MaxRate = ReadAxisValues(fields.MaxRate, "Maximalgeschwindigkeit:", kRateUnit);
   if (!TrimBlanks(fields.JunctionDeviation).empty())
     values.JunctionDeviation = ReadMachineValue(fields.JunctionDeviation, "Knickabweichung:", kDeviationUnit);
+  if (!TrimBlanks(fields.IdleDelay).empty())
+    values.IdleDelay = ReadIdleDelay(fields.IdleDelay, "Leerlaufverzoegerung:");
   return values;
 }
 
@@ -98,6 +107,7 @@ TEstimateValues Overlay(const TEstimateValues& earlier, const TEstimateValues& l
     values.MaxRate[i] = Later(earlier.MaxRate[i], later.MaxRate[i]);
   }
   values.JunctionDeviation = Later(earlier.JunctionDeviation, later.JunctionDeviation);
+  values.IdleDelay = Later(earlier.IdleDelay, later.IdleDelay);
   return values;
 }
 

@@ -1,7 +1,7 @@
 // The machine values a time estimate uses, as the user gives them: per-axis
 // acceleration and maximum rate and the junction deviation, each optional
 // (a missing one comes from the program's own M201/M204 lines or is
-// assumed). Read from texts such as "500" (every axis), "800,600" (X and Y)
+// assumed), and the firmware's idle delay after every stop. Read from texts such as "500" (every axis), "800,600" (X and Y)
 // or "800,600,100" (X, Y and Z), with a decimal point; a text that is not
 // such a value throws EMachineValueError naming where it came from.
 //
@@ -34,6 +34,7 @@ struct TEstimateValues {
   TAxisValues Acceleration;                 // mm/s²
   TAxisValues MaxRate;                      // mm/min
   std::optional<double> JunctionDeviation;  // mm
+  std::optional<double> IdleDelay;          // ms, whole, 0 ... 255; kNoIdleDelay: none
 
   friend bool operator==(const TEstimateValues&, const TEstimateValues&) = default;
 };
@@ -46,6 +47,11 @@ inline constexpr const char* kDeviationUnit = "mm";
 // squared speeds.
 inline constexpr double kLargestMachineValue = 1e6;
 
+// The idle delay that means none, as grbl's $1=255 (its steppers stay on
+// and nothing waits).
+inline constexpr double kNoIdleDelay = 255;
+inline constexpr const char* kIdleDelayUnit = "ms";
+
 // Checks a value however it was given (a text, the program's M201); `name`
 // says where it came from, for instance "Beschleunigung:" or "--accel".
 double CheckMachineValue(double value, std::string_view name, std::string_view unit);
@@ -55,6 +61,10 @@ double ReadMachineValue(std::string_view text, std::string_view name, std::strin
 
 // "A" for X, Y and Z; "X,Y"; or "X,Y,Z". An empty text gives no value.
 TAxisValues ReadAxisValues(std::string_view text, std::string_view name, std::string_view unit);
+
+// An idle delay: a whole number of milliseconds from 0 to 255, blanks around
+// it allowed.
+double ReadIdleDelay(std::string_view text, std::string_view name);
 
 // The estimate's keys of the parameter file; an empty value gives none.
 TEstimateValues EstimateValuesOf(const TParameterFields& fields);

@@ -54,6 +54,8 @@ struct TParameterFields {
   std::string RapidGap;             // "Eilgang ab Luecke:"      mm
   std::string Overscan;             // "Ueberlauf:"              mm
   std::string Mirror;               // "Spiegeln:"               ja, nein
+  // The estimate's once more, later: the firmware's wait after every stop.
+  std::string IdleDelay;            // "Leerlaufverzoegerung:"   ms, 0 ... 255
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -96,6 +98,7 @@ inline constexpr auto kParameterKeys = std::to_array<TParameterKey>({
     {kRapidGapKeyName, &TParameterFields::RapidGap, "rapid-gap", nullptr, &TGCodeJob::RapidGapText},
     {kOverscanKeyName, &TParameterFields::Overscan, "overscan", nullptr, &TGCodeJob::OverscanText},
     {kMirrorKeyName, &TParameterFields::Mirror, nullptr, nullptr, &TGCodeJob::MirrorText},
+    {"Leerlaufverzoegerung:", &TParameterFields::IdleDelay},
 });
 
 // The first rows of kParameterKeys, the window's fields, which keep the

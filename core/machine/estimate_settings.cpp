@@ -8,9 +8,7 @@ namespace leiterbahn {
 TEstimateSettings EstimateSettingsOf(const TParameterFields& fields) {
   TEstimateSettings settings;
   settings.Values = EstimateValuesOf(fields);
-  const TFirmwareTiming timing = FirmwareTimingOf(ParseController(fields.Controller, kControllerKeyName));
-  if (timing.DwellInSeconds) settings.DwellUnit = TDwellUnit::Seconds;
-  if (timing.RapidAtMaximumRate) settings.RapidRate = TRapidRate::MaximumRate;
+  SetFirmwareTiming(settings, ParseController(fields.Controller, kControllerKeyName));
   return settings;
 }
 

@@ -24,7 +24,8 @@ void CheckLimits(const TMotionLimits& limits) {
   };
   if (!allPositive(limits.Acceleration) || !allPositive(limits.MaxRate) ||
       !IsPositiveFinite(limits.JunctionDeviation) ||
-      (limits.MoveAcceleration && !IsPositiveFinite(*limits.MoveAcceleration)))
+      (limits.MoveAcceleration && !IsPositiveFinite(*limits.MoveAcceleration)) ||
+      !(std::isfinite(limits.IdleDelaySeconds) && limits.IdleDelaySeconds >= 0))
     throw std::invalid_argument("Maschinenwerte der Zeitschätzung müssen endlich und größer als 0 sein");
 }
 
@@ -55,7 +56,8 @@ TMotionPlanner::TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSl
     : limits_(limits), shapes_(kShapeSlots), restToRest_(kShapeSlots) {
   CheckLimits(limits);
   if (bufferSlots < 2) throw std::invalid_argument("der Planerpuffer braucht mindestens 2 Plätze");
-  ring_.resize(bufferSlots - 1);
+  ring_.resize(bufferSlots);
+  capacity_ = bufferSlots - 1;
   SetAxisLimits();
 }
 
@@ -73,8 +75,7 @@ void TMotionPlanner::SetLimits(const TMotionLimits& limits) {
   if (limits == limits_) return;
   limits_ = limits;
   SetAxisLimits();
-  std::fill(shapes_.begin(), shapes_.end(), TShape());
-  std::fill(restToRest_.begin(), restToRest_.end(), TRestToRest());
+  ++generation_;
 }
 
 double TMotionPlanner::MoveTo(const TMotionPoint& target, double feedMmPerMinute) {
@@ -151,7 +152,7 @@ const TMotionPlanner::TBlock* TMotionPlanner::ShapeOf(const std::array<double, 3
                                                      double& millimetres) {
   const std::uint64_t key = BitsOf(delta[0]) ^ (BitsOf(delta[1]) * 3) ^ (BitsOf(delta[2]) * 5) ^ BitsOf(speedMmPerSecond);
   TShape& shape = shapes_[SlotOfBits(key, kShapeSlots)];
-  if (shape.Known && shape.Delta == delta && BitsOf(shape.Speed) == BitsOf(speedMmPerSecond)) {
+  if (shape.Generation == generation_ && shape.Delta == delta && BitsOf(shape.Speed) == BitsOf(speedMmPerSecond)) {
     millimetres = shape.Block.Millimetres;
     return &shape.Block;
   }
@@ -167,7 +168,7 @@ const TMotionPlanner::TBlock* TMotionPlanner::ShapeOf(const std::array<double, 3
   block.NominalSpeedSqr = speed * speed;
   shape.Delta = delta;
   shape.Speed = speedMmPerSecond;
-  shape.Known = true;
+  shape.Generation = generation_;
   return &block;
 }
 
@@ -202,7 +203,7 @@ bool TMotionPlanner::AxisBlock(const std::array<double, 3>& delta, double speedM
 double TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSecond) {
   const std::array<double, 3> delta = {target.X - position_.X, target.Y - position_.Y, target.Z - position_.Z};
   position_ = target;
-  TBlock block;
+  TBlock& block = BlockAt(count_);  // the free slot
   if (!AxisBlock(delta, speedMmPerSecond, block)) {
     double millimetres = 0;
     const TBlock* shape = ShapeOf(delta, speedMmPerSecond, millimetres);
@@ -210,24 +211,27 @@ double TMotionPlanner::AddBlock(const TMotionPoint& target, double speedMmPerSec
     if (shape == nullptr) return millimetres;
     block = *shape;
   }
-  const double millimetres = block.Millimetres;
-  block.MaxEntrySpeedSqr =
-      previous_ ? std::min({JunctionSpeedSqr(*previous_, block), previous_->NominalSpeedSqr, block.NominalSpeedSqr})
-                : 0;  // from rest
+  if (joinsNewest_) {
+    const TBlock& newest = BlockAt(count_ - 1);
+    block.MaxEntrySpeedSqr =
+        std::min({JunctionSpeedSqr(newest, block), newest.NominalSpeedSqr, block.NominalSpeedSqr});
+  } else {
+    block.MaxEntrySpeedSqr = 0;  // from rest
+  }
   block.EntrySpeedSqr = block.MaxEntrySpeedSqr;
 
-  // A full buffer takes the new block when the oldest is done. A buffer of
-  // one block has planned that one to end at rest.
-  if (count_ == ring_.size()) {
+  // A full buffer takes the new block when the oldest is done; the new
+  // block keeps its slot. A buffer of one block has planned that one to end
+  // at rest.
+  if (count_ == capacity_) {
     ExecuteOldest(count_ > 1 ? BlockAt(1).EntrySpeedSqr : 0);
     if (count_ == 0) block.EntrySpeedSqr = 0;
   }
-  BlockAt(count_) = block;
   ++count_;
-  previous_ = block;
+  joinsNewest_ = true;
   ++time_.Blocks;
   Replan();
-  return millimetres;
+  return block.Millimetres;
 }
 
 // Reverse pass: the last block ends at rest, and every block enters no
@@ -266,10 +270,10 @@ void TMotionPlanner::ExecuteOldest(double exitSpeedSqr) {
   double cruise = 0;
   if (block.EntrySpeedSqr == 0 && exitSpeedSqr == 0) {
     TRestToRest& known = restToRest_[SlotOfBits(BitsOf(block.Millimetres) ^ BitsOf(block.NominalSpeedSqr), kShapeSlots)];
-    if (!known.Known || BitsOf(known.Millimetres) != BitsOf(block.Millimetres) ||
+    if (known.Generation != generation_ || BitsOf(known.Millimetres) != BitsOf(block.Millimetres) ||
         BitsOf(known.NominalSpeedSqr) != BitsOf(block.NominalSpeedSqr) ||
         BitsOf(known.Acceleration) != BitsOf(block.Acceleration)) {
-      known = {block.Millimetres, block.NominalSpeedSqr, block.Acceleration, true, 0, 0};
+      known = {block.Millimetres, block.NominalSpeedSqr, block.Acceleration, generation_, 0, 0};
       Profile(block, 0, known.Ramps, known.Cruise);
     }
     ramps = known.Ramps;
@@ -303,9 +307,15 @@ void TMotionPlanner::Profile(const TBlock& block, double exitSpeedSqr, double& r
   }
 }
 
+// The firmware's idle delay follows the last block, before anything goes on.
 void TMotionPlanner::ComeToRest() {
-  while (count_ > 0) ExecuteOldest(count_ > 1 ? BlockAt(1).EntrySpeedSqr : 0);
-  previous_.reset();
+  if (count_ > 0) {
+    while (count_ > 0) ExecuteOldest(count_ > 1 ? BlockAt(1).EntrySpeedSqr : 0);
+    ++time_.Stops;
+    time_.IdleSeconds += limits_.IdleDelaySeconds;
+    time_.Seconds += limits_.IdleDelaySeconds;
+  }
+  joinsNewest_ = false;
 }
 
 }  // namespace leiterbahn

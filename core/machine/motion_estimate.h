@@ -4,7 +4,9 @@
 // junction deviation allows, and the planner looks ahead over the blocks its
 // buffer holds, planning so that the machine could stop at the end of the
 // last one. A forced stop (the firmware synchronises, as on a tool switch)
-// and a dwell bring the machine to rest. Moves are handed in one by one and
+// and a dwell bring the machine to rest; each time the machine comes to rest
+// from motion, the firmware may wait a while before it goes on (grbl's
+// stepper idle delay $1). Moves are handed in one by one and
 // only the buffer's blocks are kept, so a program of any length costs the
 // same memory.
 //
@@ -31,6 +33,9 @@ struct TMotionLimits {
   // A cap on every move's acceleration (Marlin's M204), mm/s²; none: the
   // axes' values alone decide.
   std::optional<double> MoveAcceleration;
+  // What the firmware waits each time its motion runs out (grbl's $1), s,
+  // finite and not negative; 0: no wait.
+  double IdleDelaySeconds = 0;
 
   friend bool operator==(const TMotionLimits&, const TMotionLimits&) = default;
 };
@@ -40,14 +45,18 @@ struct TMotionPoint {
 };
 
 // The time of everything handed in so far, in seconds, and its parts:
-// Seconds == CruiseSeconds + AccelerationSeconds + DwellSeconds.
+// Seconds == CruiseSeconds + AccelerationSeconds + DwellSeconds + IdleSeconds.
 struct TMotionTime {
   double Seconds = 0;
   double CruiseSeconds = 0;        // at the blocks' own (nominal) speed
   double AccelerationSeconds = 0;  // speeding up and braking
   double DwellSeconds = 0;
+  double IdleSeconds = 0;    // the idle delay at every stop
   std::uint64_t Blocks = 0;  // moves of non-zero length
   std::uint64_t ForcedStops = 0;
+  // The times the machine came to rest from motion: the forced stops, the
+  // dwells and homings that stop it, the end.
+  std::uint64_t Stops = 0;
 };
 
 // Slots of the firmware's block buffer (grbl's and Marlin's default). Like
@@ -61,7 +70,8 @@ class TMotionPlanner {
   // or fewer than 2 slots; the callers check the user's texts before.
   explicit TMotionPlanner(const TMotionLimits& limits, std::size_t bufferSlots = kDefaultBufferSlots);
 
-  // Limits for the moves handed in from now on (the program's M201/M204).
+  // Limits for the moves handed in from now on (the program's M201/M204);
+  // as cheap when they change on every move as when they stay.
   void SetLimits(const TMotionLimits& limits);
   const TMotionLimits& Limits() const { return limits_; }
 
@@ -99,16 +109,18 @@ class TMotionPlanner {
   // its speed and the limits, and a block run from rest to rest only on
   // that, so both are kept in small tables instead of being worked out anew.
   // The tables hold what the same arithmetic gave, so the figures are the
-  // same with them as without.
+  // same with them as without. An entry counts only while the limits it was
+  // made under are in force: it carries their generation, and a change of
+  // the limits starts a new one instead of emptying the tables.
   struct TShape {
     std::array<double, 3> Delta{};
     double Speed = 0;
-    bool Known = false;
+    std::uint64_t Generation = 0;  // 0: never made
     TBlock Block;  // without its entry speeds
   };
   struct TRestToRest {
     double Millimetres = 0, NominalSpeedSqr = 0, Acceleration = 0;
-    bool Known = false;
+    std::uint64_t Generation = 0;
     double Ramps = 0, Cruise = 0;
   };
   static constexpr std::size_t kShapeSlots = 1024;
@@ -130,14 +142,20 @@ class TMotionPlanner {
   double JunctionSpeedSqr(const TBlock& previous, const TBlock& next) const;
 
   TMotionLimits limits_;
-  std::vector<TBlock> ring_;  // BufferSlots - 1 blocks, made once
+  // BufferSlots slots, made once: the BufferSlots - 1 blocks planned
+  // together, and the free slot in which the next block is made, where it
+  // then stays (a block copied right after it was written field by field
+  // stalls the processor on every move).
+  std::vector<TBlock> ring_;
+  std::size_t capacity_ = 0;  // BufferSlots - 1
   std::size_t first_ = 0;
   std::size_t count_ = 0;
-  // The last block handed in, for the junction with the next one; kept when
-  // it leaves the buffer, dropped when the machine comes to rest.
-  std::optional<TBlock> previous_;
-  std::vector<TShape> shapes_;            // kShapeSlots, emptied when the limits change
-  std::vector<TRestToRest> restToRest_;   // kShapeSlots, likewise
+  // The newest block in the ring is the one the next block joins; false
+  // once the machine comes to rest.
+  bool joinsNewest_ = false;
+  std::vector<TShape> shapes_;            // kShapeSlots
+  std::vector<TRestToRest> restToRest_;   // kShapeSlots
+  std::uint64_t generation_ = 1;          // of the limits in force
   // Acceleration and speed (mm/s) along each axis alone, from the limits.
   std::array<double, 3> axisAcceleration_{};
   std::array<double, 3> axisMaxSpeed_{};

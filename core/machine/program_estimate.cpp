@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "io/number_text.h"
+#include "io/text_file.h"
 
 namespace leiterbahn {
 
@@ -40,9 +41,19 @@ void RefuseFeedBelowZero(const TReplayMove& move) {
   if (move.Working) RefuseLine(move.LineNumber, "G1 mit eingeschaltetem Werkzeug, aber ohne Vorschub (F)");
 }
 
+double IdleDelayMillisecondsOf(const TEstimateSettings& settings) {
+  return settings.Values.IdleDelay.value_or(settings.IdleDelayMilliseconds);
+}
+
+double IdleDelaySecondsOf(const TEstimateSettings& settings) {
+  const double milliseconds = IdleDelayMillisecondsOf(settings);
+  return milliseconds == kNoIdleDelay ? 0 : milliseconds / kMillisecondsPerSecond;
+}
+
 // The user's values over the program's over the defaults.
-TMotionLimits LimitsOf(const TEstimateValues& user, const TEstimateValues& program,
+TMotionLimits LimitsOf(const TEstimateSettings& settings, const TEstimateValues& program,
                        const std::optional<double>& programMoveAcceleration) {
+  const TEstimateValues& user = settings.Values;
   const TEstimateValues values = Overlay(program, user);
   TMotionLimits limits;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -53,14 +64,22 @@ TMotionLimits LimitsOf(const TEstimateValues& user, const TEstimateValues& progr
   // An acceleration the user gives replaces the program's M204 too.
   const bool userAcceleration = user.Acceleration[0] || user.Acceleration[1] || user.Acceleration[2];
   if (!userAcceleration) limits.MoveAcceleration = programMoveAcceleration;
+  limits.IdleDelaySeconds = IdleDelaySecondsOf(settings);
   return limits;
 }
 
 }  // namespace
 
+void SetFirmwareTiming(TEstimateSettings& settings, TController controller) {
+  const TFirmwareTiming timing = FirmwareTimingOf(controller);
+  settings.DwellUnit = timing.DwellInSeconds ? TDwellUnit::Seconds : TDwellUnit::Milliseconds;
+  settings.RapidRate = timing.RapidAtMaximumRate ? TRapidRate::MaximumRate : TRapidRate::ProgrammedFeed;
+  settings.IdleDelayMilliseconds = timing.IdleDelayMilliseconds;
+}
+
 TEstimateSink::TEstimateSink(const TEstimateSettings& settings)
     : settings_(settings),
-      withStops_(LimitsOf(settings.Values, {}, std::nullopt), settings.BufferSlots),
+      withStops_(LimitsOf(settings, {}, std::nullopt), settings.BufferSlots),
       withoutStops_(settings.TimeWithoutForcedStops ? std::optional<TMotionPlanner>(std::in_place, withStops_.Limits(),
                                                                                      settings.BufferSlots)
                                                    : std::nullopt) {}
@@ -108,7 +127,7 @@ void TEstimateSink::DefaultAcceleration(double acceleration, std::uint64_t lineN
 }
 
 void TEstimateSink::ApplyLimits() {
-  const TMotionLimits limits = LimitsOf(settings_.Values, program_, programMoveAcceleration_);
+  const TMotionLimits limits = LimitsOf(settings_, program_, programMoveAcceleration_);
   withStops_.SetLimits(limits);
   if (withoutStops_) withoutStops_->SetLimits(limits);
 }
@@ -125,6 +144,7 @@ TProgramEstimate TEstimateSink::Finish(const TReplayCounts& counts) {
     estimate.Assumed.MaxRate[i] = !given.MaxRate[i];
   }
   estimate.Assumed.JunctionDeviation = !given.JunctionDeviation;
+  estimate.Assumed.IdleDelay = !given.IdleDelay && settings_.IdleDelayMilliseconds > 0;
   estimate.Counts = counts;
   return estimate;
 }
@@ -139,6 +159,24 @@ TProgramEstimate EstimateGCodeFile(const std::string& path, const TEstimateSetti
   TEstimateSink sink(settings);
   const TReplayCounts counts = ReplayGCodeFile(path, sink, settings.Replay);
   return sink.Finish(counts);
+}
+
+// The file is read once: a pipe cannot be read again after its header.
+TProgramEstimate EstimateGCodeFileByItsStart(const std::string& path, const TSettingsOfProgram& settingsOf) {
+  std::optional<TEstimateSink> sink;
+  std::optional<TReplayStream> replay;
+  const auto start = [&](std::string_view firstBytes) {
+    const TEstimateSettings settings = settingsOf(firstBytes);
+    sink.emplace(settings);
+    replay.emplace(*sink, settings.Replay);
+  };
+  ReadFileInPieces(path, [&](std::string_view piece) {
+    if (!replay) start(piece);
+    replay->Feed(piece);
+  });
+  if (!replay) start({});
+  const TReplayCounts counts = replay->Finish();
+  return sink->Finish(counts);
 }
 
 }  // namespace leiterbahn

@@ -3,7 +3,8 @@
 // model of the firmware's motion planner (motion_estimate.h). The machine
 // values come, each on its own, from the user (Parameter.ini, the
 // converter's options), else from the program's own M201/M204 lines, else
-// from the defaults of TMotionLimits, which count as assumed. Alongside, the
+// from the defaults of TMotionLimits, which count as assumed; the idle delay
+// after every stop from the user, else from the firmware. Alongside, the
 // same moves are timed at their programmed feeds without acceleration, and
 // once more without the forced stops, so that the stops' cost shows.
 //
@@ -15,9 +16,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "job/controller_profile.h"
 #include "job/estimate_values.h"
 #include "machine/gcode_replay.h"
 #include "machine/motion_estimate.h"
@@ -38,6 +41,9 @@ struct TEstimateSettings {
   TEstimateValues Values;  // the user's
   TDwellUnit DwellUnit = TDwellUnit::Milliseconds;
   TRapidRate RapidRate = TRapidRate::ProgrammedFeed;
+  // The firmware's wait after every stop, ms, where Values gives none
+  // (grbl's $1: 25 by default; none on Marlin and the classic machines).
+  double IdleDelayMilliseconds = 0;
   std::size_t BufferSlots = kDefaultBufferSlots;
   TReplayOptions Replay;
   // Also time the program as if it had no forced stops, to tell what they
@@ -45,11 +51,16 @@ struct TEstimateSettings {
   bool TimeWithoutForcedStops = true;
 };
 
+// How the firmware times what the program leaves to it (G4's unit, G0's
+// rate, the idle delay), on the settings.
+void SetFirmwareTiming(TEstimateSettings& settings, TController controller);
+
 // Which values in force at the end came from no one and were assumed.
 struct TAssumedValues {
   std::array<bool, 3> Acceleration{};
   std::array<bool, 3> MaxRate{};
   bool JunctionDeviation = false;
+  bool IdleDelay = false;  // the firmware's, where it waits at all
 };
 
 struct TProgramEstimate {
@@ -94,5 +105,11 @@ TProgramEstimate EstimateGCode(std::string_view program, const TEstimateSettings
 // Reads the file in pieces. Throws EInOutError when it cannot be opened or
 // read, EReplayError for a line the replay or the estimate refuses.
 TProgramEstimate EstimateGCodeFile(const std::string& path, const TEstimateSettings& settings);
+
+// The same, with the settings chosen once the program's first bytes are
+// read (up to a megabyte, fewer only for a shorter file; empty for an empty
+// one), so that a program can be timed for the firmware its header names.
+using TSettingsOfProgram = std::function<TEstimateSettings(std::string_view firstBytes)>;
+TProgramEstimate EstimateGCodeFileByItsStart(const std::string& path, const TSettingsOfProgram& settingsOf);
 
 }  // namespace leiterbahn

@@ -959,6 +959,20 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Knickabweichung: 0,01\r\n");
                      }},
+        TFailureCase{"NegativeIdleDelay", {"--idle-delay", "-1", "board.bmp"}, 2,
+                     "leiterbahn-cli: --idle-delay \"-1\" ist ungültig: erlaubt ist eine ganze Zahl von 0 bis 255 in ms "
+                     "(255: keine, wie grbls $1=255)\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"IdleDelayNotANumber", {"--estimate", "a.gcode", "--idle-delay=viel"}, 2,
+                     "leiterbahn-cli: --idle-delay \"viel\" ist ungültig: erlaubt ist eine ganze Zahl von 0 bis 255 in "
+                     "ms (255: keine, wie grbls $1=255)\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"IdleDelayKeyOutOfRange", {"board.bmp"}, 1,
+                     "Leerlaufverzoegerung: \"256\" ist ungültig: erlaubt ist eine ganze Zahl von 0 bis 255 in ms "
+                     "(255: keine, wie grbls $1=255)\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Leerlaufverzoegerung: 256\r\n");
+                     }},
         TFailureCase{"EstimateWithAPicture", {"--estimate", "a.gcode", "board.bmp"}, 2,
                      "leiterbahn-cli: --estimate schätzt ein Programm, kein Bild: board.bmp\n"
                      "Mehr dazu: leiterbahn-cli --help\n",
@@ -1030,14 +1044,69 @@ TEST(CliEstimate, TheControllerTimesDwellsAndRapidsAsItsFirmware) {
   const TProgramRun classic = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());
   EXPECT_NE(classic.Out.find("\n  Pausen (G4)                 0:00:00 (0.0 s)\n"), std::string::npos) << classic.Out;
   EXPECT_NE(classic.Out.find("Maschinenzeit etwa 0:00:11 (11.0 s)"), std::string::npos) << classic.Out;
-  WriteFileBytes(folder.File("Parameter.ini"), CrLf({"Steuerung: grbl"}));
+  // Without grbl's idle delay, which CliEstimate.GrblWaitsItsIdleDelayAtEveryStop counts.
+  WriteFileBytes(folder.File("Parameter.ini"), CrLf({"Steuerung: grbl", "Leerlaufverzoegerung: 0"}));
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--estimate", "p.gcode"},
-        std::vector<std::string>{"--estimate", "p.gcode", "-p", "/dev/null", "--controller", "grbl"}}) {
+        std::vector<std::string>{"--estimate", "p.gcode", "-p", "/dev/null", "--controller", "grbl", "--idle-delay",
+                                 "255"}}) {
     const TProgramRun grbl = RunProgram(kCli, arguments, folder.Path());
     EXPECT_NE(grbl.Out.find("\n  Pausen (G4)                 0:00:05 (5.0 s)\n"), std::string::npos) << grbl.Out;
     EXPECT_NE(grbl.Out.find("Maschinenzeit etwa 0:00:06 (6.3 s)"), std::string::npos) << grbl.Out;
   }
+}
+
+// A program of ours is timed for the firmware its header names; --controller
+// changes only what the report says of it. The converter's summary gives the
+// same time.
+TEST_F(CliTest, EstimateTimesAProgramForTheFirmwareItsHeaderNames) {
+  const TProgramRun written = Run({"--controller", "grbl", "--trim", "--rapid-gap", "0.5", "-o", "g.gcode", "board.bmp"});
+  ASSERT_EQ(written.ExitStatus, 0) << written.Err;
+  const TProgramRun byHeader = Run({"--estimate", "g.gcode"});
+  const TProgramRun byOption = Run({"--estimate", "g.gcode", "--controller", "grbl"});
+  ASSERT_EQ(byHeader.ExitStatus, 0) << byHeader.Err;
+  const std::string header = "\nSteuerung: grbl, erkannt am Kopf des Programms\n";
+  const std::string option = "\nSteuerung: grbl, mit --controller\n";
+  ASSERT_NE(byHeader.Out.find(header), std::string::npos) << byHeader.Out;
+  ASSERT_NE(byOption.Out.find(option), std::string::npos) << byOption.Out;
+  std::string same = byHeader.Out;
+  same.replace(same.find(header), header.size(), option);
+  EXPECT_EQ(same, byOption.Out);
+  EXPECT_NE(byHeader.Out.find("\n  Leerlaufverzögerung         25 ms × "), std::string::npos) << byHeader.Out;
+  EXPECT_NE(byHeader.Out.find(", Leerlaufverzögerung 25 ms\n"), std::string::npos) << byHeader.Out;  // assumed
+
+  const std::size_t clockAt = byHeader.Out.find("etwa ") + 5;
+  const std::string clock = byHeader.Out.substr(clockAt, byHeader.Out.find(' ', clockAt) - clockAt);
+  EXPECT_NE(written.Out.find(", etwa " + clock + " mit Beschleunigung"), std::string::npos)
+      << written.Out << byHeader.Out;
+
+  // The classic program, recognised, says nothing of its firmware, and waits nothing.
+  ASSERT_EQ(Run({"-q", "-o", "c.gcode", "board.bmp"}).ExitStatus, 0);
+  const TProgramRun classic = Run({"--estimate", "c.gcode"});
+  EXPECT_EQ(classic.Out.find("Steuerung"), std::string::npos) << classic.Out;
+  EXPECT_EQ(classic.Out.find("Leerlauf"), std::string::npos) << classic.Out;
+  const TProgramRun named = Run({"--estimate", "c.gcode", "--controller", "marlin", "--idle-delay", "0"});
+  EXPECT_NE(named.Out.find("\n  Leerlaufverzögerung         keine\n"), std::string::npos) << named.Out;
+  EXPECT_NE(named.Out.find("\nSteuerung: marlin, mit --controller\n"), std::string::npos) << named.Out;
+}
+
+// G1 X10 at 10 mm/s takes 1.02 s; each of its two stops (the dwell and the
+// end) waits the idle delay.
+TEST(CliEstimate, GrblWaitsItsIdleDelayAtEveryStop) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("p.gcode"), CrLf({"G1 X10 F600", "G4 P0", "G1 X0"}));
+  const TProgramRun run = RunProgram(kCli, {"--estimate", "p.gcode", "--controller", "grbl", "--idle-delay", "200"},
+                                     folder.Path());
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  EXPECT_NE(run.Out.find("Maschinenzeit etwa 0:00:02 (2.4 s)"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("\n  Leerlaufverzögerung         200 ms × 2 Stillstände = 0:00:00 (0.4 s)\n"),
+            std::string::npos)
+      << run.Out;
+  WriteFileBytes(folder.File("Parameter.ini"), CrLf({"Steuerung: grbl", "Leerlaufverzoegerung: 255"}));
+  const TProgramRun none = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());
+  EXPECT_NE(none.Out.find("Maschinenzeit etwa 0:00:02 (2.0 s)"), std::string::npos) << none.Out;
+  EXPECT_NE(none.Out.find("\nSteuerung: grbl, aus \"Steuerung:\" der Parameterdatei\n"), std::string::npos)
+      << none.Out;
 }
 
 // The machine values are the estimate's alone: the program stays the same.

@@ -38,6 +38,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadMachineTexts,
                          testing::Values("0", "-500", "abc", "500 mm", "0,01,5,3", "500,,500", "500,", "inf", "nan",
                                          "1e7", "+500", "0x10"));
 
+// Whole milliseconds as grbl's $1 takes them, 255 among them (none).
+TEST(MachineValues, IdleDelayIsAWholeNumberOfMillisecondsUpTo255) {
+  EXPECT_EQ(ReadIdleDelay(" 25 ", "--idle-delay"), 25);
+  EXPECT_EQ(ReadIdleDelay("0", "--idle-delay"), 0);
+  EXPECT_EQ(ReadIdleDelay("255", "--idle-delay"), kNoIdleDelay);
+  for (const char* bad : {"-1", "viel", "256", "2.5", "", "25 ms", "nan", "inf"}) {
+    try {
+      ReadIdleDelay(bad, "Leerlaufverzoegerung:");
+      ADD_FAILURE() << bad;
+    } catch (const EMachineValueError& error) {
+      EXPECT_EQ(std::string(error.what()), std::string("Leerlaufverzoegerung: \"") + bad +
+                                               "\" ist ungültig: erlaubt ist eine ganze Zahl von 0 bis 255 in ms "
+                                               "(255: keine, wie grbls $1=255)");
+    }
+  }
+  TParameterFields fields;
+  fields.IdleDelay = "255";
+  EXPECT_EQ(EstimateValuesOf(fields).IdleDelay, kNoIdleDelay);
+}
+
 TEST(MachineValues, ErrorsSayWhatIsAllowed) {
   try {
     ReadAxisValues("0", "--accel", kAccelerationUnit);

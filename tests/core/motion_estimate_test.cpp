@@ -246,11 +246,68 @@ TEST(MotionPlanner, LookAheadLimitsTheSpeedOfShortMovesToWhatStopsInTheBuffer) {
   EXPECT_NEAR(chainSeconds(2000), RestToRestSeconds(moves * d, 100, a), 1e-9);
 }
 
+// The idle delay follows every time the machine comes to rest from motion:
+// N forced stops, a dwell, a homing and the end; a stop at rest waits nothing.
+TEST(MotionPlanner, WaitsTheIdleDelayEachTimeItComesToRestFromMotion) {
+  const auto run = [](double idleDelaySeconds) {
+    TMotionLimits limits;
+    limits.IdleDelaySeconds = idleDelaySeconds;
+    TMotionPlanner planner(limits);
+    constexpr int kForcedStops = 7;
+    for (int i = 1; i <= kForcedStops; ++i) {
+      planner.MoveTo({10.0 * i, 0, 0}, 1200);
+      planner.ForcedStop();
+      planner.ForcedStop();  // at rest already
+    }
+    planner.MoveTo({0, 0, 0}, 1200);
+    planner.Dwell(1);
+    planner.MoveTo({0, 10, 0}, 1200);
+    planner.Reposition({0, 0, 0});
+    planner.MoveTo({0, 10, 0}, 1200);
+    return planner.Finish();
+  };
+  const TMotionTime without = run(0);
+  const TMotionTime with = run(0.025);
+  EXPECT_EQ(with.ForcedStops, 7u);
+  EXPECT_EQ(with.Stops, 7u + 3u);
+  EXPECT_EQ(without.Stops, with.Stops);
+  EXPECT_DOUBLE_EQ(without.IdleSeconds, 0);
+  EXPECT_NEAR(with.IdleSeconds, 10 * 0.025, 1e-12);
+  EXPECT_NEAR(with.Seconds - without.Seconds, 10 * 0.025, 1e-9);
+  EXPECT_NEAR(with.Seconds, with.CruiseSeconds + with.AccelerationSeconds + with.DwellSeconds + with.IdleSeconds,
+              1e-9);
+}
+
+// Limits that change before every move give what a planner made for each
+// move alone gives, bit for bit: the tables keep no move of other limits.
+// Every move runs from rest to rest, so the times add in the same order.
+TEST(MotionPlanner, LimitsChangingOnEveryMoveGiveTheTimesOfFreshPlanners) {
+  const std::vector<TMotionPoint> steps = {{3, 0, 0}, {3, 4, 0}, {0.5, 0, 0}, {3, 4, 0}, {3, 0, 0}, {0.5, 0, 0}};
+  TMotionLimits slow;
+  slow.MoveAcceleration = 50;
+  TMotionPlanner planner(kDefaults);
+  double fresh = 0;
+  TMotionPoint at;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const TMotionLimits& limits = (i + round) % 2 == 0 ? kDefaults : slow;
+      planner.SetLimits(limits);
+      at = {at.X + steps[i].X, at.Y + steps[i].Y, 0};
+      planner.MoveTo(at, 1200);
+      planner.ForcedStop();
+      TMotionPlanner alone(limits);
+      alone.MoveTo(steps[i], 1200);
+      fresh += alone.Finish().Seconds;
+    }
+  }
+  EXPECT_EQ(planner.Finish().Seconds, fresh);
+}
+
 TEST(MotionPlanner, RefusesLimitsThatWouldDivideByZero) {
   const std::vector<std::function<void(TMotionLimits&)>> spoilers = {
       [](TMotionLimits& l) { l.Acceleration[0] = 0; },         [](TMotionLimits& l) { l.Acceleration[2] = -500; },
       [](TMotionLimits& l) { l.MaxRate[1] = std::nan(""); },   [](TMotionLimits& l) { l.JunctionDeviation = 0; },
-      [](TMotionLimits& l) { l.MoveAcceleration = HUGE_VAL; },
+      [](TMotionLimits& l) { l.MoveAcceleration = HUGE_VAL; }, [](TMotionLimits& l) { l.IdleDelaySeconds = -0.025; },
   };
   for (const auto& spoil : spoilers) {
     TMotionLimits limits;

@@ -80,6 +80,34 @@ TEST(ProgramEstimate, ProgramAccelerationLinesCountUnlessTheUserGivesOne) {
   EXPECT_FALSE(overridden.Assumed.JunctionDeviation);
 }
 
+// One forced stop and the end: two stops, each waiting the idle delay; the
+// cost of the stops holds the one of the forced stop.
+TEST(ProgramEstimate, TheIdleDelayIsTheUsersElseTheFirmwares) {
+  const std::vector<std::string> program = {"M3 S255", "G1 X50 F1200", "M5", "G1 X100"};
+  const auto estimate = [&](TController controller, std::optional<double> user) {
+    TEstimateSettings settings;
+    SetFirmwareTiming(settings, controller);
+    settings.Values.IdleDelay = user;
+    return Estimate(program, settings);
+  };
+  const TProgramEstimate classic = estimate(TController::Classic, std::nullopt);
+  EXPECT_EQ(classic.Time.Stops, 2u);
+  EXPECT_DOUBLE_EQ(classic.Time.IdleSeconds, 0);
+  EXPECT_FALSE(classic.Assumed.IdleDelay);
+
+  const TProgramEstimate grbl = estimate(TController::Grbl, std::nullopt);
+  EXPECT_NEAR(grbl.Time.IdleSeconds, 2 * 0.025, 1e-12);
+  EXPECT_NEAR(grbl.Time.Seconds - classic.Time.Seconds, 2 * 0.025, 1e-9);
+  EXPECT_NEAR(*grbl.WithoutForcedStopsSeconds - *classic.WithoutForcedStopsSeconds, 0.025, 1e-9);
+  EXPECT_TRUE(grbl.Assumed.IdleDelay);
+
+  const TProgramEstimate none = estimate(TController::Grbl, kNoIdleDelay);
+  EXPECT_EQ(none.Time.Seconds, classic.Time.Seconds);
+  EXPECT_FALSE(none.Assumed.IdleDelay);
+  EXPECT_NEAR(estimate(TController::Marlin, 40).Time.IdleSeconds, 2 * 0.040, 1e-12);
+  EXPECT_DOUBLE_EQ(estimate(TController::Grbl, 0).Time.IdleSeconds, 0);
+}
+
 TEST(ProgramEstimate, HomingIsNotTimedAndTheNextMoveStartsAtZero) {
   const TProgramEstimate e = Estimate({"G1 X100 F1200", "G28", "G1 X50"});
   EXPECT_NEAR(e.Time.Seconds, 5.04 + RestToRestSeconds(50, 20, 500), 1e-9);
