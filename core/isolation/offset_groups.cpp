@@ -1,0 +1,206 @@
+#include "isolation/offset_groups.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "isolation/union_find.h"
+
+namespace leiterbahn {
+
+namespace {
+
+using ClipperLib::cInt;
+using ClipperLib::IntPoint;
+using ClipperLib::IntRect;
+
+// Nanometres added around each piece of strip: ClipperLib rounds the raw
+// offset's points to whole units.
+constexpr cInt kMargin = 2;
+
+struct TStep {
+  cInt X = 0;
+  cInt Y = 0;
+};
+
+std::optional<TStep> StepOf(IntPoint from, IntPoint to) {
+  if ((from.X == to.X) == (from.Y == to.Y)) return std::nullopt;  // not along X or Y, or no edge at all
+  return TStep{to.X > from.X ? 1 : (to.X < from.X ? -1 : 0), to.Y > from.Y ? 1 : (to.Y < from.Y ? -1 : 0)};
+}
+
+// ClipperLib's outward normal of an edge (GetUnitNormal): left of the way
+// as the numbers run, where the copper lies on the right.
+TStep NormalOf(TStep along) { return {along.Y, -along.X}; }
+
+struct TBox {
+  IntRect Rect;
+  std::uint32_t Path = 0;
+};
+
+IntRect RectAround(IntPoint a, IntPoint b) {
+  return {std::min(a.X, b.X) - kMargin, std::min(a.Y, b.Y) - kMargin, std::max(a.X, b.X) + kMargin,
+          std::max(a.Y, b.Y) + kMargin};
+}
+
+IntPoint Moved(IntPoint p, TStep by, cInt reach) { return {p.X + by.X * reach, p.Y + by.Y * reach}; }
+
+// The strip of a path: a band along each edge, a square at each corner
+// where the path turns towards its copper (where ClipperLib rounds). False
+// when an edge is not along X or Y.
+bool AddStripOf(const ClipperLib::Path& path, std::uint32_t index, cInt reach, std::vector<TBox>& boxes) {
+  const std::size_t count = path.size();
+  if (count < 3) return false;
+  for (std::size_t j = 0; j < count; ++j) {
+    const IntPoint from = path[j], to = path[(j + 1) % count], next = path[(j + 2) % count];
+    const auto along = StepOf(from, to), then = StepOf(to, next);
+    if (!along || !then) return false;
+    const TStep normal = NormalOf(*along);
+    IntRect band = RectAround(from, Moved(to, normal, reach));
+    boxes.push_back({band, index});
+    if (along->X * then->Y - along->Y * then->X > 0)  // a corner of copper: ClipperLib's arc
+      boxes.push_back({RectAround(to, Moved(Moved(to, normal, reach), NormalOf(*then), reach)), index});
+  }
+  return true;
+}
+
+bool Overlap(const IntRect& a, const IntRect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+IntRect Hull(IntRect a, const IntRect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// Joins the paths whose strips meet: boxes are sorted into squares of a
+// grid about twice the reach wide, and boxes sharing a square compared.
+void JoinMeetingStrips(const std::vector<TBox>& boxes, cInt reach, TUnionFind& paths) {
+  IntRect all = boxes.front().Rect;
+  for (const TBox& box : boxes) all = Hull(all, box.Rect);
+  const cInt side = 2 * reach + 4 * kMargin;
+  const auto columnOf = [&](cInt x) { return static_cast<std::uint64_t>((x - all.left) / side); };
+  const auto rowOf = [&](cInt y) { return static_cast<std::uint64_t>((y - all.top) / side); };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> inSquares;  // (square, box)
+  for (std::uint32_t b = 0; b < boxes.size(); ++b) {
+    const IntRect& r = boxes[b].Rect;
+    for (std::uint64_t row = rowOf(r.top); row <= rowOf(r.bottom); ++row)
+      for (std::uint64_t column = columnOf(r.left); column <= columnOf(r.right); ++column)
+        inSquares.emplace_back((row << 32) | column, b);
+  }
+  std::sort(inSquares.begin(), inSquares.end());
+  for (std::size_t i = 0; i < inSquares.size();) {
+    std::size_t end = i + 1;
+    while (end < inSquares.size() && inSquares[end].first == inSquares[i].first) ++end;
+    for (std::size_t a = i; a < end; ++a)
+      for (std::size_t b = a + 1; b < end; ++b) {
+        const TBox& first = boxes[inSquares[a].second];
+        const TBox& second = boxes[inSquares[b].second];
+        if (first.Path != second.Path && Overlap(first.Rect, second.Rect))
+          paths.Join(static_cast<std::int32_t>(first.Path), static_cast<std::int32_t>(second.Path));
+      }
+    i = end;
+  }
+}
+
+// How often the outlines outside group wind around its strips: minus
+// their own winding at a free point beside the group's first outline,
+// where all outlines together wind 0 times. Empty where the point lies on
+// an outline.
+std::optional<int> WindingOfOthers(const ClipperLib::Paths& outlines, const std::vector<std::size_t>& group) {
+  const ClipperLib::Path& first = outlines[group.front()];
+  const TStep normal = NormalOf(*StepOf(first[0], first[1]));
+  const IntPoint probe = Moved({(first[0].X + first[1].X) / 2, (first[0].Y + first[1].Y) / 2}, normal, 1);
+  int winding = 0;
+  for (const std::size_t path : group) {
+    const int inside = ClipperLib::PointInPolygon(probe, outlines[path]);
+    if (inside < 0) return std::nullopt;
+    if (inside > 0) winding += ClipperLib::Orientation(outlines[path]) ? 1 : -1;
+  }
+  return -winding;
+}
+
+// ClipperOffset turns all paths around when the one with the lowest point
+// (largest Y, then smallest X) runs the other way; a group offset alone
+// must not.
+bool LowestRunsAsCopper(const ClipperLib::Paths& outlines, const std::vector<std::size_t>& group) {
+  std::size_t lowestPath = group.front();
+  IntPoint lowest = outlines[lowestPath].front();
+  for (const std::size_t path : group)
+    for (const IntPoint& p : outlines[path])
+      if (p.Y > lowest.Y || (p.Y == lowest.Y && p.X < lowest.X)) {
+        lowest = p;
+        lowestPath = path;
+      }
+  return ClipperLib::Orientation(outlines[lowestPath]);
+}
+
+std::vector<TOffsetGroup> AllInOne(const ClipperLib::Paths& outlines) {
+  TOffsetGroup all;
+  for (std::size_t i = 0; i < outlines.size(); ++i) all.Paths.push_back(i);
+  return {all};
+}
+
+}  // namespace
+
+std::vector<TOffsetGroup> OffsetGroups(const ClipperLib::Paths& outlines, cInt reach) {
+  if (outlines.size() < 2) return AllInOne(outlines);
+  std::vector<TBox> boxes;
+  for (std::size_t i = 0; i < outlines.size(); ++i)
+    if (!AddStripOf(outlines[i], static_cast<std::uint32_t>(i), reach, boxes)) return AllInOne(outlines);
+  TUnionFind paths;
+  for (std::size_t i = 0; i < outlines.size(); ++i) paths.Add();
+  JoinMeetingStrips(boxes, reach, paths);
+
+  std::vector<std::int32_t> groupOfSet(outlines.size(), -1);
+  std::vector<TOffsetGroup> groups;
+  for (std::size_t i = 0; i < outlines.size(); ++i) {
+    auto& group = groupOfSet[static_cast<std::size_t>(paths.Find(static_cast<std::int32_t>(i)))];
+    if (group < 0) {
+      group = static_cast<std::int32_t>(groups.size());
+      groups.emplace_back();
+      groups.back().Reach = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    }
+    groups[static_cast<std::size_t>(group)].Paths.push_back(i);
+  }
+  for (std::size_t b = 0; b < boxes.size(); ++b) {
+    TOffsetGroup& group = groups[static_cast<std::size_t>(groupOfSet[static_cast<std::size_t>(
+        paths.Find(static_cast<std::int32_t>(boxes[b].Path)))])];
+    group.Reach = Hull(group.Reach, boxes[b].Rect);
+  }
+  for (TOffsetGroup& group : groups) {
+    const auto others = WindingOfOthers(outlines, group.Paths);
+    if (!others || (*others != 0 && *others != 1)) return AllInOne(outlines);
+    group.Enclosed = *others == 1;
+    if (!group.Enclosed && !LowestRunsAsCopper(outlines, group.Paths)) return AllInOne(outlines);
+  }
+  return groups;
+}
+
+ClipperLib::Paths OffsetByGroups(const ClipperLib::Paths& outlines, const std::vector<TOffsetGroup>& groups,
+                                 double delta, double arcTolerance) {
+  ClipperLib::Paths rings;
+  for (const TOffsetGroup& group : groups) {
+    ClipperLib::ClipperOffset offset(2.0, arcTolerance);
+    for (const std::size_t path : group.Paths) offset.AddPath(outlines[path], ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    const IntRect& reach = group.Reach;
+    if (group.Enclosed) {
+      const cInt away = static_cast<cInt>(delta) + 1000;  // its ring stays clear of the group's
+      offset.AddPath({{reach.left - away, reach.top - away},
+                      {reach.right + away, reach.top - away},
+                      {reach.right + away, reach.bottom + away},
+                      {reach.left - away, reach.bottom + away}},
+                     ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    }
+    ClipperLib::Paths paths;
+    offset.Execute(paths, delta);
+    for (ClipperLib::Path& path : paths) {
+      const IntPoint p = path.front();
+      if (group.Enclosed && (p.X < reach.left || p.X > reach.right || p.Y < reach.top || p.Y > reach.bottom))
+        continue;  // the enclosing rectangle's
+      rings.push_back(std::move(path));
+    }
+  }
+  return rings;
+}
+
+}  // namespace leiterbahn
