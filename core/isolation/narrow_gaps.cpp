@@ -57,25 +57,34 @@ class TGapCollector {
 }  // namespace
 
 // Each run looks to its right in its own row and at the rows below it that
-// lie within reach, only at runs that may come near enough.
+// lie within reach, only at runs that may come near enough. The runs a row
+// below may reach start further right as the runs of the row go right, so
+// each row below keeps a pointer to its first such run.
 std::vector<TNarrowGap> NarrowGaps(const TCopperRegions& regions, TPitches pitches, double below) {
   TGapCollector gaps(pitches, below);
-  const auto reachInColumns = [&](double dy) {
-    return static_cast<std::int32_t>(std::ceil(std::sqrt(std::max(0.0, below * below - dy * dy)) / pitches.X)) + 1;
-  };
+  std::vector<std::int32_t> reachInColumns;  // by rows between, for the rows below within reach
+  for (std::int32_t between = 0; between * pitches.Y < below; ++between) {
+    const double dy = between * pitches.Y;
+    reachInColumns.push_back(
+        static_cast<std::int32_t>(std::ceil(std::sqrt(std::max(0.0, below * below - dy * dy)) / pitches.X)) + 1);
+  }
+  std::vector<const TCopperRun*> firstNear(reachInColumns.size());
   for (std::int32_t row = 0; row < regions.Height(); ++row) {
     const auto runs = regions.RunsOf(row);
+    const auto rowsBelow = std::min<std::size_t>(reachInColumns.size(), static_cast<std::size_t>(regions.Height() - 1 - row));
+    for (std::size_t k = 0; k < rowsBelow; ++k) firstNear[k] = regions.RunsOf(row + 1 + static_cast<std::int32_t>(k)).data();
     for (std::size_t i = 0; i < runs.size(); ++i) {
       for (std::size_t j = i + 1; j < runs.size() && (runs[j].Begin - runs[i].End) * pitches.X < below; ++j)
         gaps.Consider(runs[i], row, runs[j], row);
-      for (std::int32_t other = row + 1; other < regions.Height(); ++other) {
-        const double dy = (other - row - 1) * pitches.Y;
-        if (dy >= below) break;
-        const std::int32_t reach = reachInColumns(dy);
-        const auto below_runs = regions.RunsOf(other);
-        auto run = std::upper_bound(below_runs.begin(), below_runs.end(), runs[i].Begin - reach,
-                                    [](std::int32_t x, const TCopperRun& r) { return x < r.End; });
-        for (; run != below_runs.end() && run->Begin < runs[i].End + reach; ++run) gaps.Consider(runs[i], row, *run, other);
+      for (std::size_t k = 0; k < rowsBelow; ++k) {
+        const std::int32_t other = row + 1 + static_cast<std::int32_t>(k);
+        const auto belowRuns = regions.RunsOf(other);
+        const TCopperRun* const end = belowRuns.data() + belowRuns.size();
+        const std::int32_t reach = reachInColumns[k];
+        const TCopperRun*& run = firstNear[k];
+        while (run != end && run->End <= runs[i].Begin - reach) ++run;
+        for (const TCopperRun* near = run; near != end && near->Begin < runs[i].End + reach; ++near)
+          gaps.Consider(runs[i], row, *near, other);
       }
     }
   }
