@@ -6,6 +6,7 @@
 
 #include "isolation/copper_outlines.h"
 #include "isolation/narrow_gaps.h"
+#include "isolation/nearest_points.h"
 #include "isolation/offset_groups.h"
 #include "isolation/union_find.h"
 
@@ -70,32 +71,6 @@ TUnionFind ClustersOf(const TCopperRegions& regions, const TIsolationSettings& s
   return clusters;
 }
 
-// Whether a lies nearer from than b; of two as near, the topmost (the
-// leftmost of them), so that the order of the items does not matter.
-bool Nearer(TPicturePoint a, TPicturePoint b, TPicturePoint from) {
-  const double toA = SquaredDistance(a, from), toB = SquaredDistance(b, from);
-  if (toA != toB) return toA < toB;
-  return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
-}
-
-// Takes the item of left whose point(item) lies nearest from out of left.
-template <typename PointOf>
-std::size_t TakeNearest(std::vector<std::size_t>& left, PointOf point, TPicturePoint from) {
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < left.size(); ++i)
-    if (Nearer(point(left[i]), point(left[best]), from)) best = i;
-  const std::size_t item = left[best];
-  left[best] = left.back();
-  left.pop_back();
-  return item;
-}
-
-std::vector<std::size_t> AllOf(std::size_t count) {
-  std::vector<std::size_t> items(count);
-  for (std::size_t i = 0; i < count; ++i) items[i] = i;
-  return items;
-}
-
 // Lets the ring start at its point nearest from; from stays, as the ring
 // ends where it starts.
 void StartNearest(TIsolationRing& ring, TPicturePoint& from) {
@@ -132,14 +107,17 @@ std::vector<TIsolationRing> InWorkingOrder(TRingsByCluster& byCluster, TPictureP
   }
   std::vector<TIsolationRing> ordered;
   TPicturePoint at = start;
-  for (auto clustersLeft = AllOf(clusterRings.size()); !clustersLeft.empty();) {
-    const std::size_t cluster = TakeNearest(clustersLeft, [&](std::size_t i) { return clusterPoints[i]; }, at);
-    for (auto& rings : *clusterRings[cluster])
-      for (auto ringsLeft = AllOf(rings.size()); !ringsLeft.empty();) {
-        const std::size_t ring = TakeNearest(ringsLeft, [&](std::size_t i) { return rings[i].Points.front(); }, at);
+  for (TNearestPoints clustersLeft(clusterPoints); !clustersLeft.Empty();) {
+    const std::size_t cluster = clustersLeft.TakeNearest(at);
+    for (auto& rings : *clusterRings[cluster]) {
+      std::vector<TPicturePoint> firstPoints;
+      for (const TIsolationRing& ring : rings) firstPoints.push_back(ring.Points.front());
+      for (TNearestPoints ringsLeft(std::move(firstPoints)); !ringsLeft.Empty();) {
+        const std::size_t ring = ringsLeft.TakeNearest(at);
         StartNearest(rings[ring], at);
         ordered.push_back(std::move(rings[ring]));
       }
+    }
   }
   return ordered;
 }
