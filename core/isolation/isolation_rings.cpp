@@ -66,8 +66,7 @@ std::int32_t RegionNearest(const TCopperRegions& regions, const TIsolationRing& 
 TUnionFind ClustersOf(const TCopperRegions& regions, const TIsolationSettings& settings) {
   TUnionFind clusters;
   for (std::int32_t region = 0; region < regions.Count(); ++region) clusters.Add();
-  for (const TNarrowGap& gap : NarrowGaps(regions, settings.Pitches, (2 * settings.Rings - 1) * settings.Beam))
-    clusters.Join(gap.First, gap.Second);
+  JoinNearRegions(regions, settings.Pitches, (2 * settings.Rings - 1) * settings.Beam, clusters);
   return clusters;
 }
 
@@ -138,11 +137,12 @@ std::vector<TIsolationRing> IsolationRings(const TClassedPicture& classes, const
       OffsetGroups(outlines, static_cast<ClipperLib::cInt>(std::ceil(distanceOf(settings.Rings) * kUnitsPerMm)) + 1);
   TUnionFind clusters = ClustersOf(regions, settings);
   TRingsByCluster byCluster;
+  std::vector<double> deltas;
+  for (std::int32_t level = 1; level <= settings.Rings; ++level) deltas.push_back(distanceOf(level) * kUnitsPerMm);
+  const auto pathsByLevel = OffsetByGroups(outlines, groups, deltas, ArcTolerance(settings) * kUnitsPerMm);
   for (std::int32_t level = 1; level <= settings.Rings; ++level) {
     const double distance = distanceOf(level);
-    const ClipperLib::Paths paths =
-        OffsetByGroups(outlines, groups, distance * kUnitsPerMm, ArcTolerance(settings) * kUnitsPerMm);
-    for (TIsolationRing& ring : RingsOfLevel(paths, level)) {
+    for (TIsolationRing& ring : RingsOfLevel(pathsByLevel[static_cast<std::size_t>(level) - 1], level)) {
       if (ring.Points.size() < 3) continue;
       ring.Region = RegionNearest(regions, ring, distance, settings.Pitches);
       if (settings.Direction == TMillingDirection::Conventional) std::reverse(ring.Points.begin(), ring.Points.end());

@@ -54,6 +54,16 @@ class TGapCollector {
   std::unordered_map<std::uint64_t, std::size_t> indexOfPair_;
 };
 
+std::vector<std::int32_t> ReachInColumnsByRowsBetween(TPitches pitches, double below) {
+  std::vector<std::int32_t> reachInColumns;
+  for (std::int32_t between = 0; between * pitches.Y < below; ++between) {
+    const double dy = between * pitches.Y;
+    reachInColumns.push_back(
+        static_cast<std::int32_t>(std::ceil(std::sqrt(std::max(0.0, below * below - dy * dy)) / pitches.X)) + 1);
+  }
+  return reachInColumns;
+}
+
 }  // namespace
 
 // Each run looks to its right in its own row and at the rows below it that
@@ -62,12 +72,7 @@ class TGapCollector {
 // each row below keeps a pointer to its first such run.
 std::vector<TNarrowGap> NarrowGaps(const TCopperRegions& regions, TPitches pitches, double below) {
   TGapCollector gaps(pitches, below);
-  std::vector<std::int32_t> reachInColumns;  // by rows between, for the rows below within reach
-  for (std::int32_t between = 0; between * pitches.Y < below; ++between) {
-    const double dy = between * pitches.Y;
-    reachInColumns.push_back(
-        static_cast<std::int32_t>(std::ceil(std::sqrt(std::max(0.0, below * below - dy * dy)) / pitches.X)) + 1);
-  }
+  const auto reachInColumns = ReachInColumnsByRowsBetween(pitches, below);  // for the rows below within reach
   std::vector<const TCopperRun*> firstNear(reachInColumns.size());
   for (std::int32_t row = 0; row < regions.Height(); ++row) {
     const auto runs = regions.RunsOf(row);
@@ -89,6 +94,32 @@ std::vector<TNarrowGap> NarrowGaps(const TCopperRegions& regions, TPitches pitch
     }
   }
   return std::move(gaps).Sorted();
+}
+
+// As NarrowGaps, a row below at a time, each run of the row with the runs
+// below that it may reach; in a row only neighbours, as a run between two
+// lies nearer each of them than they lie to each other.
+void JoinNearRegions(const TCopperRegions& regions, TPitches pitches, double below, TUnionFind& sets) {
+  const auto reachInColumns = ReachInColumnsByRowsBetween(pitches, below);
+  const auto joinIfNear = [&](const TCopperRun& a, const TCopperRun& b, std::int32_t freeRows) {
+    if (a.Region == b.Region || sets.Find(a.Region) == sets.Find(b.Region)) return;
+    const std::int32_t freeColumns = std::max(0, std::max(a.Begin, b.Begin) - std::min(a.End, b.End));
+    if (GapBetween(freeColumns, freeRows, pitches) < below) sets.Join(a.Region, b.Region);
+  };
+  for (std::int32_t row = 0; row < regions.Height(); ++row) {
+    const auto runs = regions.RunsOf(row);
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) joinIfNear(runs[i], runs[i + 1], 0);
+    for (std::size_t k = 0; k < reachInColumns.size() && row + 1 + static_cast<std::int32_t>(k) < regions.Height(); ++k) {
+      const auto belowRuns = regions.RunsOf(row + 1 + static_cast<std::int32_t>(k));
+      const std::int32_t reach = reachInColumns[k];
+      std::size_t first = 0;
+      for (const TCopperRun& run : runs) {
+        while (first < belowRuns.size() && belowRuns[first].End <= run.Begin - reach) ++first;
+        for (std::size_t j = first; j < belowRuns.size() && belowRuns[j].Begin < run.End + reach; ++j)
+          joinIfNear(run, belowRuns[j], static_cast<std::int32_t>(k));
+      }
+    }
+  }
 }
 
 }  // namespace leiterbahn

@@ -73,31 +73,53 @@ IntRect Hull(IntRect a, const IntRect& b) {
 }
 
 // Joins the paths whose strips meet: boxes are sorted into squares of a
-// grid about twice the reach wide, and boxes sharing a square compared.
+// grid about twice the reach wide, and boxes of two paths sharing a square
+// compared, unless the paths are joined already.
 void JoinMeetingStrips(const std::vector<TBox>& boxes, cInt reach, TUnionFind& paths) {
   IntRect all = boxes.front().Rect;
   for (const TBox& box : boxes) all = Hull(all, box.Rect);
   const cInt side = 2 * reach + 4 * kMargin;
   const auto columnOf = [&](cInt x) { return static_cast<std::uint64_t>((x - all.left) / side); };
   const auto rowOf = [&](cInt y) { return static_cast<std::uint64_t>((y - all.top) / side); };
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> inSquares;  // (square, box)
+  struct TInSquare {
+    std::uint64_t Square;
+    std::uint32_t Path;
+    std::uint32_t Box;
+    bool operator<(const TInSquare& other) const {
+      return Square != other.Square ? Square < other.Square : Path < other.Path;
+    }
+  };
+  std::vector<TInSquare> inSquares;
   for (std::uint32_t b = 0; b < boxes.size(); ++b) {
     const IntRect& r = boxes[b].Rect;
     for (std::uint64_t row = rowOf(r.top); row <= rowOf(r.bottom); ++row)
       for (std::uint64_t column = columnOf(r.left); column <= columnOf(r.right); ++column)
-        inSquares.emplace_back((row << 32) | column, b);
+        inSquares.push_back({(row << 32) | column, boxes[b].Path, b});
   }
   std::sort(inSquares.begin(), inSquares.end());
+  const auto samePath = [&](std::size_t a, std::size_t b) {
+    return inSquares[a].Square == inSquares[b].Square && inSquares[a].Path == inSquares[b].Path;
+  };
   for (std::size_t i = 0; i < inSquares.size();) {
     std::size_t end = i + 1;
-    while (end < inSquares.size() && inSquares[end].first == inSquares[i].first) ++end;
-    for (std::size_t a = i; a < end; ++a)
-      for (std::size_t b = a + 1; b < end; ++b) {
-        const TBox& first = boxes[inSquares[a].second];
-        const TBox& second = boxes[inSquares[b].second];
-        if (first.Path != second.Path && Overlap(first.Rect, second.Rect))
-          paths.Join(static_cast<std::int32_t>(first.Path), static_cast<std::int32_t>(second.Path));
+    while (end < inSquares.size() && inSquares[end].Square == inSquares[i].Square) ++end;
+    for (std::size_t a = i; a < end;) {  // each path's boxes against those of the paths after it
+      std::size_t aEnd = a + 1;
+      while (aEnd < end && samePath(aEnd, a)) ++aEnd;
+      for (std::size_t b = aEnd; b < end;) {
+        std::size_t bEnd = b + 1;
+        while (bEnd < end && samePath(bEnd, b)) ++bEnd;
+        const auto first = static_cast<std::int32_t>(inSquares[a].Path), second = static_cast<std::int32_t>(inSquares[b].Path);
+        for (std::size_t x = a; x < aEnd && paths.Find(first) != paths.Find(second); ++x)
+          for (std::size_t y = b; y < bEnd; ++y)
+            if (Overlap(boxes[inSquares[x].Box].Rect, boxes[inSquares[y].Box].Rect)) {
+              paths.Join(first, second);
+              break;
+            }
+        b = bEnd;
       }
+      a = aEnd;
+    }
     i = end;
   }
 }
@@ -176,28 +198,31 @@ std::vector<TOffsetGroup> OffsetGroups(const ClipperLib::Paths& outlines, cInt r
   return groups;
 }
 
-ClipperLib::Paths OffsetByGroups(const ClipperLib::Paths& outlines, const std::vector<TOffsetGroup>& groups,
-                                 double delta, double arcTolerance) {
-  ClipperLib::Paths rings;
+std::vector<ClipperLib::Paths> OffsetByGroups(const ClipperLib::Paths& outlines, const std::vector<TOffsetGroup>& groups,
+                                              const std::vector<double>& deltas, double arcTolerance) {
+  std::vector<ClipperLib::Paths> rings(deltas.size());
+  const double farthest = deltas.empty() ? 0 : *std::max_element(deltas.begin(), deltas.end());
   for (const TOffsetGroup& group : groups) {
     ClipperLib::ClipperOffset offset(2.0, arcTolerance);
     for (const std::size_t path : group.Paths) offset.AddPath(outlines[path], ClipperLib::jtRound, ClipperLib::etClosedPolygon);
     const IntRect& reach = group.Reach;
     if (group.Enclosed) {
-      const cInt away = static_cast<cInt>(delta) + 1000;  // its ring stays clear of the group's
+      const cInt away = static_cast<cInt>(farthest) + 1000;  // its rings stay clear of the group's
       offset.AddPath({{reach.left - away, reach.top - away},
                       {reach.right + away, reach.top - away},
                       {reach.right + away, reach.bottom + away},
                       {reach.left - away, reach.bottom + away}},
                      ClipperLib::jtRound, ClipperLib::etClosedPolygon);
     }
-    ClipperLib::Paths paths;
-    offset.Execute(paths, delta);
-    for (ClipperLib::Path& path : paths) {
-      const IntPoint p = path.front();
-      if (group.Enclosed && (p.X < reach.left || p.X > reach.right || p.Y < reach.top || p.Y > reach.bottom))
-        continue;  // the enclosing rectangle's
-      rings.push_back(std::move(path));
+    for (std::size_t level = 0; level < deltas.size(); ++level) {
+      ClipperLib::Paths paths;
+      offset.Execute(paths, deltas[level]);
+      for (ClipperLib::Path& path : paths) {
+        const IntPoint p = path.front();
+        if (group.Enclosed && (p.X < reach.left || p.X > reach.right || p.Y < reach.top || p.Y > reach.bottom))
+          continue;  // the enclosing rectangle's
+        rings[level].push_back(std::move(path));
+      }
     }
   }
   return rings;

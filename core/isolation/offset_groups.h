@@ -37,9 +37,9 @@ struct TOffsetGroup {
 // not as copper's) come back as one group of all.
 std::vector<TOffsetGroup> OffsetGroups(const ClipperLib::Paths& outlines, ClipperLib::cInt reach);
 
-// The rings of all outlines offset by delta (up to the groups' reach),
-// group by group, in the order of the groups.
-ClipperLib::Paths OffsetByGroups(const ClipperLib::Paths& outlines, const std::vector<TOffsetGroup>& groups,
-                                 double delta, double arcTolerance);
+// The rings of all outlines offset by each of deltas (up to the groups'
+// reach), each offset's group by group, in the order of the groups.
+std::vector<ClipperLib::Paths> OffsetByGroups(const ClipperLib::Paths& outlines, const std::vector<TOffsetGroup>& groups,
+                                              const std::vector<double>& deltas, double arcTolerance);
 
 }  // namespace leiterbahn

@@ -437,5 +437,25 @@ TEST(NearestPoints, TakeThePointsInTheOrderOfAPlainSearch) {
   }
 }
 
+
+// The clusters of the rings: regions joined through gaps below a width,
+// found without the gaps' narrowest places, are the sets that the narrow
+// gaps join, on the demo board at widths from below a cell to several mm.
+TEST(NarrowGaps, JoinNearRegionsAsTheGapsJoinThem) {
+  const TCopperRegions regions = TCopperRegions::Of(Classed(demo::DrawPcbBoard(945, 709, 600, 1)));
+  const TPitches pitches{25.4 / 600, 25.4 / 500};
+  for (const double below : {0.02, 0.1, 0.3, 0.7, 3.0}) {
+    TUnionFind fromGaps, joined;
+    for (std::int32_t region = 0; region < regions.Count(); ++region) {
+      fromGaps.Add();
+      joined.Add();
+    }
+    for (const TNarrowGap& gap : NarrowGaps(regions, pitches, below)) fromGaps.Join(gap.First, gap.Second);
+    JoinNearRegions(regions, pitches, below, joined);
+    for (std::int32_t region = 0; region < regions.Count(); ++region)
+      EXPECT_EQ(joined.Find(region), fromGaps.Find(region)) << below << " mm, region " << region;
+  }
+}
+
 }  // namespace
 }  // namespace leiterbahn
