@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 
 namespace leiterbahn {
@@ -96,9 +97,33 @@ std::vector<TNarrowGap> NarrowGaps(const TCopperRegions& regions, TPitches pitch
   return std::move(gaps).Sorted();
 }
 
-// As NarrowGaps, a row below at a time, each run of the row with the runs
-// below that it may reach; in a row only neighbours, as a run between two
-// lies nearer each of them than they lie to each other.
+namespace {
+
+// Runs next to each other in a row, all of one region.
+struct TRegionSpan {
+  std::int32_t Begin = 0;  // of the first run
+  std::int32_t End = 0;    // of the last
+  std::int32_t Region = 0;
+  std::span<const TCopperRun> Runs;
+};
+
+std::vector<TRegionSpan> SpansOf(std::span<const TCopperRun> runs) {
+  std::vector<TRegionSpan> spans;
+  for (std::size_t i = 0; i < runs.size();) {
+    std::size_t end = i + 1;
+    while (end < runs.size() && runs[end].Region == runs[i].Region) ++end;
+    spans.push_back({runs[i].Begin, runs[end - 1].End, runs[i].Region, runs.subspan(i, end - i)});
+    i = end;
+  }
+  return spans;
+}
+
+}  // namespace
+
+// As NarrowGaps, a row below at a time, but over spans of runs of one
+// region: only spans of two regions not joined yet that may come within
+// reach have their runs compared. In a row only neighbours, as a run
+// between two lies nearer each of them than they lie to each other.
 void JoinNearRegions(const TCopperRegions& regions, TPitches pitches, double below, TUnionFind& sets) {
   const auto reachInColumns = ReachInColumnsByRowsBetween(pitches, below);
   const auto joinIfNear = [&](const TCopperRun& a, const TCopperRun& b, std::int32_t freeRows) {
@@ -106,17 +131,31 @@ void JoinNearRegions(const TCopperRegions& regions, TPitches pitches, double bel
     const std::int32_t freeColumns = std::max(0, std::max(a.Begin, b.Begin) - std::min(a.End, b.End));
     if (GapBetween(freeColumns, freeRows, pitches) < below) sets.Join(a.Region, b.Region);
   };
+  // Runs of above against those of below that lie within reach columns.
+  const auto joinRunsNear = [&](std::span<const TCopperRun> above, std::span<const TCopperRun> belowRuns,
+                                std::int32_t reach, std::int32_t freeRows) {
+    std::size_t first = 0;
+    for (const TCopperRun& run : above) {
+      while (first < belowRuns.size() && belowRuns[first].End <= run.Begin - reach) ++first;
+      for (std::size_t j = first; j < belowRuns.size() && belowRuns[j].Begin < run.End + reach; ++j)
+        joinIfNear(run, belowRuns[j], freeRows);
+    }
+  };
+  std::vector<std::vector<TRegionSpan>> spansOfRows(static_cast<std::size_t>(regions.Height()));
+  for (std::int32_t row = 0; row < regions.Height(); ++row)
+    spansOfRows[static_cast<std::size_t>(row)] = SpansOf(regions.RunsOf(row));
   for (std::int32_t row = 0; row < regions.Height(); ++row) {
-    const auto runs = regions.RunsOf(row);
-    for (std::size_t i = 0; i + 1 < runs.size(); ++i) joinIfNear(runs[i], runs[i + 1], 0);
+    const auto& spans = spansOfRows[static_cast<std::size_t>(row)];
+    for (std::size_t i = 0; i + 1 < spans.size(); ++i) joinIfNear(spans[i].Runs.back(), spans[i + 1].Runs.front(), 0);
     for (std::size_t k = 0; k < reachInColumns.size() && row + 1 + static_cast<std::int32_t>(k) < regions.Height(); ++k) {
-      const auto belowRuns = regions.RunsOf(row + 1 + static_cast<std::int32_t>(k));
+      const auto& belowSpans = spansOfRows[static_cast<std::size_t>(row) + 1 + k];
       const std::int32_t reach = reachInColumns[k];
       std::size_t first = 0;
-      for (const TCopperRun& run : runs) {
-        while (first < belowRuns.size() && belowRuns[first].End <= run.Begin - reach) ++first;
-        for (std::size_t j = first; j < belowRuns.size() && belowRuns[j].Begin < run.End + reach; ++j)
-          joinIfNear(run, belowRuns[j], static_cast<std::int32_t>(k));
+      for (const TRegionSpan& span : spans) {
+        while (first < belowSpans.size() && belowSpans[first].End <= span.Begin - reach) ++first;
+        for (std::size_t j = first; j < belowSpans.size() && belowSpans[j].Begin < span.End + reach; ++j)
+          if (belowSpans[j].Region != span.Region && sets.Find(belowSpans[j].Region) != sets.Find(span.Region))
+            joinRunsNear(span.Runs, belowSpans[j].Runs, reach, static_cast<std::int32_t>(k));
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "isolation/union_find.h"
@@ -198,11 +199,16 @@ std::vector<TOffsetGroup> OffsetGroups(const ClipperLib::Paths& outlines, cInt r
   return groups;
 }
 
-std::vector<ClipperLib::Paths> OffsetByGroups(const ClipperLib::Paths& outlines, const std::vector<TOffsetGroup>& groups,
-                                              const std::vector<double>& deltas, double arcTolerance) {
-  std::vector<ClipperLib::Paths> rings(deltas.size());
+namespace {
+
+// Groups first ... last - 1 offset, appended to rings by level.
+void OffsetGroupsInto(const ClipperLib::Paths& outlines, const std::vector<TOffsetGroup>& groups, std::size_t first,
+                      std::size_t last, const std::vector<double>& deltas, double arcTolerance,
+                      std::vector<ClipperLib::Paths>& rings) {
+  rings.resize(deltas.size());
   const double farthest = deltas.empty() ? 0 : *std::max_element(deltas.begin(), deltas.end());
-  for (const TOffsetGroup& group : groups) {
+  for (std::size_t g = first; g < last; ++g) {
+    const TOffsetGroup& group = groups[g];
     ClipperLib::ClipperOffset offset(2.0, arcTolerance);
     for (const std::size_t path : group.Paths) offset.AddPath(outlines[path], ClipperLib::jtRound, ClipperLib::etClosedPolygon);
     const IntRect& reach = group.Reach;
@@ -225,6 +231,43 @@ std::vector<ClipperLib::Paths> OffsetByGroups(const ClipperLib::Paths& outlines,
       }
     }
   }
+}
+
+// Below this many outline points a thread costs more than it saves.
+constexpr std::size_t kPointsPerThread = 20000;
+constexpr unsigned kMostThreads = 4;
+
+}  // namespace
+
+// Groups are independent, so runs of them go to threads of their own, each
+// about as many outline points; their rings are put together in the
+// groups' order, whatever thread finishes first.
+std::vector<ClipperLib::Paths> OffsetByGroups(const ClipperLib::Paths& outlines, const std::vector<TOffsetGroup>& groups,
+                                              const std::vector<double>& deltas, double arcTolerance) {
+  std::size_t points = 0;
+  for (const ClipperLib::Path& path : outlines) points += path.size();
+  const std::size_t parts = std::clamp<std::size_t>(points / kPointsPerThread, 1,
+                                                    std::min<std::size_t>(groups.size(), std::max(1u, std::min(kMostThreads, std::thread::hardware_concurrency()))));
+  std::vector<std::size_t> starts{0};  // part k: groups starts[k] ... starts[k + 1] - 1
+  std::size_t counted = 0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (const std::size_t path : groups[g].Paths) counted += outlines[path].size();
+    if (starts.size() < parts && counted * parts >= points * starts.size()) starts.push_back(g + 1);
+  }
+  starts.push_back(groups.size());
+  std::vector<std::vector<ClipperLib::Paths>> ringsOfParts(starts.size() - 1);
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t k = 1; k + 1 < starts.size(); ++k)
+      threads.emplace_back([&, k] {
+        OffsetGroupsInto(outlines, groups, starts[k], starts[k + 1], deltas, arcTolerance, ringsOfParts[k]);
+      });
+    OffsetGroupsInto(outlines, groups, starts[0], starts[1], deltas, arcTolerance, ringsOfParts[0]);
+  }
+  std::vector<ClipperLib::Paths> rings(deltas.size());
+  for (auto& part : ringsOfParts)
+    for (std::size_t level = 0; level < deltas.size(); ++level)
+      for (ClipperLib::Path& path : part[level]) rings[level].push_back(std::move(path));
   return rings;
 }
 
