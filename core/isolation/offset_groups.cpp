@@ -1,6 +1,7 @@
 #include "isolation/offset_groups.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -73,31 +74,37 @@ IntRect Hull(IntRect a, const IntRect& b) {
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
-// Joins the paths whose strips meet: boxes are sorted into squares of a
-// grid about twice the reach wide, and boxes of two paths sharing a square
-// compared, unless the paths are joined already.
+// Joins the paths whose strips meet: boxes are sorted into the squares of
+// a grid at least twice the reach wide (and wide enough for about a box a
+// square), and boxes of two paths sharing a square compared, unless the
+// paths are joined already.
 void JoinMeetingStrips(const std::vector<TBox>& boxes, cInt reach, TUnionFind& paths) {
   IntRect all = boxes.front().Rect;
   for (const TBox& box : boxes) all = Hull(all, box.Rect);
-  const cInt side = 2 * reach + 4 * kMargin;
-  const auto columnOf = [&](cInt x) { return static_cast<std::uint64_t>((x - all.left) / side); };
-  const auto rowOf = [&](cInt y) { return static_cast<std::uint64_t>((y - all.top) / side); };
+  const double area = static_cast<double>(all.right - all.left + 1) * static_cast<double>(all.bottom - all.top + 1);
+  const cInt side = std::max(2 * reach + 4 * kMargin, static_cast<cInt>(std::sqrt(area / static_cast<double>(boxes.size()))) + 1);
+  const auto columns = static_cast<std::size_t>((all.right - all.left) / side) + 1;
+  const auto rows = static_cast<std::size_t>((all.bottom - all.top) / side) + 1;
+  const auto columnOf = [&](cInt x) { return static_cast<std::size_t>((x - all.left) / side); };
+  const auto rowOf = [&](cInt y) { return static_cast<std::size_t>((y - all.top) / side); };
+  const auto forSquaresOf = [&](const IntRect& r, auto visit) {
+    for (std::size_t row = rowOf(r.top); row <= rowOf(r.bottom); ++row)
+      for (std::size_t column = columnOf(r.left); column <= columnOf(r.right); ++column) visit(row * columns + column);
+  };
   struct TInSquare {
-    std::uint64_t Square;
+    std::size_t Square;
     std::uint32_t Path;
     std::uint32_t Box;
-    bool operator<(const TInSquare& other) const {
-      return Square != other.Square ? Square < other.Square : Path < other.Path;
-    }
   };
-  std::vector<TInSquare> inSquares;
-  for (std::uint32_t b = 0; b < boxes.size(); ++b) {
-    const IntRect& r = boxes[b].Rect;
-    for (std::uint64_t row = rowOf(r.top); row <= rowOf(r.bottom); ++row)
-      for (std::uint64_t column = columnOf(r.left); column <= columnOf(r.right); ++column)
-        inSquares.push_back({(row << 32) | column, boxes[b].Path, b});
-  }
-  std::sort(inSquares.begin(), inSquares.end());
+  // Counted into place square by square; boxes come path by path, so each
+  // square's boxes stay in the order of their paths.
+  std::vector<std::size_t> squareStarts(rows * columns + 1, 0);
+  for (const TBox& box : boxes) forSquaresOf(box.Rect, [&](std::size_t square) { ++squareStarts[square + 1]; });
+  for (std::size_t q = 1; q < squareStarts.size(); ++q) squareStarts[q] += squareStarts[q - 1];
+  std::vector<TInSquare> inSquares(squareStarts.back());
+  std::vector<std::size_t> filled(squareStarts.begin(), squareStarts.end() - 1);
+  for (std::uint32_t b = 0; b < boxes.size(); ++b)
+    forSquaresOf(boxes[b].Rect, [&](std::size_t square) { inSquares[filled[square]++] = {square, boxes[b].Path, b}; });
   const auto samePath = [&](std::size_t a, std::size_t b) {
     return inSquares[a].Square == inSquares[b].Square && inSquares[a].Path == inSquares[b].Path;
   };
