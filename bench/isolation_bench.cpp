@@ -1,8 +1,11 @@
 // Isolation rings on the realistic board (4724 x 7559 at 1200 dpi, 100 x
-// 160 mm): its copper regions, two rings of a 0.1 mm beam, the narrow gaps,
-// and the proof of the rings. The board is drawn and classed before the
-// timing starts; peakMiB is the most memory resident during the timed runs
-// (the kernel's high-water mark, reset before them), the classes included.
+// 160 mm): its copper regions, the narrow gaps, one, two and three rings of
+// a 0.1 mm beam, and the proof of the two rings; beside them, for scale,
+// the board's raster program written to a file as the classic profile
+// writes it (RasterProgram, run last: it holds the 24-bit picture). The
+// board is drawn and classed before the timing starts; peakMiB is the most
+// memory resident during the timed runs (the kernel's high-water mark,
+// reset before them), the classes included.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -11,8 +14,10 @@
 #include "isolation/copper_regions.h"
 #include "isolation/isolation_proof.h"
 #include "isolation/isolation_rings.h"
+#include "bench_jobs.h"
 #include "isolation/narrow_gaps.h"
 #include "pcb_drawing.h"
+#include "raster/gcode_generator.h"
 
 namespace {
 
@@ -41,9 +46,9 @@ const TCopperRegions& BoardRegions() {
   return regions;
 }
 
-TIsolationSettings TwoRings() {
+TIsolationSettings RingsOf(std::int32_t rings) {
   TIsolationSettings settings;
-  settings.Rings = 2;
+  settings.Rings = rings;
   settings.Beam = 0.1;
   settings.Pitches = {kPitch, kPitch};
   return settings;
@@ -67,11 +72,11 @@ void BM_NarrowGaps(benchmark::State& state) {
   state.counters["gaps"] = static_cast<double>(gaps);
 }
 
-void BM_TwoRings(benchmark::State& state) {
+void BM_Rings(benchmark::State& state) {
   BoardRegions();
   ResetPeakMemory();
   std::vector<TIsolationRing> rings;
-  for (auto _ : state) rings = IsolationRings(BoardClasses(), BoardRegions(), TwoRings());
+  for (auto _ : state) rings = IsolationRings(BoardClasses(), BoardRegions(), RingsOf(static_cast<std::int32_t>(state.range(0))));
   std::size_t points = 0;
   for (const TIsolationRing& ring : rings) points += ring.Points.size();
   state.counters["peakMiB"] = PeakMemoryMiB();
@@ -80,7 +85,7 @@ void BM_TwoRings(benchmark::State& state) {
 }
 
 void BM_ProveTwoRings(benchmark::State& state) {
-  const auto stripes = StripesOf(IsolationRings(BoardClasses(), BoardRegions(), TwoRings()));
+  const auto stripes = StripesOf(IsolationRings(BoardClasses(), BoardRegions(), RingsOf(2)));
   ResetPeakMemory();
   TIsolationProof proof;
   for (auto _ : state) proof = ProveIsolation(BoardRegions(), stripes, 0.1, {kPitch, kPitch});
@@ -91,8 +96,14 @@ void BM_ProveTwoRings(benchmark::State& state) {
 
 BENCHMARK(BM_CopperRegions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NarrowGaps)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TwoRings)->Unit(benchmark::kMillisecond);
+void BM_RasterProgram(benchmark::State& state) {
+  const TGCodeJob job = bench::BenchJob(bench::DrawBenchBoard(), kPitch, bench::BenchOutputPath("bench-isolation-board.gcode"));
+  for (auto _ : state) Generate(job, nullptr, nullptr);
+}
+
+BENCHMARK(BM_Rings)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProveTwoRings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RasterProgram)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

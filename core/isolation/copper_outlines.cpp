@@ -1,5 +1,7 @@
 #include "isolation/copper_outlines.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -30,22 +32,35 @@ class TBoundaryWalker {
 
   bool Copper(std::int32_t x, std::int32_t y) const {
     return x >= 0 && y >= 0 && x < classes_.Width() && y < classes_.Height() &&
-           classes_.Row(y).At(x) == TPixelClass::Copper;
+           (classes_.RowWords(y)[static_cast<std::size_t>(x) / 64] >> (static_cast<unsigned>(x) % 64)) & 1u;
   }
-  // Whether the top edge of copper cell (x, y) starts a boundary not yet walked.
-  bool StartsNewBoundary(std::int32_t x, std::int32_t y) const { return !Copper(x, y - 1) && !WalkedTop(x, y); }
+  // The bits of word word of row y whose copper cells' top edges start a
+  // boundary not yet walked: free above, not walked, inside the picture.
+  std::uint64_t NewBoundaryStarts(std::int32_t y, std::size_t word) const {
+    std::uint64_t starts = classes_.RowWords(y)[word] & ~walkedTop_[wordsPerRow_ * static_cast<std::size_t>(y) + word];
+    if (y > 0) starts &= ~classes_.RowWords(y - 1)[word];
+    const std::size_t pastWidth = static_cast<std::size_t>(classes_.Width()) - word * 64;
+    return pastWidth >= 64 ? starts : starts & ((std::uint64_t{1} << pastWidth) - 1);
+  }
 
-  // The boundary through the top edge of cell (x, y), walked to the right first.
+  // The boundary through the top edge of cell (x, y), walked to the right
+  // first; straight pieces along a row in one step.
   ClipperLib::Path Walk(std::int32_t x, std::int32_t y) {
     ClipperLib::Path path;
-    TStep at{x, y};
+    const TStep start{x, y};
+    TStep at = start;
     TStep direction = kRight;
     path.push_back(Corner(at));
     for (;;) {
-      if (direction == kRight) MarkWalkedTop(at.X, at.Y);
-      at = {at.X + direction.X, at.Y + direction.Y};
+      if (direction == kRight) {
+        at.X = StraightRightEnd(at, start);
+      } else if (direction == kLeft) {
+        at.X = StraightLeftEnd(at);
+      } else {
+        at.Y += direction.Y;
+      }
       const TStep next = NextDirection(at, direction);
-      if (at == TStep{x, y} && next == kRight) break;
+      if (at == start && next == kRight) break;
       if (next != direction) path.push_back(Corner(at));
       direction = next;
     }
@@ -53,6 +68,38 @@ class TBoundaryWalker {
   }
 
  private:
+  // Walking right from corner at along the top edges of copper cells with
+  // free cells above (marked as walked), the corner where the way turns, or
+  // the start.
+  std::int32_t StraightRightEnd(TStep at, TStep start) {
+    const std::int32_t width = classes_.Width();
+    std::int32_t end = classes_.Row(at.Y).RunEnd(at.X + 1, width, TPixelClass::Copper);
+    if (at.Y > 0) end = std::min(end, classes_.Row(at.Y - 1).RunEnd(at.X + 1, width, TPixelClass::Free));
+    if (start.Y == at.Y && start.X > at.X) end = std::min(end, start.X);
+    MarkWalkedTops(at.Y, at.X, end);
+    return end;
+  }
+  // Walking left from corner at along the bottom edges of copper cells with
+  // free cells below, the corner where the way turns.
+  std::int32_t StraightLeftEnd(TStep at) const {
+    std::int32_t begin = RunBegin(at.Y - 1, at.X - 1, true);
+    if (at.Y < classes_.Height()) begin = std::max(begin, RunBegin(at.Y, at.X - 1, false));
+    return begin;
+  }
+  // The first column of the run of cells of row y, all copper or all free,
+  // that reaches from there to column x.
+  std::int32_t RunBegin(std::int32_t y, std::int32_t x, bool copper) const {
+    const std::uint64_t* words = classes_.RowWords(y);
+    const std::uint64_t flip = copper ? ~std::uint64_t{0} : 0;  // bits set where a cell differs
+    auto word = static_cast<std::size_t>(x) / 64;
+    std::uint64_t differ = (words[word] ^ flip) & (~std::uint64_t{0} >> (63 - static_cast<unsigned>(x) % 64));
+    while (differ == 0) {
+      if (word == 0) return 0;
+      differ = words[--word] ^ flip;
+    }
+    return static_cast<std::int32_t>(word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(differ)));
+  }
+
   // The edge that leaves corner at, arriving in direction: the cells
   // around the corner allow one, or two where copper touches at the corner
   // only, and then the walk turns against the corners of single cells, from
@@ -75,16 +122,14 @@ class TBoundaryWalker {
     return {static_cast<ClipperLib::cInt>(std::llround(at.X * pitches_.X * kUnitsPerMm)),
             static_cast<ClipperLib::cInt>(std::llround(at.Y * pitches_.Y * kUnitsPerMm))};
   }
-  std::size_t BitOf(std::int32_t x, std::int32_t y) const {
-    return wordsPerRow_ * static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x);
-  }
-  bool WalkedTop(std::int32_t x, std::int32_t y) const {
-    const std::size_t bit = BitOf(x, y);
-    return (walkedTop_[bit / 64] >> (bit % 64)) & 1u;
-  }
-  void MarkWalkedTop(std::int32_t x, std::int32_t y) {
-    const std::size_t bit = BitOf(x, y);
-    walkedTop_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  // Marks the top edges of cells begin ... end - 1 of row y as walked.
+  void MarkWalkedTops(std::int32_t y, std::int32_t begin, std::int32_t end) {
+    std::uint64_t* row = walkedTop_.data() + wordsPerRow_ * static_cast<std::size_t>(y);
+    for (auto bit = static_cast<std::size_t>(begin); bit < static_cast<std::size_t>(end);) {
+      const std::size_t inWord = std::min<std::size_t>(64 - bit % 64, static_cast<std::size_t>(end) - bit);
+      row[bit / 64] |= (inWord == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << inWord) - 1) << (bit % 64);
+      bit += inWord;
+    }
   }
 
   const TClassedPicture& classes_;
@@ -100,17 +145,14 @@ class TBoundaryWalker {
 ClipperLib::Paths CopperOutlines(const TClassedPicture& classes, TPitches pitches) {
   TBoundaryWalker walker(classes, pitches);
   ClipperLib::Paths outlines;
-  for (std::int32_t y = 0; y < classes.Height(); ++y) {
-    const TClassedRow row = classes.Row(y);
-    for (std::int32_t x = 0; x < classes.Width();) {
-      const TPixelClass runClass = row.At(x);
-      const std::int32_t end = row.RunEnd(x, classes.Width(), runClass);
-      if (runClass == TPixelClass::Copper)
-        for (; x < end; ++x)
-          if (walker.StartsNewBoundary(x, y)) outlines.push_back(walker.Walk(x, y));
-      x = end;
-    }
-  }
+  const std::size_t words = (static_cast<std::size_t>(classes.Width()) + 63) / 64;
+  for (std::int32_t y = 0; y < classes.Height(); ++y)
+    for (std::size_t word = 0; word < words; ++word)
+      for (std::uint64_t starts = walker.NewBoundaryStarts(y, word); starts != 0;) {
+        const auto bit = static_cast<unsigned>(std::countr_zero(starts));
+        outlines.push_back(walker.Walk(static_cast<std::int32_t>(word * 64 + bit), y));
+        starts = walker.NewBoundaryStarts(y, word) & (bit == 63 ? 0 : ~std::uint64_t{0} << (bit + 1));
+      }
   return outlines;
 }
 

@@ -6,6 +6,8 @@
 
 #include "isolation/copper_outlines.h"
 #include "isolation/narrow_gaps.h"
+#include "isolation/nearest_points.h"
+#include "isolation/offset_groups.h"
 #include "isolation/union_find.h"
 
 namespace leiterbahn {
@@ -29,13 +31,19 @@ double ArcTolerance(const TIsolationSettings& settings) {
 // ClipperLib would join where they touch; far below anything a beam burns.
 constexpr double kInsideByMm = 1e-5;
 
+// Each ring starts at its topmost point (the leftmost of them), wherever
+// ClipperLib began the path.
 std::vector<TIsolationRing> RingsOfLevel(const ClipperLib::Paths& paths, std::int32_t level) {
   std::vector<TIsolationRing> rings;
   for (const ClipperLib::Path& path : paths) {
     TIsolationRing ring;
     ring.Level = level;
     ring.Points.reserve(path.size());
-    for (const ClipperLib::IntPoint& point : path) ring.Points.push_back(PictureMmOf(point));
+    const auto top = std::min_element(path.begin(), path.end(), [](const auto& a, const auto& b) {
+      return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
+    });
+    for (auto point = top; point != path.end(); ++point) ring.Points.push_back(PictureMmOf(*point));
+    for (auto point = path.begin(); point != top; ++point) ring.Points.push_back(PictureMmOf(*point));
     rings.push_back(std::move(ring));
   }
   return rings;
@@ -58,27 +66,8 @@ std::int32_t RegionNearest(const TCopperRegions& regions, const TIsolationRing& 
 TUnionFind ClustersOf(const TCopperRegions& regions, const TIsolationSettings& settings) {
   TUnionFind clusters;
   for (std::int32_t region = 0; region < regions.Count(); ++region) clusters.Add();
-  for (const TNarrowGap& gap : NarrowGaps(regions, settings.Pitches, (2 * settings.Rings - 1) * settings.Beam))
-    clusters.Join(gap.First, gap.Second);
+  JoinNearRegions(regions, settings.Pitches, (2 * settings.Rings - 1) * settings.Beam, clusters);
   return clusters;
-}
-
-// Takes the item of left whose point(item) lies nearest from out of left.
-template <typename PointOf>
-std::size_t TakeNearest(std::vector<std::size_t>& left, PointOf point, TPicturePoint from) {
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < left.size(); ++i)
-    if (SquaredDistance(point(left[i]), from) < SquaredDistance(point(left[best]), from)) best = i;
-  const std::size_t item = left[best];
-  left[best] = left.back();
-  left.pop_back();
-  return item;
-}
-
-std::vector<std::size_t> AllOf(std::size_t count) {
-  std::vector<std::size_t> items(count);
-  for (std::size_t i = 0; i < count; ++i) items[i] = i;
-  return items;
 }
 
 // Lets the ring start at its point nearest from; from stays, as the ring
@@ -91,6 +80,17 @@ void StartNearest(TIsolationRing& ring, TPicturePoint& from) {
   from = ring.Points.front();
 }
 
+// Rows from the top, then columns: an order of the rings' first points
+// that does not hang on the order in which ClipperLib hands out paths.
+TPicturePoint TopmostFirstPoint(const std::vector<TIsolationRing>& rings) {
+  TPicturePoint topmost = rings.front().Points.front();
+  for (const TIsolationRing& ring : rings) {
+    const TPicturePoint p = ring.Points.front();
+    if (p.Y < topmost.Y || (p.Y == topmost.Y && p.X < topmost.X)) topmost = p;
+  }
+  return topmost;
+}
+
 // cluster -> level - 1 -> its rings
 using TRingsByCluster = std::map<std::int32_t, std::vector<std::vector<TIsolationRing>>>;
 
@@ -98,44 +98,51 @@ using TRingsByCluster = std::map<std::int32_t, std::vector<std::vector<TIsolatio
 // level nearest-next.
 std::vector<TIsolationRing> InWorkingOrder(TRingsByCluster& byCluster, TPicturePoint start) {
   std::vector<std::vector<std::vector<TIsolationRing>>*> clusterRings;
-  std::vector<TPicturePoint> clusterPoints;  // where a cluster is: the first point of a ring nearest its copper
+  std::vector<TPicturePoint> clusterPoints;  // where a cluster is: the topmost first point of its rings nearest its copper
   for (auto& [cluster, levels] : byCluster) {
     const auto firstLevel = std::find_if(levels.begin(), levels.end(), [](const auto& rings) { return !rings.empty(); });
     clusterRings.push_back(&levels);
-    clusterPoints.push_back(firstLevel->front().Points.front());
+    clusterPoints.push_back(TopmostFirstPoint(*firstLevel));
   }
   std::vector<TIsolationRing> ordered;
   TPicturePoint at = start;
-  for (auto clustersLeft = AllOf(clusterRings.size()); !clustersLeft.empty();) {
-    const std::size_t cluster = TakeNearest(clustersLeft, [&](std::size_t i) { return clusterPoints[i]; }, at);
-    for (auto& rings : *clusterRings[cluster])
-      for (auto ringsLeft = AllOf(rings.size()); !ringsLeft.empty();) {
-        const std::size_t ring = TakeNearest(ringsLeft, [&](std::size_t i) { return rings[i].Points.front(); }, at);
+  for (TNearestPoints clustersLeft(clusterPoints); !clustersLeft.Empty();) {
+    const std::size_t cluster = clustersLeft.TakeNearest(at);
+    for (auto& rings : *clusterRings[cluster]) {
+      std::vector<TPicturePoint> firstPoints;
+      for (const TIsolationRing& ring : rings) firstPoints.push_back(ring.Points.front());
+      for (TNearestPoints ringsLeft(std::move(firstPoints)); !ringsLeft.Empty();) {
+        const std::size_t ring = ringsLeft.TakeNearest(at);
         StartNearest(rings[ring], at);
         ordered.push_back(std::move(rings[ring]));
       }
+    }
   }
   return ordered;
 }
 
 }  // namespace
 
-// ClipperLib offsets all outlines at once and joins what overlaps, which
-// makes the merged rings; its outer paths run with the copper on their
+// ClipperLib offsets the outlines and joins what overlaps, which makes the
+// merged rings (group by group, offset_groups.h, as all at once gives the
+// same paths); its outer paths run with the copper on their
 // right as seen (y downwards in the numbers), its holes too: the climbing
 // sense, reversed for the conventional one.
 std::vector<TIsolationRing> IsolationRings(const TClassedPicture& classes, const TCopperRegions& regions,
                                            const TIsolationSettings& settings) {
   if (settings.Rings < 1 || regions.Count() == 0) return {};
-  ClipperLib::ClipperOffset offset(2.0, ArcTolerance(settings) * kUnitsPerMm);
-  offset.AddPaths(CopperOutlines(classes, settings.Pitches), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+  const ClipperLib::Paths outlines = CopperOutlines(classes, settings.Pitches);
+  const auto distanceOf = [&](std::int32_t level) { return (level - 0.5) * settings.Beam - kInsideByMm; };
+  const auto groups =
+      OffsetGroups(outlines, static_cast<ClipperLib::cInt>(std::ceil(distanceOf(settings.Rings) * kUnitsPerMm)) + 1);
   TUnionFind clusters = ClustersOf(regions, settings);
   TRingsByCluster byCluster;
+  std::vector<double> deltas;
+  for (std::int32_t level = 1; level <= settings.Rings; ++level) deltas.push_back(distanceOf(level) * kUnitsPerMm);
+  const auto pathsByLevel = OffsetByGroups(outlines, groups, deltas, ArcTolerance(settings) * kUnitsPerMm);
   for (std::int32_t level = 1; level <= settings.Rings; ++level) {
-    const double distance = (level - 0.5) * settings.Beam - kInsideByMm;
-    ClipperLib::Paths paths;
-    offset.Execute(paths, distance * kUnitsPerMm);
-    for (TIsolationRing& ring : RingsOfLevel(paths, level)) {
+    const double distance = distanceOf(level);
+    for (TIsolationRing& ring : RingsOfLevel(pathsByLevel[static_cast<std::size_t>(level) - 1], level)) {
       if (ring.Points.size() < 3) continue;
       ring.Region = RegionNearest(regions, ring, distance, settings.Pitches);
       if (settings.Direction == TMillingDirection::Conventional) std::reverse(ring.Points.begin(), ring.Points.end());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "isolation/copper_regions.h"
+#include "isolation/union_find.h"
 
 namespace leiterbahn {
 
@@ -25,5 +26,9 @@ struct TNarrowGap {
 // Each pair of regions whose squares come nearer than below mm, once, with
 // its narrowest place; sorted by First, then Second.
 std::vector<TNarrowGap> NarrowGaps(const TCopperRegions& regions, TPitches pitches, double below);
+
+// Joins in sets, an item per region, the regions that NarrowGaps(regions,
+// pitches, below) lists in pairs, without finding their narrowest places.
+void JoinNearRegions(const TCopperRegions& regions, TPitches pitches, double below, TUnionFind& sets);
 
 }  // namespace leiterbahn
