@@ -23,6 +23,7 @@
 #include "job/controller_profile.h"
 #include "job/gcode_job.h"
 #include "job/placement.h"
+#include "job/raster_order.h"
 
 namespace leiterbahn {
 
@@ -53,6 +54,8 @@ struct TParameterFields {
   std::string RapidGap;             // "Eilgang ab Luecke:"      mm
   std::string Overscan;             // "Ueberlauf:"              mm
   std::string Mirror;               // "Spiegeln:"               ja, nein
+  std::string Order;                // "Reihenfolge:"            Bänder, Zeilen
+  std::string LineInterval;         // "Zeilenabstand:"          mm
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -69,7 +72,7 @@ struct TParameterKey {
 };
 
 // The keys in the order they are tested.
-inline constexpr std::array<TParameterKey, 21> kParameterKeys = {{
+inline constexpr std::array<TParameterKey, 23> kParameterKeys = {{
     {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed, "laser-speed", "Edit10", &TGCodeJob::LaserSpeedText},
     {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed, "rapid-speed", "Edit11", &TGCodeJob::RapidSpeedText},
     {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed, "z-speed", "Edit17", &TGCodeJob::ZSpeedText},
@@ -94,6 +97,8 @@ inline constexpr std::array<TParameterKey, 21> kParameterKeys = {{
     {kRapidGapKeyName, &TParameterFields::RapidGap, "rapid-gap", nullptr, &TGCodeJob::RapidGapText},
     {kOverscanKeyName, &TParameterFields::Overscan, "overscan", nullptr, &TGCodeJob::OverscanText},
     {kMirrorKeyName, &TParameterFields::Mirror, nullptr, nullptr, &TGCodeJob::MirrorText},
+    {kOrderKeyName, &TParameterFields::Order, nullptr, nullptr, &TGCodeJob::OrderText},
+    {kLineIntervalKeyName, &TParameterFields::LineInterval, "line-interval", nullptr, &TGCodeJob::LineIntervalText},
 }};
 
 // The first rows of kParameterKeys, the window's fields, which keep the

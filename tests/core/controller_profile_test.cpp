@@ -184,6 +184,7 @@ TEST_F(ProfileProgramTest, AProfileRefusesAnOffsetItWouldReadOtherwise) {
     }
   }
   job_.ControllerText = "grbl";
+  job_.OrderText = "Zeilen";
   job_.LaserPowerText = "255";
   job_.OffsetXText = "-5";
   const std::string program = GenerateAndRead();
@@ -226,6 +227,7 @@ TEST_F(ProfileProgramTest, NoCoordinateIsWrittenWithAnExponent) {
 // at Y20, the top row 0 at Y20.50, each over its three columns from X10.
 TEST_F(ProfileProgramTest, GrblProgramOfTheWorkedExample) {
   job_.ControllerText = "grbl";
+  job_.OrderText = "Zeilen";
   job_.LaserPowerText = "1000";
   EXPECT_EQ(GenerateAndRead(), Lines({"; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
                                       "G21  ;Alle Werte in mm",
@@ -368,12 +370,18 @@ std::vector<std::string> MarlinFaults(const std::string& program) {
   return faults;
 }
 
+// Band programs are held to the same rules on a picture whose teeth make
+// bands along Y.
 TEST_F(ProfileProgramTest, NoLineTheFirmwareWouldRejectOrMisread) {
-  TBitmap24 picture(30, 8);
-  picture.Fill(TPixel::White());
-  for (std::int32_t x = 3; x < 27; x += 4) picture.SetPixel(x, 2, TPixel::Black());
-  for (std::int32_t x = 1; x < 30; ++x) picture.SetPixel(x, 5, TPixel::Black());
-  job_.Picture = std::move(picture);
+  TBitmap24 rows(30, 8);
+  rows.Fill(TPixel::White());
+  for (std::int32_t x = 3; x < 27; x += 4) rows.SetPixel(x, 2, TPixel::Black());
+  for (std::int32_t x = 1; x < 30; ++x) rows.SetPixel(x, 5, TPixel::Black());
+  TBitmap24 comb(30, 8);
+  comb.Fill(TPixel::White());
+  for (std::int32_t x = 2; x < 28; x += 3)
+    for (std::int32_t y = 0; y < 7; ++y) comb.SetPixel(x, y, TPixel::Black());
+  for (std::int32_t x = 2; x < 28; ++x) comb.SetPixel(x, 7, TPixel::Black());
   job_.Width = 30;
   job_.Height = 8;
   job_.LaserOnText = "M3 S255";
@@ -382,17 +390,22 @@ TEST_F(ProfileProgramTest, NoLineTheFirmwareWouldRejectOrMisread) {
     std::function<std::vector<std::string>(const std::string&)> Faults;
   };
   const TProfile profiles[] = {{"grbl", GrblFaults}, {"marlin", MarlinFaults}};
-  for (const TProfile& profile : profiles) {
-    for (const bool blocks : {true, false}) {
-      for (const char* options : {"", "all"}) {
-        job_.ControllerText = profile.Name;
-        job_.Outline = job_.Homing = job_.PauseAfterOutline = blocks;
-        const bool all = std::string(options) == "all";
-        job_.BidirectionalText = job_.TrimText = all ? "ja" : "";
-        job_.RapidGapText = all ? "1" : "";
-        job_.OverscanText = all ? "1" : "";
-        SCOPED_TRACE(std::string(profile.Name) + (blocks ? ", blocks" : "") + (all ? ", all options" : ""));
-        EXPECT_EQ(profile.Faults(GenerateAndRead()), std::vector<std::string>{});
+  for (const TBitmap24* picture : {&rows, &comb}) {
+    job_.Picture = *picture;
+    for (const TProfile& profile : profiles) {
+      for (const bool blocks : {true, false}) {
+        for (const char* options : {"", "all", "bands", "bands, all"}) {
+          job_.ControllerText = profile.Name;
+          job_.OrderText = std::string(options).starts_with("bands") ? "Bänder" : "Zeilen";
+          job_.Outline = job_.Homing = job_.PauseAfterOutline = blocks;
+          const bool all = std::string(options).ends_with("all");
+          job_.BidirectionalText = job_.TrimText = all ? "ja" : "";
+          job_.RapidGapText = all ? "1" : "";
+          job_.OverscanText = all ? "1" : "";
+          SCOPED_TRACE(std::string(picture == &rows ? "rows, " : "comb, ") + profile.Name +
+                       (blocks ? ", blocks, " : ", ") + options);
+          EXPECT_EQ(profile.Faults(GenerateAndRead()), std::vector<std::string>{});
+        }
       }
     }
   }
@@ -404,6 +417,7 @@ TEST_F(ProfileProgramTest, NoLineTheFirmwareWouldRejectOrMisread) {
 TEST_F(ProfileProgramTest, ZFeedProgramForGrblLaysTheBoardUpright) {
   job_.ToolMode = kToolModeZFeed;
   job_.ControllerText = "grbl";
+  job_.OrderText = "Zeilen";
   const std::string program = GenerateAndRead();
   EXPECT_EQ(GrblFaults(program), std::vector<std::string>{});
   EXPECT_NE(program.find("\r\nM3\r\nG01 X13.50 Y18 F3000\r\n"), std::string::npos);  // the outline as classic
