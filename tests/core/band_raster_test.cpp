@@ -57,6 +57,7 @@ TRows TurnedRows(const TRows& rows) { return testing_support::RowsOf(TurnedQuart
 struct TPictureCase {
   const char* Name;
   TRows Rows;
+  bool Noise = false;  // runs at random, no board's shape: a case for the cells, not for the time
 };
 
 std::vector<TPictureCase> PictureCases() {
@@ -73,8 +74,8 @@ std::vector<TPictureCase> PictureCases() {
       {"a comb", comb},
       {"a spiral", Spiral(13)},
       {"a comb turned a quarter", TurnedRows(comb)},
-      {"random runs", testing_support::RandomRuns(23, 17, 4, 7)},
-      {"random runs turned a quarter", TurnedRows(testing_support::RandomRuns(17, 23, 3, 11))},
+      {"random runs", testing_support::RandomRuns(23, 17, 4, 7), true},
+      {"random runs turned a quarter", TurnedRows(testing_support::RandomRuns(17, 23, 3, 11)), true},
   };
 }
 
@@ -285,6 +286,85 @@ TEST_F(BandRasterTest, TheDemoBoardInBands) {
                         scale.PitchX);
   job.PitchY = scale.PitchY;
   ExpectExactCells(job, "demo");
+}
+
+// ---- Machine time ---------------------------------------------------------------
+
+// The converter's job for a picture: the demo's machine values, every block on.
+TGCodeJob DemoValuesJob(const std::string& output, const TBitmap24& picture, const TScaleInfo& scale,
+                        const char* controller) {
+  TParameterFields fields;
+  ReadParameterFile(fields, LEITERBAHN_DEMO_DIR "/Parameter.ini");
+  fields.Controller = controller;
+  TJobSettings settings;
+  settings.OutputFileName = output;
+  settings.ToolMode = kToolModeLaser;
+  settings.Outline = settings.PauseAfterOutline = settings.Homing = true;
+  return BuildJob(fields, settings, TJobPictureSource(TJobPicture(picture), scale));
+}
+
+// With acceleration and the firmware's stops at the default machine values
+// (500 mm/s², 6000 mm/min, 0.01 mm).
+double EstimatedSeconds(const TGCodeJob& job) {
+  TEstimateSettings settings;
+  if (ParseController(job.ControllerText, kControllerKeyName) == TController::Grbl) {
+    settings.DwellUnit = TDwellUnit::Seconds;
+    settings.RapidRate = TRapidRate::MaximumRate;
+  }
+  settings.TimeWithoutForcedStops = false;
+  return EstimateGCode(ProgramOf(job), settings).Time.Seconds;
+}
+
+std::int64_t CopperCells(const TClassedPicture& classes) {
+  std::int64_t cells = 0;
+  for (std::int32_t y = 0; y < classes.Height(); ++y)
+    for (std::int32_t x = 0; x < classes.Width(); ++x) cells += classes.Row(y).At(x) == TPixelClass::Copper;
+  return cells;
+}
+
+// The floor no order beats: the copper's length at the laser feed, and the
+// blocks around the raster (header, outline, pause), timed on a blank board.
+TEST_F(BandRasterTest, OnTheDemoBoardBandsTakeASixthOfTheClassicTimeAndNearlyTheFloor) {
+  const TLoadedBitmap loaded = ReadBmpFile(LEITERBAHN_DEMO_DIR "/PCB-Demo.bmp");
+  TScaleInfo scale;
+  ComputeScale(loaded, kUnitCm, scale);
+  const std::string output = folder_.File("out.gcode");
+  const double classic = EstimatedSeconds(DemoValuesJob(output, loaded.Picture, scale, "classic"));
+  const TGCodeJob grbl = DemoValuesJob(output, loaded.Picture, scale, "grbl");
+  const double bands = EstimatedSeconds(grbl);
+  TBitmap24 blank(loaded.Picture.Width(), loaded.Picture.Height());
+  blank.Fill(TPixel::White());
+  const double fixed = EstimatedSeconds(DemoValuesJob(output, blank, scale, "grbl"));
+  const double floor = CopperCells(*grbl.Picture.ClassesAt(128)) * grbl.PitchX / std::stod(grbl.LaserSpeedText);
+  EXPECT_GE(classic / bands, 6) << classic << " s against " << bands << " s";
+  EXPECT_LE(bands, 1.2 * (floor + fixed)) << bands << " s against " << floor << " s + " << fixed << " s";
+}
+
+// Bands against today's best rows (both ways, trimmed, G0 over gaps from
+// 0.5 mm) on every board-like picture of the table, at 300 dpi and at cells
+// of 1 mm. The nearest-next order breaks ties between equally near band
+// ends in a fixed way, which on these few-cell pictures may cost a cell's
+// travel: within 1 %.
+TEST_F(BandRasterTest, BandsNeverTakeLongerThanTheBestRows) {
+  for (const double pitch : {0.0847, 1.0}) {
+    TScaleInfo scale;
+    scale.PitchX = scale.PitchY = pitch;
+    for (const TPictureCase& c : PictureCases()) {
+      if (c.Noise) continue;
+      const TClassedPicture classes = ClassesOf(c.Rows);
+      TBitmap24 picture(classes.Width(), classes.Height());
+      for (std::int32_t y = 0; y < classes.Height(); ++y)
+        for (std::int32_t x = 0; x < classes.Width(); ++x)
+          picture.SetPixel(x, y, classes.Row(y).At(x) == TPixelClass::Copper ? TPixel::Black() : TPixel::White());
+      TGCodeJob job = DemoValuesJob(folder_.File("out.gcode"), picture, scale, "grbl");
+      job.OrderText = "Zeilen";
+      job.BidirectionalText = job.TrimText = "ja";
+      job.RapidGapText = "0.5";
+      const double rows = EstimatedSeconds(job);
+      job.OrderText = "Bänder";
+      EXPECT_LE(EstimatedSeconds(job), 1.01 * rows) << c.Name << " at " << pitch;
+    }
+  }
 }
 
 }  // namespace
