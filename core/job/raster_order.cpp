@@ -1,8 +1,6 @@
 #include "job/raster_order.h"
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <string>
 
 #include "job/controller_profile.h"
@@ -10,13 +8,6 @@
 namespace leiterbahn {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The word in lower case with "ä" and "Ä" written "ae", whether the file
 // holds them as UTF-8 (C3 A4, C3 84) or as Latin-1 (E4, C4).
@@ -34,28 +25,6 @@ std::string FoldedWord(std::string_view text) {
   return word;
 }
 
-[[noreturn]] void Refuse(std::string_view text, std::string_view name, std::string_view allowed) {
-  throw EControllerValueError(std::string(ValueName(name)) + " \"" + std::string(text) +
-                              "\" ist nicht erlaubt; erlaubt " + std::string(allowed));
-}
-
-// Digits with at most one "." or "," among them.
-std::optional<double> Millimetres(std::string_view text) {
-  std::string number(text);
-  int separators = 0;
-  for (char& c : number) {
-    if (c == ',') c = '.';
-    if (c == '.') ++separators;
-    else if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  }
-  if (separators > 1 || number.find_first_of("0123456789") == std::string::npos) return std::nullopt;
-  double value = 0;
-  const char* end = number.data() + number.size();
-  const auto result = std::from_chars(number.data(), end, value);
-  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 const char* const kClassicRefusal = " gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das klassische "
                                     "Programm, das jede Bildzeile an ihrem Zellabstand arbeitet";
 
@@ -66,20 +35,20 @@ bool IsClassic(const TGCodeJob& job) {
 }  // namespace
 
 std::optional<TRasterOrder> ParseRasterOrder(std::string_view text, std::string_view name) {
-  const std::string_view value = Trimmed(text);
+  const std::string_view value = TrimmedValue(text);
   if (value.empty()) return std::nullopt;
   const std::string word = FoldedWord(value);
   if (word == "baender") return TRasterOrder::Bands;
   if (word == "zeilen") return TRasterOrder::Rows;
-  Refuse(text, name, "sind Bänder, Zeilen");
+  RefuseValue(text, name, "sind Bänder, Zeilen");
 }
 
 std::optional<double> ParseLineInterval(std::string_view text, std::string_view name) {
-  const std::string_view value = Trimmed(text);
+  const std::string_view value = TrimmedValue(text);
   if (value.empty()) return std::nullopt;
-  const std::optional<double> mm = Millimetres(value);
+  const std::optional<double> mm = PlainDecimalValue(value);
   if (!mm || *mm < kMinLineIntervalMm || *mm > kMaxLineIntervalMm)
-    Refuse(text, name, "ist ein Abstand in mm von 0.01 bis 10, etwa 0.08 oder 0,1");
+    RefuseValue(text, name, "ist ein Abstand in mm von 0.01 bis 10, etwa 0.08 oder 0,1");
   return mm;
 }
 
