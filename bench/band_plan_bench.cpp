@@ -23,7 +23,7 @@
 #include "picture/picture_loader.h"
 #include "raster/band_plan.h"
 #include "raster/band_plan_cursor.h"
-#include "raster/line_interval.h"
+#include "picture/line_interval.h"
 
 namespace {
 

@@ -32,14 +32,18 @@ configurations=(
   "classic|classic, trimmed|--trim"
   "classic|classic, rapid gaps ${gap} mm|--rapid-gap ${gap}"
   "classic|classic, all three|--bidirectional --trim --rapid-gap ${gap}"
-  "grbl|grbl|"
-  "grbl|grbl, both ways|--bidirectional"
-  "grbl|grbl, trimmed|--trim"
-  "grbl|grbl, rapid gaps ${gap} mm|--rapid-gap ${gap}"
-  "grbl|grbl, all three|--bidirectional --trim --rapid-gap ${gap}"
-  "grbl|grbl, all three, overscan ${overscan} mm|--bidirectional --trim --rapid-gap ${gap} --overscan ${overscan}"
-  "marlin|marlin|"
-  "marlin|marlin, all three|--bidirectional --trim --rapid-gap ${gap}"
+  "grbl|grbl, rows|--order rows"
+  "grbl|grbl, rows both ways|--order rows --bidirectional"
+  "grbl|grbl, rows trimmed|--order rows --trim"
+  "grbl|grbl, rows, rapid gaps ${gap} mm|--order rows --rapid-gap ${gap}"
+  "grbl|grbl, rows, all three|--order rows --bidirectional --trim --rapid-gap ${gap}"
+  "grbl|grbl, rows, all three, overscan ${overscan} mm|--order rows --bidirectional --trim --rapid-gap ${gap} --overscan ${overscan}"
+  "grbl|grbl, bands|"
+  "grbl|grbl, bands, overscan ${overscan} mm|--overscan ${overscan}"
+  "grbl|grbl, bands, line interval 0.1 mm|--line-interval 0.1"
+  "marlin|marlin, rows|--order rows"
+  "marlin|marlin, rows, all three|--order rows --bidirectional --trim --rapid-gap ${gap}"
+  "marlin|marlin, bands|"
 )
 
 verifying=false
@@ -59,7 +63,8 @@ measure_board() {
     "$cli" -q -p "params-${controller}.ini" $options -o "${board}.gcode" "${board}.bmp"
     s=$("$estimate" -p "params-${controller}.ini" "${machine[@]}" --estimate "${board}.gcode" | seconds_of)
     if $verifying; then
-      checked=$("$estimate" -q -p "params-${controller}.ini" --replay "${board}.gcode" --verify "${board}.bmp" 2>&1 |
+      # shellcheck disable=SC2086  # the options are words; a line interval is checked at its cells
+      checked=$("$estimate" -q -p "params-${controller}.ini" $options --replay "${board}.gcode" --verify "${board}.bmp" 2>&1 |
         sed -n 1p || true)  # exit status 1 for a deviation: shown, not fatal
     fi
     [ -n "$classic_s" ] || classic_s=$s

@@ -12,6 +12,7 @@
 #include "io/clock_text.h"
 #include "io/file_identity.h"
 #include "raster/following_run.h"
+#include "job/interval_job.h"
 #include "job/job_builder.h"
 #include "io/number_text.h"
 #include "machine/program_measure.h"
@@ -113,8 +114,9 @@ TConversion Convert(const TCliOptions& options) {
   conversion.ToStandardOutput = IsStandardOutput(options.Output);
 
   // The program's runs and the check of the written program scan the job's
-  // one set of classes (a picture held as pixels was classed once, at its load).
-  const TGCodeJob& runJob = job;
+  // one set of classes (a picture held as pixels was classed once, at its
+  // load), resampled once here when a line interval asks for it.
+  const TGCodeJob runJob = AtLineInterval(job);
   // The summary's measure follows a second run of the same program on a
   // thread of its own, which writes nothing.
   std::optional<TProgramMeasure> measure;
@@ -134,7 +136,7 @@ TConversion Convert(const TCliOptions& options) {
     savedPicture = WriteSavedPicture(*options.SavePicture, *job.Picture, loaded.ResolutionField);
   {
     // The bar shows whichever run is behind; it outlives the measure's run.
-    TProgressBar bar(job.Height, !options.Quiet, measure ? 2 : 1);
+    TProgressBar bar(runJob.Height, !options.Quiet, measure ? 2 : 1);
     std::optional<TFollowingRun> following;
     if (measure) following.emplace(runJob, *measure, [&bar](std::int32_t line) { bar.Show(line, 1); });
     AsProgramError(options.Output, [&] {

@@ -7,6 +7,7 @@
 
 #include "job/controller_profile.h"
 #include "job/estimate_values.h"
+#include "job/raster_order.h"
 #include "typed_text.h"
 
 namespace leiterbahn::cli {
@@ -34,6 +35,13 @@ void AddTransform(TCliOptions& options, const TGivenValue&) {
 template <std::string TParameterFields::*Field>
 void SwitchOn(TCliOptions& options, const TGivenValue&) {
   options.Overrides.push_back({Field, "ja"});
+}
+
+// The raster's order, as "Reihenfolge:" names it.
+void SetOrder(TCliOptions& options, const TGivenValue& value) {
+  if (value.Text == "bands") options.Overrides.push_back({&TParameterFields::Order, "Baender"});
+  else if (value.Text == "rows") options.Overrides.push_back({&TParameterFields::Order, "Zeilen"});
+  else throw EUsageError(value.ShownName + " \"" + value.Text + "\" ist nicht erlaubt; erlaubt sind bands, rows");
 }
 
 void SetOutput(TCliOptions& options, const TGivenValue& value) {
@@ -111,6 +119,7 @@ void CheckControllerValue(std::string TParameterFields::*field, const TGivenValu
   if (field == &TParameterFields::MaxPower) ParseMaxPower(value.Text, value.ShownName);
   if (field == &TParameterFields::RapidGap) ParsePositiveMillimetres(value.Text, value.ShownName);
   if (field == &TParameterFields::Overscan) ParseMillimetres(value.Text, value.ShownName);
+  if (field == &TParameterFields::LineInterval) ParseLineInterval(value.Text, value.ShownName);
 }
 
 void ReplaceMachineValue(std::string TParameterFields::*field, const TGivenValue& value, TCliOptions& options) {
@@ -236,6 +245,15 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
      .Help = "X spiegeln, für eine Unterseite (\"Spiegeln:\"; nur mit\n"
              "einem Steuerungsprofil, das die Platine aufrecht legt)",
      .Set = SwitchOn<&TParameterFields::Mirror>},
+    {.Name = "order", .Value = "bands|rows",
+     .Help = "Reihenfolge des Rasters (\"Reihenfolge:\"): bands in\n"
+             "Bändern, je Band in X oder Y (Vorgabe der\n"
+             "Steuerungsprofile), rows Zeile für Zeile",
+     .Set = SetOrder},
+    Replacing(&TParameterFields::LineInterval, "MM",
+              "Zeilenabstand in mm (\"Zeilenabstand:\"): das Bild in\n"
+              "Zellen dieser Seite umrechnen und so bearbeiten, in X\n"
+              "und Y; nur mit einem Steuerungsprofil"),
 
     {.Heading = ""},
     {.Name = "save-picture", .Value = "DATEI.bmp",

@@ -218,6 +218,12 @@ std::optional<std::string> PowerOfLaserOnCommand(std::string_view command) {
   return std::nullopt;
 }
 
+std::string_view TrimmedValue(std::string_view text) { return Trimmed(text); }
+std::optional<double> PlainDecimalValue(std::string_view text) { return PlainDecimal(text); }
+void RefuseValue(std::string_view text, std::string_view name, std::string_view allowed) {
+  Refuse(text, name, allowed);
+}
+
 TControllerSettings ReadControllerSettings(const TControllerTexts& texts, std::string_view laserOnCommand,
                                            bool laserMode) {
   TControllerSettings settings;

@@ -138,6 +138,14 @@ void CheckProfileOffset(std::string_view text, std::string_view name);
 // The S value of a laser-on command such as "M3 S255", or nothing.
 std::optional<std::string> PowerOfLaserOnCommand(std::string_view command);
 
+// The rules the values of the later keys share, for the readers of such
+// keys elsewhere (raster_order.h): blanks around a value ignored, a plain
+// decimal with "." or "," (nothing for anything else), and the refusal
+// "<name> \"<text>\" ist nicht erlaubt; erlaubt <allowed>".
+std::string_view TrimmedValue(std::string_view text);
+std::optional<double> PlainDecimalValue(std::string_view text);
+[[noreturn]] void RefuseValue(std::string_view text, std::string_view name, std::string_view allowed);
+
 // All values at once, named by their keys. The profiles need a power in
 // laser mode: LaserPower (a share of MaxPower, else of the controller's
 // default), else the S of the laser-on command; with neither the run is

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "picture/bitmap24.h"
@@ -65,6 +66,14 @@ class TJobPicture {
   std::int32_t classesThreshold_ = 0;
 };
 
+// A picture resampled at a line interval (interval_job.h) and what that
+// changed: how many of the picture's own cells the program works otherwise.
+struct TIntervalChange {
+  double IntervalMm = 0;
+  std::int64_t CopperLost = 0;    // copper cells of the picture whose interval cell is free
+  std::int64_t CopperGained = 0;  // free cells of the picture whose interval cell is copper
+};
+
 // The inputs of one run. Texts are bytes, written to the file exactly as given.
 struct TGCodeJob {
   std::string OffsetXText;              // Edit15: X offset after homing, mm (integer)
@@ -88,6 +97,8 @@ struct TGCodeJob {
   std::string RapidGapText;             // "Eilgang ab Luecke:" mm
   std::string OverscanText;             // "Ueberlauf:" mm
   std::string MirrorText;               // "Spiegeln:" ja, nein: X mirrored for a bottom layer (placement.h)
+  std::string OrderText;                // "Reihenfolge:" Bänder, Zeilen (raster_order.h)
+  std::string LineIntervalText;         // "Zeilenabstand:" mm between two lines (interval_job.h)
   std::string OutputFileName;           // Edit9: path of the program to write
   int ToolMode = kToolModeNone;         // RadioGroup2
   bool Outline = false;                 // CheckBox1: "Umriss in G-Code senden"
@@ -99,6 +110,8 @@ struct TGCodeJob {
   double PitchY = 0;                    // mm per pixel along Y
   TJobPicture Picture;                  // the pixels that are classed; outside reads white
   bool PictureLoaded = false;           // false: the run is refused, nothing is written
+  // Set once Picture, its size and pitches are those of LineIntervalText.
+  std::optional<TIntervalChange> IntervalChange;
 };
 
 // The values a run derives from its job before the file is opened.

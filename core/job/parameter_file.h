@@ -23,6 +23,7 @@
 #include "job/controller_profile.h"
 #include "job/gcode_job.h"
 #include "job/placement.h"
+#include "job/raster_order.h"
 
 namespace leiterbahn {
 
@@ -56,6 +57,8 @@ struct TParameterFields {
   std::string Mirror;               // "Spiegeln:"               ja, nein
   // The estimate's once more, later: the firmware's wait after every stop.
   std::string IdleDelay;            // "Leerlaufverzoegerung:"   ms, 0 ... 255
+  std::string Order;                // "Reihenfolge:"            Bänder, Zeilen
+  std::string LineInterval;         // "Zeilenabstand:"          mm
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -99,6 +102,8 @@ inline constexpr auto kParameterKeys = std::to_array<TParameterKey>({
     {kOverscanKeyName, &TParameterFields::Overscan, "overscan", nullptr, &TGCodeJob::OverscanText},
     {kMirrorKeyName, &TParameterFields::Mirror, nullptr, nullptr, &TGCodeJob::MirrorText},
     {"Leerlaufverzoegerung:", &TParameterFields::IdleDelay},
+    {kOrderKeyName, &TParameterFields::Order, nullptr, nullptr, &TGCodeJob::OrderText},
+    {kLineIntervalKeyName, &TParameterFields::LineInterval, "line-interval", nullptr, &TGCodeJob::LineIntervalText},
 });
 
 // The first rows of kParameterKeys, the window's fields, which keep the

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "io/number_text.h"
+#include "job/interval_job.h"
 
 namespace leiterbahn {
 
@@ -158,8 +159,11 @@ TCellFrame VerifyFrameOf(const TGCodeJob& job) {
           placement.FrameRows()};
 }
 
-TVerifyTarget VerifyTargetOf(const TGCodeJob& job) {
+TVerifyTarget VerifyTargetOf(const TGCodeJob& asked) {
+  if (NeedsLineInterval(asked)) return VerifyTargetOf(AtLineInterval(asked));
+  const TGCodeJob& job = asked;
   TVerifyTarget target;
+  target.Interval = job.IntervalChange;
   target.Placement = PlacementOf(job);
   target.Picture = VerifyFrameOf(job);
   target.MarginX = MarginCells(job.PitchX);
@@ -200,12 +204,29 @@ TVerifyReport VerifyGCode(std::string_view program, const TVerifyTarget& target,
   return Verify([&](TReplaySink& sink) { return ReplayGCode(program, sink, options); }, target);
 }
 
+namespace {
+
+// What a line interval changes of the picture's own cells.
+std::string IntervalText(const TVerifyTarget& target) {
+  if (!target.Interval) return {};
+  const TIntervalChange& change = *target.Interval;
+  std::string mm = FormatFixed(change.IntervalMm, 3, '.');
+  while (mm.back() == '0') mm.pop_back();
+  if (mm.back() == '.') mm.pop_back();
+  return "Zeilenabstand " + mm + " mm: geprüft gegen das Bild in Zellen von " + mm +
+         " mm; von den Zellen des Bildes selbst weichen " + std::to_string(change.CopperLost + change.CopperGained) +
+         " ab: " + std::to_string(change.CopperLost) + " Kupferzellen bleiben frei, " +
+         std::to_string(change.CopperGained) + " freie Zellen werden bearbeitet\n";
+}
+
+}  // namespace
+
 std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& target) {
   const TCellFrame& frame = target.Picture;
   const bool classic = !target.Placement.Upright();
   const std::string checked = std::to_string(target.Placement.Lines()) + " Zeilen, " +
                               std::to_string(report.Counts.WorkedMoves) + " Segmente";
-  if (report.Passed()) return "geprüft: " + checked + ", keine Abweichung\n";
+  if (report.Passed()) return "geprüft: " + checked + ", keine Abweichung\n" + IntervalText(target);
 
   std::string text = "geprüft: " + checked + ", " + std::to_string(report.DeviationCount) +
                      (report.DeviationCount == 1 ? " Abweichung" : " Abweichungen") + ":\n";
@@ -233,7 +254,7 @@ std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& t
             "Lauf-Enden liegen dann bis zu einer Zelle daneben.\n";
   if (neverRead)
     text += "Hinweis: Bildzeile 0 und Spalte 0 liest das Programm nie; Kupfer dort bleibt unbearbeitet.\n";
-  return text;
+  return text + IntervalText(target);
 }
 
 }  // namespace leiterbahn

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct TVerifyTarget {
   // the picture, as the generator reads it); none for a picture without columns.
   std::shared_ptr<const TClassedPicture> Classes;
   TPixelClass Outside = TPixelClass::Free;
+  // With a line interval, the picture checked is the resampled one, and
+  // this says how many of the picture's own cells it changes.
+  std::optional<TIntervalChange> Interval;
 };
 
 // Where the job's cells lie: Xo and Yo as the generator reads them, its
@@ -46,7 +50,8 @@ struct TVerifyTarget {
 // classic program, Height for a profile), Y rising.
 TCellFrame VerifyFrameOf(const TGCodeJob& job);
 
-// The job's cells: its placement, its threshold and its picture.
+// The job's cells: its placement, its threshold and its picture, at the
+// job's line interval when it asks for one (interval_job.h).
 TVerifyTarget VerifyTargetOf(const TGCodeJob& job);
 
 // A run of neighbouring cells in one row that the program works otherwise
@@ -82,7 +87,9 @@ TVerifyReport VerifyGCode(std::string_view program, const TVerifyTarget& target,
 
 // "geprüft: N Zeilen, M Segmente, keine Abweichung", or the deviations,
 // one a line with its picture row, the row's Y and its columns, with a
-// plain word where the classic program's own habits explain them.
+// plain word where the classic program's own habits explain them; with a
+// line interval, a line on how many of the picture's own cells the
+// resampled picture changes.
 std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& target);
 
 }  // namespace leiterbahn

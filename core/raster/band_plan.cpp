@@ -173,15 +173,16 @@ std::vector<TBand> FindBands(const TClassedPicture& classes) {
   return bands;
 }
 
-TBandPlan PlanBands(const TClassedPicture& classes, const TBandPlanOptions& options) {
+TBandPlan PlanBands(const TClassedPicture& classes, const TBandPlanOptions& options, TCell start) {
   const auto usable = [](double pitch) { return std::isfinite(pitch) && pitch > 0; };
   if (!usable(options.PitchX) || !usable(options.PitchY))
     throw std::invalid_argument("band plan: pitches must be finite and above 0");
   TBandPlan plan;
   plan.Width = classes.Width();
   plan.Height = classes.Height();
+  plan.Start = start;
   plan.Bands = FindBands(classes);
-  OrderBands(plan.Bands, options);
+  OrderBands(plan.Bands, options, start);
   for (const TBand& band : plan.Bands)
     if (band.Axis == TScanAxis::Y) plan.WidestColumnBand = std::max(plan.WidestColumnBand, band.Lines());
   return plan;

@@ -27,7 +27,9 @@
 //   first never fall and then never rise (a peak); a band that is not so
 //   shaped is worked along X, so that the strokes are always exactly the
 //   band's cells.
-// - The order starts at cell (0, 0), where the raster writers start. The
+// - The order starts at the start cell, where the machine stands
+//   before the raster ((0, 0) unless given: a writer that lays the board
+//   upright starts at the bottom left cell, (0, Height - 1)). The
 //   next band is the one with an end nearest (straight distance in mm) to
 //   where the machine stands after the last; its ends are the two ends of
 //   its first line and of its last line. Ties go to the band found first
@@ -97,11 +99,13 @@ struct TBandPlan {
   std::int32_t Height = 0;
   std::vector<TBand> Bands;             // in the order they are worked
   std::int32_t WidestColumnBand = 0;    // columns of the widest band along Y
+  TCell Start;                          // where the order started
 };
 
-// The bands of the copper of classes, each with its axis, in their order.
-// Throws std::invalid_argument for pitches that are not finite and above 0.
-TBandPlan PlanBands(const TClassedPicture& classes, const TBandPlanOptions& options = {});
+// The bands of the copper of classes, each with its axis, in their order
+// from start, where the machine stands. Throws std::invalid_argument for
+// pitches that are not finite and above 0.
+TBandPlan PlanBands(const TClassedPicture& classes, const TBandPlanOptions& options = {}, TCell start = {});
 
 // The bands as the rows give them, top-down, each with its axis, not yet
 // ordered (every band forward from its first line).

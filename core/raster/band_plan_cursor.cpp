@@ -5,7 +5,7 @@
 namespace leiterbahn {
 
 TBandStrokes::TBandStrokes(const TClassedPicture& classes, const TBandPlan& plan)
-    : classes_(classes), plan_(plan), columns_(static_cast<std::size_t>(plan.WidestColumnBand)) {}
+    : classes_(classes), plan_(plan), at_(plan.Start), columns_(static_cast<std::size_t>(plan.WidestColumnBand)) {}
 
 bool TBandStrokes::Next(TPlanStep& step) {
   if (band_ == plan_.Bands.size()) return false;

@@ -1,6 +1,6 @@
 // Walks a band plan (band_plan.h) in the order a writer writes it: before
 // each band one travel (G0, laser off) from where the machine stands, the
-// first from cell (0, 0), then the band's strokes, one per line, each the
+// first from the plan's start cell, then the band's strokes, one per line, each the
 // other way than the one before. Between two strokes of a band the machine
 // steps from the end of one to the start of the next. The strokes are read
 // from the picture as they are handed out: a band along X finds each row's

@@ -137,13 +137,13 @@ class TEndGrid {
 
 }  // namespace
 
-void OrderBands(std::vector<TBand>& bands, const TBandPlanOptions& options) {
+void OrderBands(std::vector<TBand>& bands, const TBandPlanOptions& options, TCell start) {
   if (bands.empty()) return;
   std::vector<TBand> ordered;
   ordered.reserve(bands.size());
   {
     TEndGrid grid(bands, options);
-    TPointMm at;
+    TPointMm at{start.X * options.PitchX, start.Y * options.PitchY};
     while (ordered.size() < bands.size()) {
       const std::uint32_t id = grid.Nearest(at);
       TBand band = bands[id / kEndsPerBand];

@@ -5,8 +5,11 @@
 
 #include "io/number_text.h"
 #include "job/command_values.h"
+#include "job/interval_job.h"
 #include "job/placement.h"
+#include "job/raster_order.h"
 #include "picture/pixel_class.h"
+#include "raster/band_raster.h"
 #include "raster/classic_raster.h"
 #include "raster/raster_paths.h"
 
@@ -71,20 +74,22 @@ TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
                                 job.LaserOnText, LaserMode(job));
 }
 
-// A profile's raster is the path raster, which lays the board upright
-// (placement.h); in Z-feed mode without the path options, which are for
-// laser programs. LinuxCNC's laser is switched by the tool commands in v,
-// grbl's and Marlin's by the S on every move. The classic program's Z-feed
-// raster, and its laser raster without path options, is the classic raster.
+// A profile's raster is the band raster or the path raster, both laying
+// the board upright (placement.h); in Z-feed mode without the path options,
+// which are for laser programs. LinuxCNC's laser is switched by the tool
+// commands in v, grbl's and Marlin's by the S on every move. The classic
+// program's Z-feed raster, and its laser raster without path options, is
+// the classic raster.
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                  const TControllerSettings& settings, const TGCodeProgress& progress) {
   if (settings.Controller != TController::Classic) {
+    const auto write = RasterOrderOf(job) == TRasterOrder::Bands ? WriteBandRaster : WritePathRaster;
     if (!LaserMode(job))
-      WritePathRaster(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
+      write(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
     else if (settings.Controller == TController::LinuxCnc)
-      WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
+      write(out, job, v, threshold, settings.Path, {}, progress);
     else
-      WritePathRaster(out, job, v, threshold, settings.Path, {true, settings.LaserPower}, progress);
+      write(out, job, v, threshold, settings.Path, {true, settings.LaserPower, false}, progress);
   } else if (LaserMode(job) && settings.Path.AnyOn()) {
     WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
   } else {
@@ -250,6 +255,11 @@ void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProg
   const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
   CheckCommandValues(job);  // so does a command that the firmware would read as two lines
   PlacementOf(job);         // and a mirror asked of the classic program
+  RasterOrderOf(job);       // and bands or a line interval asked of it
+  if (NeedsLineInterval(job)) {
+    Generate(AtLineInterval(job), open, progress, finished);
+    return;
+  }
 
   const std::unique_ptr<TProgramOutput> output = open();
   TProgramOutput& out = *output;

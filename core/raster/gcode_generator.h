@@ -41,7 +41,8 @@ using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // cannot be created or written; the file is closed in every case. Either
 // callback may be empty. The controller texts choose the program's form:
 // classic (the default), grbl, Marlin or LinuxCNC, and the path raster
-// (raster_paths.h).
+// (raster_paths.h) or, for a profile, the band raster (band_raster.h); a job
+// with a line interval is written at that interval (interval_job.h).
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished);
 
 // The same run with the program's output made by open() once the run may

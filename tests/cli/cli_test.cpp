@@ -285,6 +285,24 @@ INSTANTIATE_TEST_SUITE_P(
                       job.ControllerText = "grbl";
                       job.MirrorText = "ja";
                     },
+                    true},
+        TOptionCase{"OrderRows", {"--controller", "grbl", "--order", "rows"},
+                    [](TGCodeJob& job, const std::string&) {
+                      job.ControllerText = "grbl";
+                      job.OrderText = "Zeilen";
+                    },
+                    true},
+        TOptionCase{"OrderBands", {"--order", "bands", "--controller", "marlin"},
+                    [](TGCodeJob& job, const std::string&) {
+                      job.ControllerText = "marlin";
+                      job.OrderText = "Baender";
+                    },
+                    true},
+        TOptionCase{"LineInterval", {"--controller", "grbl", "--line-interval", "0,2"},
+                    [](TGCodeJob& job, const std::string&) {
+                      job.ControllerText = "grbl";
+                      job.LineIntervalText = "0,2";
+                    },
                     true}),
     [](const testing::TestParamInfo<TOptionCase>& info) { return std::string(info.param.Name); });
 
@@ -877,6 +895,34 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      "Laserleistung \"80%\" ist ein Anteil; LinuxCNC braucht dazu die \"Maximalleistung:\" "
                      "(--max-power), das S der vollen Leistung, etwa 1000.\n",
+                     nullptr},
+        // The band order and the line interval: their values, and never for the classic program.
+        TFailureCase{"BadOrder", {"--controller", "grbl", "--order", "baender", "board.bmp"}, 2,
+                     "leiterbahn-cli: --order \"baender\" ist nicht erlaubt; erlaubt sind bands, rows\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"BadOrderInFile", {"--controller", "grbl", "board.bmp"}, 1,
+                     "Reihenfolge \"Bander\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Reihenfolge: Bander\r\n"); }},
+        TFailureCase{"BandsOfTheClassicProgram", {"--order", "bands", "board.bmp"}, 1,
+                     "\"Reihenfolge: Bänder\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "
+                     "klassische Programm, das jede Bildzeile an ihrem Zellabstand arbeitet.\n",
+                     nullptr},
+        TFailureCase{"LineIntervalZero", {"--controller", "grbl", "--line-interval", "0", "board.bmp"}, 2,
+                     "leiterbahn-cli: --line-interval \"0\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 "
+                     "bis 10, etwa 0.08 oder 0,1\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"LineIntervalNegative", {"--controller", "grbl", "--line-interval", "-1", "board.bmp"}, 2,
+                     "leiterbahn-cli: --line-interval \"-1\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 "
+                     "bis 10, etwa 0.08 oder 0,1\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"BadLineIntervalInFile", {"--controller", "grbl", "board.bmp"}, 1,
+                     "Zeilenabstand \"viel\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 bis 10, etwa "
+                     "0.08 oder 0,1.\n",
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Zeilenabstand: viel\r\n"); }},
+        TFailureCase{"LineIntervalOfTheClassicProgram", {"--line-interval", "0.1", "board.bmp"}, 1,
+                     "\"Zeilenabstand:\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "
+                     "klassische Programm, das jede Bildzeile an ihrem Zellabstand arbeitet.\n",
                      nullptr},
         TFailureCase{"BadControllerInFile", {"board.bmp"}, 1,
                      "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin, linuxcnc.\n",

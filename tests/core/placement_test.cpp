@@ -235,6 +235,7 @@ class PlacedProgramTest : public testing::Test {
     job.Height = height > 0 ? height : picture.Height();
     job.PitchX = job.PitchY = pitch;
     job.LaserPowerText = "255";
+    job.OrderText = "Zeilen";  // the rows' cells by the formula; band programs: band_raster_test.cpp
     return job;
   }
 

@@ -70,6 +70,7 @@ TEST_F(ProfileProgramTest, AProfileRefusesAnOffsetItWouldReadOtherwise) {
     }
   }
   job_.ControllerText = "grbl";
+  job_.OrderText = "Zeilen";
   job_.LaserPowerText = "255";
   job_.OffsetXText = "-5";
   const std::string program = GenerateAndRead();
@@ -113,6 +114,7 @@ TEST_F(ProfileProgramTest, NoCoordinateIsWrittenWithAnExponent) {
 // from X10. grbl homes first, before any other line acts.
 TEST_F(ProfileProgramTest, GrblProgramOfTheWorkedExample) {
   job_.ControllerText = "grbl";
+  job_.OrderText = "Zeilen";
   job_.LaserPowerText = "1000";
   EXPECT_EQ(GenerateAndRead(), Lines({"; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
                                       "$H",
@@ -145,6 +147,7 @@ TEST_F(ProfileProgramTest, GrblProgramOfTheWorkedExample) {
 // Marlin: the classic header, homing and outline, inline power in the raster.
 TEST_F(ProfileProgramTest, MarlinProgramOfTheWorkedExample) {
   job_.ControllerText = "marlin";
+  job_.OrderText = "Zeilen";
   job_.LaserPowerText = "80 %";  // of 255
   EXPECT_EQ(GenerateAndRead(), Lines({"M17  ;Schrittmotoren ein",
                                       "G21  ;Alle Werte in mm",
@@ -185,6 +188,7 @@ TEST_F(ProfileProgramTest, MarlinProgramOfTheWorkedExample) {
 // before every G0, the pause in seconds, M2 at the end.
 TEST_F(ProfileProgramTest, LinuxCncProgramOfTheWorkedExample) {
   job_.ControllerText = "linuxcnc";
+  job_.OrderText = "Zeilen";
   job_.LaserPowerText = "1000";
   EXPECT_EQ(GenerateAndRead(), Lines({"; LinuxCNC (RS274/NGC); die Maschine ist vor dem Start referenziert",
                                       "G21  ;Alle Werte in mm",
@@ -490,6 +494,7 @@ TEST_F(ProfileProgramTest, EachFirmwaresCheckFindsTheFaultsOfAnotherProfile) {
 TEST_F(ProfileProgramTest, ZFeedProgramForGrblLaysTheBoardUpright) {
   job_.ToolMode = kToolModeZFeed;
   job_.ControllerText = "grbl";
+  job_.OrderText = "Zeilen";
   const std::string program = GenerateAndRead();
   EXPECT_EQ(GrblFaults(program, job_), std::vector<std::string>{});
   EXPECT_NE(program.find("\r\nM3\r\nG01 X13.50 Y18 F3000\r\n"), std::string::npos);  // the outline as classic

@@ -1,4 +1,4 @@
-#include "raster/line_interval.h"
+#include "picture/line_interval.h"
 
 #include <algorithm>
 #include <cmath>
