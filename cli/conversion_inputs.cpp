@@ -130,6 +130,7 @@ TJobSettings JobSettingsOf(const TCliOptions& options) {
   settings.Outline = options.Outline;
   settings.PauseAfterOutline = options.PauseAfterOutline;
   settings.Homing = options.Homing;
+  settings.AcceptNarrowGaps = options.AcceptNarrowGaps;
   return settings;
 }
 

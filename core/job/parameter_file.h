@@ -22,6 +22,7 @@
 
 #include "job/controller_profile.h"
 #include "job/gcode_job.h"
+#include "job/isolation_values.h"
 #include "job/placement.h"
 
 namespace leiterbahn {
@@ -53,6 +54,9 @@ struct TParameterFields {
   std::string RapidGap;             // "Eilgang ab Luecke:"      mm
   std::string Overscan;             // "Ueberlauf:"              mm
   std::string Mirror;               // "Spiegeln:"               ja, nein
+  std::string Isolation;            // "Isolation:"              rings, 0 ... 20
+  std::string Beam;                 // "Strahlbreite:"           mm
+  std::string MillDirection;        // "Fraesrichtung:"          gegenlauf, gleichlauf
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -69,7 +73,7 @@ struct TParameterKey {
 };
 
 // The keys in the order they are tested.
-inline constexpr std::array<TParameterKey, 21> kParameterKeys = {{
+inline constexpr std::array<TParameterKey, 24> kParameterKeys = {{
     {"Lasergeschwindigkeit:", &TParameterFields::LaserSpeed, "laser-speed", "Edit10", &TGCodeJob::LaserSpeedText},
     {"Eilganggeschwindigkeit:", &TParameterFields::RapidSpeed, "rapid-speed", "Edit11", &TGCodeJob::RapidSpeedText},
     {"Z-Geschwindigkeit:", &TParameterFields::ZSpeed, "z-speed", "Edit17", &TGCodeJob::ZSpeedText},
@@ -94,6 +98,10 @@ inline constexpr std::array<TParameterKey, 21> kParameterKeys = {{
     {kRapidGapKeyName, &TParameterFields::RapidGap, "rapid-gap", nullptr, &TGCodeJob::RapidGapText},
     {kOverscanKeyName, &TParameterFields::Overscan, "overscan", nullptr, &TGCodeJob::OverscanText},
     {kMirrorKeyName, &TParameterFields::Mirror, nullptr, nullptr, &TGCodeJob::MirrorText},
+    {kIsolationKeyName, &TParameterFields::Isolation, "isolation", nullptr, &TGCodeJob::IsolationText},
+    {kBeamKeyName, &TParameterFields::Beam, "beam", nullptr, &TGCodeJob::BeamText},
+    {kMillDirectionKeyName, &TParameterFields::MillDirection, "mill-direction", nullptr,
+     &TGCodeJob::MillDirectionText},
 }};
 
 // The first rows of kParameterKeys, the window's fields, which keep the

@@ -1,6 +1,7 @@
 #include "raster/gcode_generator.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "io/number_text.h"
@@ -9,6 +10,7 @@
 #include "picture/pixel_class.h"
 #include "raster/classic_raster.h"
 #include "raster/raster_paths.h"
+#include "raster/ring_writer.h"
 
 namespace leiterbahn {
 
@@ -69,9 +71,20 @@ TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
 // (placement.h); in Z-feed mode without the path options, which are for
 // laser programs. The classic program's Z-feed raster, and its laser raster
 // without path options, is the classic raster.
+// With "Isolation:" the rings take the raster's place, the laser switched
+// as the profile's raster switches it (ring_writer.h).
+TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings) {
+  if (job.ToolMode == kToolModeZFeed) return {TRingSwitching::ZFeed, {}};
+  if (LaserMode(job) && settings.Controller != TController::Classic)
+    return {TRingSwitching::InlinePower, settings.LaserPower};
+  return {TRingSwitching::ToolCommands, {}};
+}
+
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                 const TControllerSettings& settings, const TGCodeProgress& progress) {
-  if (settings.Controller != TController::Classic) {
+                 const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
+  if (rings != nullptr) {
+    WriteRings(out, job, v, *rings, RingFormOf(job, settings), progress);
+  } else if (settings.Controller != TController::Classic) {
     if (LaserMode(job)) WritePathRaster(out, job, v, threshold, settings.Path, {true, settings.LaserPower}, progress);
     else WritePathRaster(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
   } else if (LaserMode(job) && settings.Path.AnyOn()) {
@@ -82,11 +95,11 @@ void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& 
 }
 
 void WriteClassicProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                         const TControllerSettings& settings, const TGCodeProgress& progress) {
+                         const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
   WriteHeader(out, job, v);
   if (job.Homing) WriteHoming(out, job, v);
   if (job.Outline) WriteOutline(out, job, v, kClassicPause);
-  WriteRaster(out, job, v, threshold, settings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteTrailer(out, job, v);
 }
 
@@ -142,7 +155,7 @@ void WriteGrblTrailer(TProgramOutput& out, const TGCodeJob& job) {
 }
 
 void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                      const TControllerSettings& settings, const TGCodeProgress& progress) {
+                      const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
   WriteGrblHeader(out, job, v);
   if (job.Homing) WriteGrblHoming(out, job, v);
   if (LaserMode(job)) {
@@ -151,7 +164,7 @@ void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeVal
   } else if (job.Outline) {
     WriteOutline(out, job, v, kGrblPause);
   }
-  WriteRaster(out, job, v, threshold, settings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteGrblTrailer(out, job);
 }
 
@@ -159,12 +172,13 @@ void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeVal
 // the raster in inline mode ("M3 I"), where the S of every move sets the
 // power without a stop.
 void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                        const TControllerSettings& settings, const TGCodeProgress& progress) {
+                        const TControllerSettings& settings, const TRingPlan* rings,
+                        const TGCodeProgress& progress) {
   WriteHeader(out, job, v);
   if (job.Homing) WriteHoming(out, job, v);
   if (job.Outline) WriteOutline(out, job, v, kClassicPause);
   if (LaserMode(job)) out.WriteLine("M3 I S0  ;Laser ein im Inline-Modus, die Leistung steht auf den Fahrbefehlen");
-  WriteRaster(out, job, v, threshold, settings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteTrailer(out, job, v);
 }
 
@@ -182,14 +196,17 @@ void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProg
   const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
   CheckCommandValues(job);  // so does a command that the firmware would read as two lines
   PlacementOf(job);         // and a mirror asked of the classic program
+  // So do a bad isolation value and copper that the beam cannot part.
+  const std::optional<TRingPlan> ringPlan = PlanRings(job, values);
+  const TRingPlan* rings = ringPlan ? &*ringPlan : nullptr;
 
   const std::unique_ptr<TProgramOutput> output = open();
   TProgramOutput& out = *output;
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
   switch (settings.Controller) {
-    case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, progress); break;
-    case TController::Grbl: WriteGrblProgram(out, job, values, threshold, settings, progress); break;
-    case TController::Marlin: WriteMarlinProgram(out, job, values, threshold, settings, progress); break;
+    case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, rings, progress); break;
+    case TController::Grbl: WriteGrblProgram(out, job, values, threshold, settings, rings, progress); break;
+    case TController::Marlin: WriteMarlinProgram(out, job, values, threshold, settings, rings, progress); break;
   }
   if (finished) finished(job.OutputFileName);
   out.Close();
