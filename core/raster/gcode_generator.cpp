@@ -182,6 +182,15 @@ void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
   WriteTrailer(out, job, v);
 }
 
+// The refusals before the file is opened.
+TControllerSettings CheckRun(const TGCodeJob& job) {
+  if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
+  const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
+  CheckCommandValues(job);  // so does a command that the firmware would read as two lines
+  PlacementOf(job);         // and a mirror asked of the classic program
+  return settings;
+}
+
 }  // namespace
 
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
@@ -189,16 +198,25 @@ void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCode
       job, [&job] { return std::make_unique<TFileOutput>(TTextFileWriter(job.OutputFileName)); }, progress, finished);
 }
 
+std::shared_ptr<const TRingPlan> PlanRunRings(const TGCodeJob& job) {
+  CheckRun(job);
+  std::optional<TRingPlan> plan = PlanRings(job, DeriveGCodeValues(job));
+  return plan ? std::make_shared<const TRingPlan>(std::move(*plan)) : nullptr;
+}
+
 void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
               const TGCodeFinished& finished) {
-  if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
+  Generate(job, nullptr, open, progress, finished);
+}
+
+void Generate(const TGCodeJob& job, const TRingPlan* planned, const TProgramOpener& open,
+              const TGCodeProgress& progress, const TGCodeFinished& finished) {
+  const TControllerSettings settings = CheckRun(job);
   const TGCodeValues values = DeriveGCodeValues(job);
-  const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
-  CheckCommandValues(job);  // so does a command that the firmware would read as two lines
-  PlacementOf(job);         // and a mirror asked of the classic program
   // So do a bad isolation value and copper that the beam cannot part.
-  const std::optional<TRingPlan> ringPlan = PlanRings(job, values);
-  const TRingPlan* rings = ringPlan ? &*ringPlan : nullptr;
+  std::optional<TRingPlan> ownPlan;
+  if (planned == nullptr) ownPlan = PlanRings(job, values);
+  const TRingPlan* rings = planned != nullptr ? planned : ownPlan ? &*ownPlan : nullptr;
 
   const std::unique_ptr<TProgramOutput> output = open();
   TProgramOutput& out = *output;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,8 @@
 #include "raster/program_output.h"
 
 namespace leiterbahn {
+
+struct TRingPlan;  // ring_writer.h
 
 // A run refused before its file is opened.
 class EGCodeError : public std::runtime_error {
@@ -48,6 +51,15 @@ void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCode
 // program_output.h), and closed after finished().
 using TProgramOpener = std::function<std::unique_ptr<TProgramOutput>()>;
 void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
+              const TGCodeFinished& finished);
+
+// With "Isolation:" the rings take the raster's place (ring_writer.h). A
+// caller that makes one job's program twice (the converter's run that
+// writes and the one its summary follows) plans the rings once, after the
+// run's other checks, which refuse it as Generate does; a raster job has
+// none (nullptr). Generate with rings nullptr plans them itself.
+std::shared_ptr<const TRingPlan> PlanRunRings(const TGCodeJob& job);
+void Generate(const TGCodeJob& job, const TRingPlan* rings, const TProgramOpener& open, const TGCodeProgress& progress,
               const TGCodeFinished& finished);
 
 }  // namespace leiterbahn

@@ -135,10 +135,9 @@ std::optional<TRingPlan> PlanRings(const TGCodeJob& job, const TGCodeValues& v) 
   const TPitches pitches{job.PitchX, job.PitchY};
   const TCopperRegions regions = TCopperRegions::Of(*classes);
   plan.Regions = regions.Count();
-  if (!plan.Values.AcceptNarrowGaps) {
-    const std::vector<TNarrowGap> gaps = NarrowGaps(regions, pitches, plan.Values.Beam);
-    if (!gaps.empty()) throw ENarrowGapsError(RefusalText(gaps, plan.Values.Beam, pitches));
-  }
+  plan.NarrowGaps = NarrowGaps(regions, pitches, plan.Values.Beam);
+  if (!plan.NarrowGaps.empty() && !plan.Values.AcceptNarrowGaps)
+    throw ENarrowGapsError(RefusalText(plan.NarrowGaps, plan.Values.Beam, pitches));
   const TPlacement placement = PlacementOf(job);
   TIsolationSettings settings;
   settings.Rings = plan.Values.Rings;

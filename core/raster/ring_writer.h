@@ -44,6 +44,7 @@ struct TRingPlan {
   TIsolationValues Values;
   std::vector<TIsolationRing> Rings;  // machine mm, in working order
   std::int32_t Regions = 0;           // copper regions of the picture
+  std::vector<TNarrowGap> NarrowGaps; // the pairs the beam cannot part, when the job accepts them
 };
 
 // The job's rings, or nothing when its "Isolation:" asks for none. Throws
