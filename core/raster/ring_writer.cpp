@@ -76,7 +76,8 @@ class TRingWriter {
   void WriteBlockComment() {
     const TIsolationValues& values = plan_.Values;
     std::string comment = "; Isolation: " + std::to_string(values.Rings) + (values.Rings == 1 ? " Ring" : " Ringe") +
-                          " um " + std::to_string(plan_.Regions) + " Kupferflächen, Strahlbreite " +
+                          " um " + std::to_string(plan_.Regions) +
+                          (plan_.Regions == 1 ? " Kupferfläche" : " Kupferflächen") + ", Strahlbreite " +
                           MmText(values.Beam) + " mm";
     if (form_.Switching == TRingSwitching::ZFeed) comment += values.Climb ? ", gleichlauf" : ", gegenlauf";
     out_.WriteLine(comment);
