@@ -17,6 +17,9 @@
 #include "isolation/copper_regions.h"
 #include "isolation/isolation_proof.h"
 #include "job/controller_profile.h"
+#include "isolation/ring_placement.h"
+#include "job/placement.h"
+#include "machine/backplot.h"
 #include "machine/gcode_replay.h"
 #include "machine/program_estimate.h"
 #include "machine/ring_verify.h"
@@ -332,6 +335,50 @@ TEST(RingFile, RefusedBeforeTheFileIsOpened) {
                  "Paare bleiben verbunden");
   }
   EXPECT_FALSE(opened);
+}
+
+// ---- Placing and drawing the rings ------------------------------------------------
+
+// The map of picture mm puts each cell's middle where the placement works
+// it, classic, upright and mirrored, and back.
+TEST(RingPlacement, PutsEveryCellWhereThePlacementWorksIt) {
+  for (const TForm& form : {kForms[0], kForms[2], kForms[4]}) {
+    SCOPED_TRACE(form.Name);
+    const TGCodeJob job = RingJob(PictureOf(7, 5, {}), 0.3, 0.2, form);
+    const TPlacement placement = PlacementOf(job);
+    const TPictureToMachine toMachine = PictureToMachineOf(placement);
+    const TPictureToMachine toPicture = MachineToPictureOf(placement);
+    for (std::int32_t row = 0; row < 5; ++row)
+      for (std::int32_t column = 0; column < 7; ++column) {
+        const TPicturePoint middle{(column + 0.5) * 0.3, (row + 0.5) * 0.2};
+        const TPicturePoint onMachine = toMachine.Apply(middle);
+        EXPECT_NEAR(onMachine.X, (placement.CellLeftX(column) + placement.CellRightX(column)) / 2, 1e-12);
+        EXPECT_NEAR(onMachine.Y, placement.RowY(row), 1e-12);
+        EXPECT_NEAR(toPicture.Apply(onMachine).X, middle.X, 1e-12);
+        EXPECT_NEAR(toPicture.Apply(onMachine).Y, middle.Y, 1e-12);
+      }
+  }
+}
+
+// The back-plot of a ring job shows the ring at its width: with a beam of
+// one cell, the twelve cells around a pad of 2 x 2, the pad left standing.
+TEST(RingBackplot, ShowsTheRingAtItsWidth) {
+  TGCodeJob job = RingJob(PictureOf(4, 4, {{1, 1, 2, 2}}), 1, 1, kForms[0]);
+  job.IsolationText = "1";
+  job.BeamText = "1";
+  const std::string program = Program(job);
+  const TReplayRun run = ReplayOf(program, job);
+  const TCellFrame frame = BackplotFrameOf(job);
+  const TBackplot plot = DrawBackplot(run, frame, SurveyProgram(run), false, BackplotRowsOf(job), BackplotBeamOf(job));
+  constexpr std::int32_t kMargin = 3;  // 2 mm and one cell
+  std::string cells;
+  for (std::int32_t row = 0; row < 4; ++row)
+    for (std::int32_t column = 0; column < 4; ++column)
+      cells += plot.Pixel(kMargin + column, kMargin + row) == TPixel::White() ? '.' : '#';
+  EXPECT_EQ(cells, "####"
+                   "#..#"
+                   "#..#"
+                   "####");
 }
 
 // ---- The demo board ---------------------------------------------------------------
