@@ -43,7 +43,10 @@ using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // allowed (both before the file is opened) and EInOutError when the file
 // cannot be created or written; the file is closed in every case. Either
 // callback may be empty. The controller texts choose the program's form:
-// classic (the default), grbl or Marlin, and the path raster (raster_paths.h).
+// classic (the default), grbl or Marlin, and the path raster (raster_paths.h);
+// "Isolation:" puts rings in place of the raster (ring_writer.h), refusing
+// before the file is opened a bad isolation value (EControllerValueError)
+// and copper that the beam cannot part (ENarrowGapsError).
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished);
 
 // The same run with the program's output made by open() once the run may

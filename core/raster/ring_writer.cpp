@@ -1,6 +1,5 @@
 #include "raster/ring_writer.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "io/number_text.h"
