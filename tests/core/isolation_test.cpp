@@ -13,24 +13,15 @@
 #include "isolation/narrow_gaps.h"
 #include "isolation/union_find.h"
 #include "pcb_drawing.h"
+#include "support/copper_rects.h"
 #include "support/fine_burn.h"
 #include "picture/flip_rotate.h"
 
 namespace leiterbahn {
 namespace {
 
-struct TRect {
-  std::int32_t X, Y, Width, Height;  // cells
-};
-
-TBitmap24 PictureOf(std::int32_t width, std::int32_t height, const std::vector<TRect>& copper) {
-  TBitmap24 picture(width, height);
-  picture.Fill(TPixel::White());
-  for (const TRect& rect : copper)
-    for (std::int32_t y = rect.Y; y < rect.Y + rect.Height; ++y)
-      for (std::int32_t x = rect.X; x < rect.X + rect.Width; ++x) picture.SetPixel(x, y, TPixel::FromRgb(0, 0, 0));
-  return picture;
-}
+using testing_support::PictureOf;
+using testing_support::TRect;
 
 TClassedPicture Classed(const TBitmap24& picture) { return TClassedPicture::Of(picture, TPixelClassifier(128)); }
 

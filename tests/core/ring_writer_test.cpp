@@ -17,6 +17,8 @@
 #include "isolation/copper_regions.h"
 #include "isolation/isolation_proof.h"
 #include "job/controller_profile.h"
+#include "job/job_builder.h"
+#include "job/parameter_file.h"
 #include "isolation/ring_placement.h"
 #include "job/placement.h"
 #include "machine/backplot.h"
@@ -27,8 +29,10 @@
 #include "picture/invert_bitmap.h"
 #include "picture/picture_loader.h"
 #include "raster/gcode_generator.h"
+#include "support/copper_rects.h"
 #include "support/fine_burn.h"
 #include "support/firmware_rules.h"
+#include "support/worked_example.h"
 
 namespace leiterbahn {
 namespace {
@@ -71,29 +75,19 @@ const TForm kForms[] = {
     {"MarlinZ", "marlin", kToolModeZFeed, false},
 };
 
+// The worked example's machine values (offsets 10 / 20, 50 / 100 / 10 mm/s)
+// with a power for grbl and Marlin, on a picture of its own.
 TGCodeJob RingJob(TBitmap24 picture, double pitchX, double pitchY, const TForm& form) {
-  TGCodeJob job;
-  job.OffsetXText = "10";
-  job.OffsetYText = "20";
-  job.OffsetZText = "5";
-  job.LaserSpeedText = "20";
-  job.RapidSpeedText = "50";
-  job.ZSpeedText = "5";
-  job.ThresholdText = "128";
+  TGCodeJob job = testing_support::WorkedExampleJob("");
   job.LaserOnText = "M3 S255";
-  job.LaserOffText = "M5";
-  job.MaxAccelerationText = "M201 X500 Y500";
-  job.DefaultAccelerationText = "M204 S500";
   job.ControllerText = form.Controller;
   job.MirrorText = form.Mirror ? "ja" : "";
   job.ToolMode = form.ToolMode;
-  job.Outline = job.PauseAfterOutline = job.Homing = true;
   job.Width = picture.Width();
   job.Height = picture.Height();
   job.Picture = std::move(picture);
   job.PitchX = pitchX;
   job.PitchY = pitchY;
-  job.PictureLoaded = true;
   return job;
 }
 
@@ -133,18 +127,8 @@ class TStripesOnPicture final : public TReplaySink {
 
 // ---- Pictures, each with every form --------------------------------------------
 
-struct TRect {
-  std::int32_t X, Y, Width, Height;  // cells
-};
-
-TBitmap24 PictureOf(std::int32_t width, std::int32_t height, const std::vector<TRect>& copper) {
-  TBitmap24 picture(width, height);
-  picture.Fill(TPixel::White());
-  for (const TRect& rect : copper)
-    for (std::int32_t y = rect.Y; y < rect.Y + rect.Height; ++y)
-      for (std::int32_t x = rect.X; x < rect.X + rect.Width; ++x) picture.SetPixel(x, y, TPixel::Black());
-  return picture;
-}
+using testing_support::PictureOf;
+using testing_support::TRect;
 
 struct TPictureCase {
   const char* Name;
@@ -241,19 +225,19 @@ TEST(RingFile, ReadsAsTheProfileSwitchesTheTool) {
   };
   const TCase cases[] = {
       {kForms[0],
-       {"; Isolation: 1 Ring um 1 Kupferfläche, Strahlbreite 1 mm", "G00 X10.500 Y19.500 F3000", "M3 S255",
-        "G01 X11.000 Y19.000 F1200", "G01 X13.000 Y19.000", "G01 X13.500 Y19.500", "G01 X13.500 Y21.500",
+       {"; Isolation: 1 Ring um 1 Kupferfläche, Strahlbreite 1 mm", "G00 X10.500 Y19.500 F6000", "M3 S255",
+        "G01 X11.000 Y19.000 F3000", "G01 X13.000 Y19.000", "G01 X13.500 Y19.500", "G01 X13.500 Y21.500",
         "G01 X13.000 Y22.000", "G01 X11.000 Y22.000", "G01 X10.500 Y21.500", "G01 X10.500 Y19.500", "M5", ""}},
       {kForms[2],
-       {"; Isolation: 1 Ring um 1 Kupferfläche, Strahlbreite 1 mm", "G00 X10.500 Y20.500 S0 F3000",
-        "G01 X11.000 Y20.000 S255 F1200", "G01 X13.000 Y20.000 S255", "G01 X13.500 Y20.500 S255",
+       {"; Isolation: 1 Ring um 1 Kupferfläche, Strahlbreite 1 mm", "G00 X10.500 Y20.500 S0 F6000",
+        "G01 X11.000 Y20.000 S255 F3000", "G01 X13.000 Y20.000 S255", "G01 X13.500 Y20.500 S255",
         "G01 X13.500 Y22.500 S255", "G01 X13.000 Y23.000 S255", "G01 X11.000 Y23.000 S255",
         "G01 X10.500 Y22.500 S255", "G01 X10.500 Y20.500 S255", "", "M5"}},
       {kForms[1],
-       {"; Isolation: 1 Ring um 1 Kupferfläche, Strahlbreite 1 mm, gegenlauf", "G00 X10.500 Y19.500 F3000",
-        "G01 Z0.05 F300", "G01 X11.000 Y19.000 F1200", "G01 X13.000 Y19.000", "G01 X13.500 Y19.500",
+       {"; Isolation: 1 Ring um 1 Kupferfläche, Strahlbreite 1 mm, gegenlauf", "G00 X10.500 Y19.500 F6000",
+        "G01 Z0.05 F600", "G01 X11.000 Y19.000 F3000", "G01 X13.000 Y19.000", "G01 X13.500 Y19.500",
         "G01 X13.500 Y21.500", "G01 X13.000 Y22.000", "G01 X11.000 Y22.000", "G01 X10.500 Y21.500",
-        "G01 X10.500 Y19.500", "G01 Z0 F300", ""}},
+        "G01 X10.500 Y19.500", "G01 Z0 F600", ""}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Form.Name);
@@ -383,13 +367,18 @@ TEST(RingBackplot, ShowsTheRingAtItsWidth) {
 
 // ---- The demo board ---------------------------------------------------------------
 
+// The demo board with the demo's Parameter.ini, as the converter builds its job.
 TGCodeJob DemoJob(const TForm& form, bool invert) {
   TPictureState state;
   LoadPicture(std::string(LEITERBAHN_DEMO_DIR) + "/PCB-Demo.bmp", kUnitCm, state);
   if (invert) InvertBitmap(state.Preview);
-  TGCodeJob job = RingJob(std::move(state.Preview), state.Scale.PitchX, state.Scale.PitchY, form);
-  job.OffsetXText = job.OffsetYText = "10";  // the demo's Parameter.ini
-  return job;
+  TParameterFields fields;
+  ReadParameterFile(fields, std::string(LEITERBAHN_DEMO_DIR) + "/Parameter.ini");
+  fields.Controller = form.Controller;
+  fields.Mirror = form.Mirror ? "ja" : "";
+  const TJobSettings settings{.OutputFileName = "", .ToolMode = form.ToolMode, .Outline = true,
+                              .PauseAfterOutline = true, .Homing = true};
+  return BuildJob(fields, settings, TJobPictureSource(TJobPicture(std::move(state.Preview)), state.Scale));
 }
 
 // One ring of 0.1 mm isolates the demo board fully in every form.
