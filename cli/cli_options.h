@@ -49,6 +49,7 @@ struct TCliOptions {
   bool Outline = true;
   bool PauseAfterOutline = true;
   bool Homing = true;
+  bool AcceptNarrowGaps = false;               // isolation rings although copper lies closer than the beam
   std::vector<TTransform> Transforms;          // in the order given
   std::vector<TFieldOverride> Overrides;       // in the order given; a later one wins
   std::optional<std::string> SavePicture;

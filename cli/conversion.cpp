@@ -17,8 +17,10 @@
 #include "io/number_text.h"
 #include "machine/program_measure.h"
 #include "progress_bar.h"
+#include "value_warnings.h"
 #include "io/text_file.h"
 #include "raster/program_output.h"
+#include "raster/ring_writer.h"
 #include "io/user_texts.h"
 
 namespace leiterbahn::cli {
@@ -135,13 +137,17 @@ TConversion Convert(const TCliOptions& options) {
   if (options.SavePicture)
     savedPicture = WriteSavedPicture(*options.SavePicture, *job.Picture, loaded.ResolutionField);
   {
+    // Isolation rings are planned once for both runs.
+    const std::shared_ptr<const TRingPlan> rings = PlanRunRings(runJob);
+    if (rings) PrintAcceptedNarrowGaps(*rings, runJob);
     // The bar shows whichever run is behind; it outlives the measure's run.
     TProgressBar bar(runJob.Height, !options.Quiet, measure ? 2 : 1);
     std::optional<TFollowingRun> following;
-    if (measure) following.emplace(runJob, *measure, [&bar](std::int32_t line) { bar.Show(line, 1); });
+    if (measure) following.emplace(runJob, *measure, [&bar](std::int32_t line) { bar.Show(line, 1); }, rings.get());
     AsProgramError(options.Output, [&] {
       Generate(
-          runJob, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, nullptr);
+          runJob, rings.get(), [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); },
+          nullptr);
     });
     if (following) following->Finish();
   }

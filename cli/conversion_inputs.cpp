@@ -153,6 +153,7 @@ TJobSettings JobSettingsOf(const TCliOptions& options) {
   settings.Outline = options.Outline;
   settings.PauseAfterOutline = options.PauseAfterOutline;
   settings.Homing = options.Homing;
+  settings.AcceptNarrowGaps = options.AcceptNarrowGaps;
   return settings;
 }
 

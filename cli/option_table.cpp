@@ -8,6 +8,7 @@
 #include "job/controller_profile.h"
 #include "job/estimate_values.h"
 #include "job/raster_order.h"
+#include "job/isolation_values.h"
 #include "typed_text.h"
 
 namespace leiterbahn::cli {
@@ -120,6 +121,9 @@ void CheckControllerValue(std::string TParameterFields::*field, const TGivenValu
   if (field == &TParameterFields::RapidGap) ParsePositiveMillimetres(value.Text, value.ShownName);
   if (field == &TParameterFields::Overscan) ParseMillimetres(value.Text, value.ShownName);
   if (field == &TParameterFields::LineInterval) ParseLineInterval(value.Text, value.ShownName);
+  if (field == &TParameterFields::Isolation) ParseIsolationRings(value.Text, value.ShownName);
+  if (field == &TParameterFields::Beam) ParseBeam(value.Text, value.ShownName);
+  if (field == &TParameterFields::MillDirection) ParseMillDirection(value.Text, value.ShownName);
 }
 
 void ReplaceMachineValue(std::string TParameterFields::*field, const TGivenValue& value, TCliOptions& options) {
@@ -254,6 +258,23 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
               "Zeilenabstand in mm (\"Zeilenabstand:\"): das Bild in\n"
               "Zellen dieser Seite umrechnen und so bearbeiten, in X\n"
               "und Y; nur mit einem Steuerungsprofil"),
+
+    {.Heading = "Isolation: Ringe um das Kupfer statt des Rasters (jede Option ersetzt den Wert\n"
+                "der Parameterdatei):"},
+    Replacing(&TParameterFields::Isolation, "N",
+              "N Ringe um jede Kupferfläche lasern oder fräsen\n"
+              "(\"Isolation:\", 0 bis 20; Vorgabe 0: das Raster)"),
+    Replacing(&TParameterFields::Beam, "MM",
+              "Breite des Strahls oder Werkzeugs in mm\n"
+              "(\"Strahlbreite:\", Vorgabe 0.1)"),
+    Replacing(&TParameterFields::MillDirection, "gegenlauf|gleichlauf",
+              "Fräsrichtung der Ringe (\"Fraesrichtung:\", Vorgabe\n"
+              "gegenlauf: das Kupfer links des Werkzeugs)"),
+    {.Name = "accept-narrow-gaps",
+     .Help = "die Ringe auch schreiben, wenn Kupferflächen enger als\n"
+             "die Strahlbreite liegen (sie bleiben verbunden); ohne\n"
+             "die Option wird der Lauf dann verweigert",
+     .Set = SetFlag<&TCliOptions::AcceptNarrowGaps>},
 
     {.Heading = ""},
     {.Name = "save-picture", .Value = "DATEI.bmp",

@@ -6,6 +6,8 @@
 #include "machine/backplot.h"
 #include "machine/gcode_replay.h"
 #include "machine/gcode_verify.h"
+#include "machine/ring_verify.h"
+#include "job/isolation_values.h"
 #include "png_file.h"
 #include "io/text_file.h"
 #include "io/user_texts.h"
@@ -32,7 +34,11 @@ TCheckResult CheckProgram(const std::string& program, const TCliOptions& options
         [&] { return ReplayGCodeFile(program, sink, replayOptions); });
   };
   TCheckResult result;
-  if (options.Verify && job != nullptr) {
+  if (options.Verify && job != nullptr && AsksForRings(*job)) {
+    const TRingCheck check = VerifyRings(run, *job);
+    result.Text = RingCheckText(check, *job);
+    result.Passed = check.Passed();
+  } else if (options.Verify && job != nullptr) {
     const TVerifyTarget target = VerifyTargetOf(*job);
     const TVerifyReport report = Verify(run, target);
     result.Text = VerifyReportText(report, target);
@@ -44,7 +50,8 @@ TCheckResult CheckProgram(const std::string& program, const TCliOptions& options
         job != nullptr ? BackplotFrameOf(*job)
                        : BackplotFrameAround(survey, options.Pitch.value_or(kDefaultReplayPitch), options.BackplotTravel);
     const TBackplot plot = DrawBackplot(run, frame, survey, options.BackplotTravel,
-                                        job != nullptr ? BackplotRowsOf(*job) : TPlotRows::YDownwards);
+                                        job != nullptr ? BackplotRowsOf(*job) : TPlotRows::YDownwards,
+                                        job != nullptr ? BackplotBeamOf(*job) : 0);
     const TPngRows rows{plot.Width(), plot.Height(),
                         [&plot](std::int32_t y, std::uint8_t* into) { plot.RowPixels(y, into); }};
     NamingTheFile(

@@ -7,6 +7,7 @@
 #include "io/user_texts.h"
 #include "job/controller_profile.h"
 #include "job/number_warnings.h"
+#include "isolation/isolation_texts.h"
 
 namespace leiterbahn::cli {
 
@@ -32,6 +33,12 @@ void PrintValueWarnings(const TCliOptions& options, const std::vector<TParameter
     PrintWarning(ParameterLineIgnoredText(options.Params, line.LineNumber, line.Line, line.Key));
   for (const TNumberWarning& number : NumberWarnings(values))
     PrintWarning(NumberWarningText(number, NameOf(options, *number.Key)));
+}
+
+void PrintAcceptedNarrowGaps(const TRingPlan& plan, const TGCodeJob& job) {
+  if (plan.NarrowGaps.empty()) return;
+  PrintWarning(NarrowGapsText(plan.NarrowGaps, plan.Values.Beam, {job.PitchX, job.PitchY}) +
+               "Mit --accept-narrow-gaps sind die Ringe trotzdem geschrieben; diese Paare bleiben verbunden.");
 }
 
 }  // namespace leiterbahn::cli

@@ -12,6 +12,7 @@
 
 #include "cli_options.h"
 #include "job/parameter_file.h"
+#include "raster/ring_writer.h"
 
 namespace leiterbahn::cli {
 
@@ -19,5 +20,9 @@ namespace leiterbahn::cli {
 // the option that gave it, else by its key.
 void PrintValueWarnings(const TCliOptions& options, const std::vector<TParameterLineWarning>& lines,
                         const TParameterFields& values);
+
+// The pairs of copper regions that rings written with --accept-narrow-gaps
+// leave joined, if any.
+void PrintAcceptedNarrowGaps(const TRingPlan& plan, const TGCodeJob& job);
 
 }  // namespace leiterbahn::cli

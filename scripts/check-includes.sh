@@ -4,9 +4,10 @@
 #   io       nothing of the others (files, texts, numbers)
 #   picture  io
 #   job      picture, io
-#   raster   job, picture, io
-#   machine  job, picture, io (never the raster writer)
-#   isolation job, picture, io
+#   raster   job, picture, io, isolation (the ring writer places the rings)
+#   machine  job, picture, io, isolation (the check of rings proves them;
+#            never the raster writer)
+#   isolation job, picture, io (never raster or machine)
 # Prints every include that breaks a rule and exits 1 if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/../core"
@@ -15,8 +16,8 @@ declare -A allowed=(
   [io]="io"
   [picture]="picture io"
   [job]="job picture io"
-  [raster]="raster job picture io"
-  [machine]="machine job picture io"
+  [raster]="raster job picture io isolation"
+  [machine]="machine job picture io isolation"
   [isolation]="isolation job picture io"
 )
 

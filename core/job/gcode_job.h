@@ -99,6 +99,11 @@ struct TGCodeJob {
   std::string MirrorText;               // "Spiegeln:" ja, nein: X mirrored for a bottom layer (placement.h)
   std::string OrderText;                // "Reihenfolge:" Bänder, Zeilen (raster_order.h)
   std::string LineIntervalText;         // "Zeilenabstand:" mm between two lines (interval_job.h)
+  // Isolation rings in place of the raster, optional keys (isolation_values.h).
+  std::string IsolationText;            // "Isolation:" rings, 0 ... 20
+  std::string BeamText;                 // "Strahlbreite:" mm
+  std::string MillDirectionText;        // "Fraesrichtung:" gegenlauf, gleichlauf
+  bool AcceptNarrowGaps = false;        // rings are written although some copper cannot be parted
   std::string OutputFileName;           // Edit9: path of the program to write
   int ToolMode = kToolModeNone;         // RadioGroup2
   bool Outline = false;                 // CheckBox1: "Umriss in G-Code senden"

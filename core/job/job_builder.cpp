@@ -20,6 +20,7 @@ TGCodeJob BuildJob(const TParameterFields& values, const TJobSettings& settings,
   job.Outline = settings.Outline;
   job.PauseAfterOutline = settings.PauseAfterOutline;
   job.Homing = settings.Homing;
+  job.AcceptNarrowGaps = settings.AcceptNarrowGaps;
   // The scan covers the picture as it stands, turns included, and only a
   // picture whose load completed: after a failed load nothing is scanned.
   job.PictureLoaded = picture.LoadCompleted;

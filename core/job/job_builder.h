@@ -30,6 +30,7 @@ struct TJobSettings {
   bool Outline = false;
   bool PauseAfterOutline = false;
   bool Homing = false;
+  bool AcceptNarrowGaps = false;  // isolation rings although some copper cannot be parted
 };
 
 // The picture a run scans and the load it came from: its size is the

@@ -22,6 +22,7 @@
 
 #include "job/controller_profile.h"
 #include "job/gcode_job.h"
+#include "job/isolation_values.h"
 #include "job/placement.h"
 #include "job/raster_order.h"
 
@@ -59,6 +60,9 @@ struct TParameterFields {
   std::string IdleDelay;            // "Leerlaufverzoegerung:"   ms, 0 ... 255
   std::string Order;                // "Reihenfolge:"            Bänder, Zeilen
   std::string LineInterval;         // "Zeilenabstand:"          mm
+  std::string Isolation;            // "Isolation:"              rings, 0 ... 20
+  std::string Beam;                 // "Strahlbreite:"           mm
+  std::string MillDirection;        // "Fraesrichtung:"          gegenlauf, gleichlauf
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -104,6 +108,10 @@ inline constexpr auto kParameterKeys = std::to_array<TParameterKey>({
     {"Leerlaufverzoegerung:", &TParameterFields::IdleDelay},
     {kOrderKeyName, &TParameterFields::Order, nullptr, nullptr, &TGCodeJob::OrderText},
     {kLineIntervalKeyName, &TParameterFields::LineInterval, "line-interval", nullptr, &TGCodeJob::LineIntervalText},
+    {kIsolationKeyName, &TParameterFields::Isolation, "isolation", nullptr, &TGCodeJob::IsolationText},
+    {kBeamKeyName, &TParameterFields::Beam, "beam", nullptr, &TGCodeJob::BeamText},
+    {kMillDirectionKeyName, &TParameterFields::MillDirection, "mill-direction", nullptr,
+     &TGCodeJob::MillDirectionText},
 });
 
 // The first rows of kParameterKeys, the window's fields, which keep the

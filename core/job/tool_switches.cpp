@@ -1,5 +1,7 @@
 #include "job/tool_switches.h"
 
+#include "job/isolation_values.h"
+
 namespace leiterbahn {
 
 namespace {
@@ -33,8 +35,13 @@ TToolSwitches CommandPartsOf(const TToolSwitches& switches) {
 
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
   const TGCodeValues values = DeriveGCodeValues(job);
-  return CommandPartsOf(
-      {{values.CopperCommand, job.LaserOnText}, {values.FreeCommand, values.ReturnCommand, job.LaserOffText}});
+  TToolSwitches switches{{values.CopperCommand, job.LaserOnText},
+                         {values.FreeCommand, values.ReturnCommand, job.LaserOffText}};
+  if (job.ToolMode == kToolModeZFeed && AsksForRings(job)) {  // a ring's plunge and lift (isolation_values.h)
+    switches.On.push_back(RingPlungeCommand(values));
+    switches.Off.push_back(RingLiftCommand(values));
+  }
+  return CommandPartsOf(switches);
 }
 
 }  // namespace leiterbahn

@@ -24,7 +24,8 @@ struct TToolSwitches {
 };
 
 // On: CopperCommand and LaserOnText; Off: FreeCommand, ReturnCommand and
-// LaserOffText, all from DeriveGCodeValues(job), as CommandPartsOf gives them.
+// LaserOffText, all from DeriveGCodeValues(job), as CommandPartsOf gives them;
+// in a Z-feed job with isolation rings also the rings' plunge (on) and lift (off).
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job);
 
 // Each command cut to its command part; empty and repeated ones left out.

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "io/number_text.h"
+#include "isolation/isolation_proof.h"
+#include "job/isolation_values.h"
 #include "job/placement.h"
 
 namespace leiterbahn {
@@ -36,14 +38,19 @@ std::uint8_t GreyOf(double power, const TBackplotSurvey& survey) {
 
 class TPlotSink final : public TReplaySink {
  public:
-  TPlotSink(const TCellFrame& frame, const TBackplotSurvey& survey, bool withTravel, TPlotRows rows)
+  TPlotSink(const TCellFrame& frame, const TBackplotSurvey& survey, bool withTravel, TPlotRows rows, double beam)
       : frame_(frame),
         survey_(survey),
         withTravel_(withTravel),
         yUpwards_(rows == TPlotRows::YUpwards),
+        beam_(beam),
         plot_(frame.Columns, frame.Rows) {}
 
   void Move(const TReplayMove& move) override {
+    if (move.Working && beam_ > 0) {
+      stripes_.push_back({FrameMm(move.From), FrameMm(move.To)});
+      return;
+    }
     if (!move.Working && !withTravel_) return;
     const std::uint8_t grey = move.Working ? GreyOf(move.Power, survey_) : 0;
     VisitMoveCells(frame_, move.From, move.To, [&](std::int32_t frameRow, std::int32_t first, std::int32_t last) {
@@ -56,14 +63,38 @@ class TPlotSink final : public TReplaySink {
     });
   }
 
-  TBackplot TakePlot() { return std::move(plot_); }
+  TBackplot TakePlot() {
+    if (!stripes_.empty()) DrawStripes();
+    return std::move(plot_);
+  }
 
  private:
+  // The frame in the proof's picture coordinates: cell (i, j)'s centre at
+  // ((i + 1/2) * PitchX, (j + 1/2) * PitchY), as the frame's column i spans
+  // X0 + i * PitchX ... and its row j lies at Y0 + j * PitchY.
+  TPicturePoint FrameMm(const TReplayPosition& p) const {
+    return {p.X - frame_.X0, p.Y - frame_.Y0 + frame_.PitchY / 2};
+  }
+
+  void DrawStripes() {
+    const TWorkedCells worked(frame_.Columns, frame_.Rows, stripes_, beam_, 0, {frame_.PitchX, frame_.PitchY});
+    for (std::int32_t frameRow = 0; frameRow < frame_.Rows; ++frameRow) {
+      const std::int32_t row = yUpwards_ ? frame_.Rows - 1 - frameRow : frameRow;
+      for (std::int32_t c = worked.RunEnd(0, frameRow, false); c < frame_.Columns;) {
+        const std::int32_t end = worked.RunEnd(c, frameRow, true);
+        plot_.Work(row, c, end - 1, 0);
+        c = end < frame_.Columns ? worked.RunEnd(end, frameRow, false) : end;
+      }
+    }
+  }
+
   const TCellFrame& frame_;
   const TBackplotSurvey& survey_;
   const bool withTravel_;
   const bool yUpwards_;
+  const double beam_;
   TBackplot plot_;
+  std::vector<TStripe> stripes_;  // the working moves, with a beam
 };
 
 std::int32_t MarginCells(double pitch) { return static_cast<std::int32_t>(std::ceil(kOutlineMargin / pitch)) + 1; }
@@ -155,9 +186,11 @@ void TBackplot::Travel(std::int32_t row, std::int32_t first, std::int32_t last) 
     if (cells[c] == kPaper) cells[c] = kTravel;
 }
 
+double BackplotBeamOf(const TGCodeJob& job) { return AsksForRings(job) ? IsolationValuesOf(job).Beam : 0; }
+
 TBackplot DrawBackplot(const TReplayRun& replay, const TCellFrame& frame, const TBackplotSurvey& survey,
-                       bool withTravel, TPlotRows rows) {
-  TPlotSink sink(frame, survey, withTravel, rows);
+                       bool withTravel, TPlotRows rows, double beam) {
+  TPlotSink sink(frame, survey, withTravel, rows, beam);
   replay(sink);
   return sink.TakePlot();
 }

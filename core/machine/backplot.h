@@ -105,7 +105,15 @@ class TBackplot {
   std::unique_ptr<std::uint8_t[], TPixelDeleter> cells_;
 };
 
+// With a beam above 0 (an isolation job's "Strahlbreite:") the working moves
+// show at their width: a cell worked where the stripe of beam width around
+// a move covers its centre, as the check of rings counts it
+// (isolation/isolation_proof.h), in black; else by the move rule of
+// cell_frame.h.
 TBackplot DrawBackplot(const TReplayRun& replay, const TCellFrame& frame, const TBackplotSurvey& survey,
-                       bool withTravel, TPlotRows rows = TPlotRows::YDownwards);
+                       bool withTravel, TPlotRows rows = TPlotRows::YDownwards, double beam = 0);
+
+// The beam an isolation job's plot draws its moves with; 0 for a raster job.
+double BackplotBeamOf(const TGCodeJob& job);
 
 }  // namespace leiterbahn

@@ -28,7 +28,10 @@ class TFollowingRun {
   // caller's, kept until Finish() returns or this is dropped. progress(y),
   // which may be empty, is called on the run's thread at the start of each
   // picture line, as Generate calls it.
-  TFollowingRun(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress = nullptr);
+  // rings: the job's rings planned once for both runs (PlanRunRings), the
+  // caller's as well; nullptr lets the run plan them itself.
+  TFollowingRun(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress = nullptr,
+                const TRingPlan* rings = nullptr);
   // A run not finished (the writing run failed) is stopped at its next
   // picture line and waited for; its errors are dropped.
   ~TFollowingRun();
@@ -42,7 +45,7 @@ class TFollowingRun {
   void Finish();
 
  private:
-  void Run(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress);
+  void Run(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress, const TRingPlan* rings);
 
   std::atomic<bool> stopping_{false};
   std::exception_ptr error_;

@@ -1,6 +1,7 @@
 #include "raster/gcode_generator.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "io/number_text.h"
@@ -12,6 +13,7 @@
 #include "raster/band_raster.h"
 #include "raster/classic_raster.h"
 #include "raster/raster_paths.h"
+#include "raster/ring_writer.h"
 
 namespace leiterbahn {
 
@@ -74,6 +76,16 @@ TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
                                 job.LaserOnText, LaserMode(job));
 }
 
+// With "Isolation:" the rings take the raster's place, the laser switched
+// as the profile's raster switches it (ring_writer.h): LinuxCNC's by the
+// tool commands in v, as for the classic program.
+TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings) {
+  if (job.ToolMode == kToolModeZFeed) return {TRingSwitching::ZFeed, {}};
+  if (LaserMode(job) && settings.Controller != TController::Classic && settings.Controller != TController::LinuxCnc)
+    return {TRingSwitching::InlinePower, settings.LaserPower};
+  return {TRingSwitching::ToolCommands, {}};
+}
+
 // A profile's raster is the band raster or the path raster, both laying
 // the board upright (placement.h); in Z-feed mode without the path options,
 // which are for laser programs. LinuxCNC's laser is switched by the tool
@@ -81,8 +93,10 @@ TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
 // program's Z-feed raster, and its laser raster without path options, is
 // the classic raster.
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                 const TControllerSettings& settings, const TGCodeProgress& progress) {
-  if (settings.Controller != TController::Classic) {
+                 const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
+  if (rings != nullptr) {
+    WriteRings(out, job, v, *rings, RingFormOf(job, settings), progress);
+  } else if (settings.Controller != TController::Classic) {
     const auto write = RasterOrderOf(job) == TRasterOrder::Bands ? WriteBandRaster : WritePathRaster;
     if (!LaserMode(job))
       write(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
@@ -98,11 +112,11 @@ void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& 
 }
 
 void WriteClassicProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                         const TControllerSettings& settings, const TGCodeProgress& progress) {
+                         const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
   WriteHeader(out, job, v);
   if (job.Homing) WriteHoming(out, job, v);
   if (job.Outline) WriteOutline(out, job, v, kClassicPause);
-  WriteRaster(out, job, v, threshold, settings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteTrailer(out, job, v);
 }
 
@@ -178,7 +192,7 @@ void WriteGrblTrailer(TProgramOutput& out, const TGCodeJob& job) {
 }
 
 void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                      const TControllerSettings& settings, const TGCodeProgress& progress) {
+                      const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
   WriteProfileHeader(out, job, v, kGrblHeader);
   if (LaserMode(job)) {
     out.WriteLine("M4 S0  ;Laser ein, die Leistung steht auf den Fahrbefehlen");
@@ -186,7 +200,7 @@ void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeVal
   } else if (job.Outline) {
     WriteOutline(out, job, v, kSecondsPause);
   }
-  WriteRaster(out, job, v, threshold, settings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteGrblTrailer(out, job);
 }
 
@@ -194,12 +208,13 @@ void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeVal
 // the raster in inline mode ("M3 I"), where the S of every move sets the
 // power without a stop.
 void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                        const TControllerSettings& settings, const TGCodeProgress& progress) {
+                        const TControllerSettings& settings, const TRingPlan* rings,
+                        const TGCodeProgress& progress) {
   WriteHeader(out, job, v);
   if (job.Homing) WriteHoming(out, job, v);
   if (job.Outline) WriteOutline(out, job, v, kClassicPause);
   if (LaserMode(job)) out.WriteLine("M3 I S0  ;Laser ein im Inline-Modus, die Leistung steht auf den Fahrbefehlen");
-  WriteRaster(out, job, v, threshold, settings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteTrailer(out, job, v);
   out.WriteLine(kProgramEnd);
 }
@@ -232,13 +247,27 @@ TGCodeValues SpindleLaserValues(const TGCodeValues& v, const std::string& power)
 }
 
 void WriteLinuxCncProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                          const TControllerSettings& settings, const TGCodeProgress& progress) {
+                          const TControllerSettings& settings, const TRingPlan* rings,
+                          const TGCodeProgress& progress) {
   WriteProfileHeader(out, job, v, kLinuxCncHeader);
   const TGCodeValues tool = LaserMode(job) ? SpindleLaserValues(v, settings.LaserPower) : v;
   if (job.Outline && LaserMode(job)) WriteFrame(out, job, v, tool.CopperCommand, tool.FreeCommand, kSecondsPause);
   if (job.Outline && !LaserMode(job)) WriteOutline(out, job, v, kSecondsPause);
-  WriteRaster(out, job, tool, threshold, settings, progress);
+  WriteRaster(out, job, tool, threshold, settings, rings, progress);
   WriteLinuxCncTrailer(out, job);
+}
+
+// The refusals before the file is opened.
+TControllerSettings CheckRun(const TGCodeJob& job) {
+  if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
+  const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
+  CheckCommandValues(job);  // so does a command that the firmware would read as two lines
+  PlacementOf(job);         // and a mirror asked of the classic program
+  RasterOrderOf(job);       // and bands or a line interval asked of it
+  if (AsksForRings(job) && NeedsLineInterval(job))
+    throw EControllerValueError(
+        "\"Zeilenabstand:\" gilt nicht mit \"Isolation:\": die Ringe folgen den Zellen des Bildes selbst.");
+  return settings;
 }
 
 }  // namespace
@@ -248,27 +277,38 @@ void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCode
       job, [&job] { return std::make_unique<TFileOutput>(TTextFileWriter(job.OutputFileName)); }, progress, finished);
 }
 
+std::shared_ptr<const TRingPlan> PlanRunRings(const TGCodeJob& job) {
+  CheckRun(job);
+  std::optional<TRingPlan> plan = PlanRings(job, DeriveGCodeValues(job));
+  return plan ? std::make_shared<const TRingPlan>(std::move(*plan)) : nullptr;
+}
+
 void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
               const TGCodeFinished& finished) {
-  if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
+  Generate(job, nullptr, open, progress, finished);
+}
+
+void Generate(const TGCodeJob& job, const TRingPlan* planned, const TProgramOpener& open,
+              const TGCodeProgress& progress, const TGCodeFinished& finished) {
+  const TControllerSettings settings = CheckRun(job);
   const TGCodeValues values = DeriveGCodeValues(job);
-  const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
-  CheckCommandValues(job);  // so does a command that the firmware would read as two lines
-  PlacementOf(job);         // and a mirror asked of the classic program
-  RasterOrderOf(job);       // and bands or a line interval asked of it
   if (NeedsLineInterval(job)) {
     Generate(AtLineInterval(job), open, progress, finished);
     return;
   }
+  // So do a bad isolation value and copper that the beam cannot part.
+  std::optional<TRingPlan> ownPlan;
+  if (planned == nullptr) ownPlan = PlanRings(job, values);
+  const TRingPlan* rings = planned != nullptr ? planned : ownPlan ? &*ownPlan : nullptr;
 
   const std::unique_ptr<TProgramOutput> output = open();
   TProgramOutput& out = *output;
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
   switch (settings.Controller) {
-    case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, progress); break;
-    case TController::Grbl: WriteGrblProgram(out, job, values, threshold, settings, progress); break;
-    case TController::Marlin: WriteMarlinProgram(out, job, values, threshold, settings, progress); break;
-    case TController::LinuxCnc: WriteLinuxCncProgram(out, job, values, threshold, settings, progress); break;
+    case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, rings, progress); break;
+    case TController::Grbl: WriteGrblProgram(out, job, values, threshold, settings, rings, progress); break;
+    case TController::Marlin: WriteMarlinProgram(out, job, values, threshold, settings, rings, progress); break;
+    case TController::LinuxCnc: WriteLinuxCncProgram(out, job, values, threshold, settings, rings, progress); break;
   }
   out.Close();  // under its name with all its bytes before anyone is told
   if (finished) finished(job.OutputFileName);

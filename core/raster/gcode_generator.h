@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,8 @@
 #include "raster/program_output.h"
 
 namespace leiterbahn {
+
+struct TRingPlan;  // ring_writer.h
 
 // A run refused before its file is opened.
 class EGCodeError : public std::runtime_error {
@@ -43,6 +46,9 @@ using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // classic (the default), grbl, Marlin or LinuxCNC, and the path raster
 // (raster_paths.h) or, for a profile, the band raster (band_raster.h); a job
 // with a line interval is written at that interval (interval_job.h).
+// "Isolation:" puts rings in place of the raster (ring_writer.h), refusing
+// before the file is opened a bad isolation value (EControllerValueError)
+// and copper that the beam cannot part (ENarrowGapsError).
 void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished);
 
 // The same run with the program's output made by open() once the run may
@@ -50,6 +56,15 @@ void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCode
 // program_output.h), and closed before finished().
 using TProgramOpener = std::function<std::unique_ptr<TProgramOutput>()>;
 void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
+              const TGCodeFinished& finished);
+
+// With "Isolation:" the rings take the raster's place (ring_writer.h). A
+// caller that makes one job's program twice (the converter's run that
+// writes and the one its summary follows) plans the rings once, after the
+// run's other checks, which refuse it as Generate does; a raster job has
+// none (nullptr). Generate with rings nullptr plans them itself.
+std::shared_ptr<const TRingPlan> PlanRunRings(const TGCodeJob& job);
+void Generate(const TGCodeJob& job, const TRingPlan* rings, const TProgramOpener& open, const TGCodeProgress& progress,
               const TGCodeFinished& finished);
 
 }  // namespace leiterbahn

@@ -88,6 +88,74 @@ TEST_F(ReplayCliTest, EveryProfilesProgramPassesTheCheckAndIsTimedByItsFirmware)
   }
 }
 
+// Isolation rings: --verify after writing and on a program read back give
+// the same proof; read back with a wider beam than it was written for, the
+// check finds the copper such a beam would burn.
+TEST_F(ReplayCliTest, RingProgramIsProvenAfterWritingAndReadBack) {
+  const std::string isolated =
+      "geprüft: 3669 Segmente, 7 Kupferflächen, Strahlbreite 0.1 mm: volle Isolation, keine bearbeitete Kupferzelle\n";
+  const TProgramRun written = ConvertDemo({"-q", "--isolation", "2", "--verify"});
+  EXPECT_EQ(written.ExitStatus, 0) << written.Err;
+  EXPECT_EQ(written.Out, isolated);
+  const std::vector<std::string> replay = {"-p", kDemo + "/Parameter.ini", "--replay", "demo.gcode", "--verify",
+                                           "--isolation", "2"};
+  auto replayed = [&](const std::string& beam) {
+    std::vector<std::string> arguments = replay;
+    arguments.insert(arguments.end(), {"--beam", beam, kDemo + "/PCB-Demo.bmp"});
+    return Cli(arguments);
+  };
+  const TProgramRun same = replayed("0.1");
+  EXPECT_EQ(same.ExitStatus, 0) << same.Err;
+  EXPECT_EQ(same.Out, isolated);
+  const TProgramRun wider = replayed("0,15");
+  EXPECT_EQ(wider.ExitStatus, 1);
+  EXPECT_EQ(wider.Out.rfind("geprüft: 3669 Segmente, 7 Kupferflächen, Strahlbreite 0.15 mm: 11108 bearbeitete "
+                            "Kupferzellen, 0 Paare von Kupferflächen nicht getrennt:\n  Kupfer bearbeitet: x ",
+                            0),
+            0u)
+      << wider.Out;
+}
+
+// Copper closer than the beam refuses the run and writes nothing; accepted,
+// the rings are written with a warning and the check names the pairs left joined.
+TEST_F(ReplayCliTest, NarrowGapsAreRefusedOrNamed) {
+  const TProgramRun refused = ConvertDemo({"-q", "--isolation", "2", "--beam", "0.3"});
+  EXPECT_EQ(refused.ExitStatus, 1);
+  EXPECT_EQ(refused.Err.rfind("Isolation: 2 Paare von Kupferflächen liegen enger als die Strahlbreite 0.3 mm", 0), 0u)
+      << refused.Err;
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("demo.gcode")));
+
+  const TProgramRun accepted = ConvertDemo({"-q", "--isolation", "2", "--beam", "0.3", "--accept-narrow-gaps", "--verify"});
+  EXPECT_EQ(accepted.ExitStatus, 1);
+  EXPECT_EQ(accepted.Err.rfind("Warnung: Isolation: 2 Paare", 0), 0u) << accepted.Err;
+  // Of the two pairs found beforehand, the rings part one on the cells: the
+  // gaps are measured between cell squares, the proof counts cell centres.
+  EXPECT_NE(accepted.Out.find(": 0 bearbeitete Kupferzellen, 1 Paar von Kupferflächen nicht getrennt:\n"),
+            std::string::npos)
+      << accepted.Out;
+  EXPECT_NE(accepted.Out.find("  nicht getrennt: x 21.654 y 17.843 (Spalte 511, Zeile 421) und x 21.823 y 17.886 "
+                              "(Spalte 515, Zeile 422), Lücke 0.127 mm, enger als die Strahlbreite\n"),
+            std::string::npos)
+      << accepted.Out;
+}
+
+// A bad isolation value is refused as the other values are: from an option
+// as a usage error, from the parameter file before anything is written.
+TEST_F(ReplayCliTest, BadIsolationValuesAreRefused) {
+  const TProgramRun option = ConvertDemo({"-q", "--beam", "viel"});
+  EXPECT_EQ(option.ExitStatus, 2);
+  EXPECT_EQ(option.Err,
+            "leiterbahn-cli: --beam \"viel\" ist nicht erlaubt; erlaubt ist eine Breite in mm größer als 0 und bis 10, "
+            "etwa 0.1 oder 0,2\nMehr dazu: leiterbahn-cli --help\n");
+  WriteFileBytes(folder_.File("iso.ini"), ReadFileBytes(kDemo + "/Parameter.ini") + "Isolation: -1\r\n");
+  const TProgramRun file = Cli({"-q", "-p", "iso.ini", "-o", "demo.gcode", kDemo + "/PCB-Demo.bmp"});
+  EXPECT_EQ(file.ExitStatus, 1);
+  EXPECT_EQ(file.Err,
+            "Isolation \"-1\" ist nicht erlaubt; erlaubt ist die Zahl der Ringe, eine ganze Zahl von 0 bis 20 (0: "
+            "Raster)\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("demo.gcode")));
+}
+
 TEST_F(ReplayCliTest, ChangedProgramFailsNamingItsLine) {
   ASSERT_EQ(ConvertDemo({"-q"}).ExitStatus, 0);
   std::string program = ReadFileBytes(folder_.File("demo.gcode"));

@@ -11,12 +11,16 @@
 
 #include "job/controller_profile.h"
 #include "raster/gcode_generator.h"
+#include "support/firmware_rules.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 
 namespace leiterbahn {
 namespace {
 
+using testing_support::GrblFaults;
+using testing_support::LinuxCncFaults;
+using testing_support::MarlinFaults;
 using testing_support::ReadFileBytes;
 using testing_support::TTempFolder;
 
@@ -271,159 +275,18 @@ TEST_F(ProfileProgramTest, ClassicProfileWithEveryPathOption) {
 
 // ---- Lines the firmware would reject or misread ---------------------------------
 
-struct TLine {
-  std::string Code;  // without the comment, upper case
-  int Number;
-};
-
-std::vector<TLine> CodeLines(const std::string& program) {
-  std::vector<TLine> lines;
-  std::istringstream in(program);
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    line = line.substr(0, line.find(';'));
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    lines.push_back({line, number});
-  }
-  return lines;
-}
-
-// The lines that make the machine act: neither empty nor comments alone.
-std::vector<TLine> ActingLines(const std::string& program) {
-  std::vector<TLine> acting;
-  for (const TLine& l : CodeLines(program))
-    if (!l.Code.empty()) acting.push_back(l);
-  return acting;
-}
-
-bool HasWord(const std::string& code, const std::string& word) {
-  std::istringstream words(code);
-  std::string w;
-  while (words >> w)
-    if (w == word) return true;
-  return false;
-}
-
-bool HasLetter(const std::string& code, char letter) {
-  std::istringstream words(code);
-  std::string w;
-  while (words >> w)
-    if (w[0] == letter) return true;
-  return false;
-}
-
-bool IsMotion(const std::string& code) { return HasLetter(code, 'X') || HasLetter(code, 'Y') || HasLetter(code, 'Z'); }
-bool IsToolSwitch(const std::string& code) { return HasWord(code, "M3") || HasWord(code, "M4") || HasWord(code, "M5"); }
-bool IsLinear(const std::string& code) { return HasWord(code, "G1") || HasWord(code, "G01"); }
-bool IsRapid(const std::string& code) { return HasWord(code, "G0") || HasWord(code, "G00"); }
-
-std::string Fault(const TLine& l, const std::string& what) { return std::to_string(l.Number) + ": " + what; }
-
-void AddRejectedWords(const std::vector<TLine>& lines, std::initializer_list<const char*> words,
-                      std::vector<std::string>& faults) {
-  for (const TLine& l : lines)
-    for (const char* word : words)
-      if (HasWord(l.Code, word)) faults.push_back(Fault(l, word));
-}
-
-void AddLinearBeforeFeed(const std::vector<TLine>& lines, std::vector<std::string>& faults) {
-  bool feedSet = false;
-  for (const TLine& l : lines) {
-    if (HasLetter(l.Code, 'F')) feedSet = true;
-    if (IsLinear(l.Code) && !feedSet) faults.push_back(Fault(l, "G1 ohne Vorschub"));
-  }
-}
-
-void AddPausesOtherThan(const std::vector<TLine>& lines, const std::string& pause, std::vector<std::string>& faults) {
-  for (const TLine& l : lines)
-    if (HasWord(l.Code, "G4") && l.Code != pause) faults.push_back(Fault(l, l.Code));
-}
-
-void AddMissingProgramEnd(const std::vector<TLine>& lines, std::vector<std::string>& faults) {
-  if (lines.empty() || (lines.back().Code != "M2" && lines.back().Code != "M30")) faults.push_back("kein M2 am Ende");
-}
-
-// What grbl 1.1 rejects (error:20, error:22, error:9 before $H with homing
-// on) or runs otherwise than meant.
-std::vector<std::string> GrblFaults(const std::string& program, const TGCodeJob& job) {
-  std::vector<std::string> faults;
-  const std::vector<TLine> lines = ActingLines(program);
-  AddRejectedWords(lines, {"M17", "M18", "M201", "M204", "G28"}, faults);
-  AddLinearBeforeFeed(lines, faults);
-  AddPausesOtherThan(lines, "G4 P5", faults);
-  AddMissingProgramEnd(lines, faults);
-  if (job.Homing && (lines.empty() || lines.front().Code != "$H")) faults.push_back("$H nicht die erste Zeile");
-  int moves = 0, lastMove = 0, firstLaserOn = 0;
-  for (const TLine& l : lines) {
-    if (HasLetter(l.Code, 'S') && !IsMotion(l.Code) && !IsToolSwitch(l.Code))
-      faults.push_back(Fault(l, "S ohne Bewegung"));
-    if (job.ToolMode == kToolModeLaser && HasLetter(l.Code, 'Z')) faults.push_back(Fault(l, "Z ohne Z-Achse"));
-    if (HasWord(l.Code, "M4") && firstLaserOn == 0) firstLaserOn = l.Number;
-    if (IsMotion(l.Code)) ++moves;
-    if (IsLinear(l.Code) && HasLetter(l.Code, 'S')) lastMove = l.Number;
-  }
-  // Between the laser's M4 and the last working move no M3/M4/M5 stops the planner.
-  for (const TLine& l : lines)
-    if (l.Number > firstLaserOn && l.Number < lastMove && IsToolSwitch(l.Code))
-      faults.push_back(Fault(l, l.Code + " zwischen zwei Fahrbefehlen"));
-  if (moves == 0) faults.push_back("keine Bewegung");
-  return faults;
-}
-
-// Marlin: G28 homes, inline power once before the raster, no M3/M5 stops in it.
-std::vector<std::string> MarlinFaults(const std::string& program, const TGCodeJob& job) {
-  std::vector<std::string> faults;
-  const std::vector<TLine> lines = ActingLines(program);
-  AddRejectedWords(lines, {"$H"}, faults);
-  AddPausesOtherThan(lines, "G4 P5000", faults);
-  AddMissingProgramEnd(lines, faults);
-  int inlineOn = 0, lastMove = 0, homing = 0;
-  for (const TLine& l : lines) {
-    if (l.Code == "M3 I S0") inlineOn = l.Number;
-    if (l.Code == "G28") homing = l.Number;
-    if (IsLinear(l.Code) && HasLetter(l.Code, 'S')) lastMove = l.Number;
-  }
-  if (job.Homing && homing == 0) faults.push_back("kein G28");
-  if (job.ToolMode == kToolModeLaser && inlineOn == 0) faults.push_back("kein M3 I");
-  for (const TLine& l : lines)
-    if (inlineOn > 0 && l.Number > inlineOn && l.Number < lastMove && IsToolSwitch(l.Code))
-      faults.push_back(Fault(l, l.Code + " zwischen zwei Fahrbefehlen"));
-  return faults;
-}
-
-// What LinuxCNC's interpreter rejects (unknown M codes, M codes above 199,
-// "$", G1 before a feed, a missing program end) or runs otherwise than meant
-// with a laser on the spindle: G28 goes to a stored position, an S on a move
-// does not switch with it, and a spindle left on burns along G0.
-std::vector<std::string> LinuxCncFaults(const std::string& program, const TGCodeJob& job) {
-  std::vector<std::string> faults;
-  const std::vector<TLine> lines = ActingLines(program);
-  AddRejectedWords(lines, {"M17", "M18", "M201", "M204", "$H", "G28"}, faults);
-  AddLinearBeforeFeed(lines, faults);
-  AddPausesOtherThan(lines, "G4 P5", faults);
-  AddMissingProgramEnd(lines, faults);
-  bool spindleOn = false;
-  for (const TLine& l : lines) {
-    if (l.Code.starts_with("$")) faults.push_back(Fault(l, l.Code));
-    if (HasWord(l.Code, "M3")) spindleOn = true;
-    if (HasWord(l.Code, "M5")) spindleOn = false;
-    if (IsMotion(l.Code) && HasLetter(l.Code, 'S')) faults.push_back(Fault(l, "S auf einem Fahrbefehl"));
-    if (job.ToolMode == kToolModeLaser && spindleOn && IsRapid(l.Code)) faults.push_back(Fault(l, "G0 mit Laser an"));
-    if (job.ToolMode == kToolModeLaser && HasWord(l.Code, "M3") && !HasLetter(l.Code, 'S'))
-      faults.push_back(Fault(l, "M3 ohne Leistung"));
-  }
-  return faults;
-}
-
+// Band programs are held to the same rules, also on a picture whose teeth
+// make bands along Y.
 TEST_F(ProfileProgramTest, NoLineTheFirmwareWouldRejectOrMisread) {
-  TBitmap24 picture(30, 8);
-  picture.Fill(TPixel::White());
-  for (std::int32_t x = 3; x < 27; x += 4) picture.SetPixel(x, 2, TPixel::Black());
-  for (std::int32_t x = 1; x < 30; ++x) picture.SetPixel(x, 5, TPixel::Black());
-  job_.Picture = std::move(picture);
+  TBitmap24 rows(30, 8);
+  rows.Fill(TPixel::White());
+  for (std::int32_t x = 3; x < 27; x += 4) rows.SetPixel(x, 2, TPixel::Black());
+  for (std::int32_t x = 1; x < 30; ++x) rows.SetPixel(x, 5, TPixel::Black());
+  TBitmap24 comb(30, 8);
+  comb.Fill(TPixel::White());
+  for (std::int32_t x = 2; x < 28; x += 3)
+    for (std::int32_t y = 0; y < 7; ++y) comb.SetPixel(x, y, TPixel::Black());
+  for (std::int32_t x = 2; x < 28; ++x) comb.SetPixel(x, 7, TPixel::Black());
   job_.Width = 30;
   job_.Height = 8;
   job_.LaserOnText = "M3 S255";
@@ -432,20 +295,24 @@ TEST_F(ProfileProgramTest, NoLineTheFirmwareWouldRejectOrMisread) {
     std::function<std::vector<std::string>(const std::string&, const TGCodeJob&)> Faults;
   };
   const TProfile profiles[] = {{"grbl", GrblFaults}, {"marlin", MarlinFaults}, {"linuxcnc", LinuxCncFaults}};
-  for (const TProfile& profile : profiles) {
-    for (const int mode : {kToolModeLaser, kToolModeZFeed}) {
-      for (const bool blocks : {true, false}) {
-        for (const char* options : {"", "all"}) {
-          job_.ControllerText = profile.Name;
-          job_.ToolMode = mode;
-          job_.Outline = job_.Homing = job_.PauseAfterOutline = blocks;
-          const bool all = std::string(options) == "all";
-          job_.BidirectionalText = job_.TrimText = all ? "ja" : "";
-          job_.RapidGapText = all ? "1" : "";
-          job_.OverscanText = all ? "1" : "";
-          SCOPED_TRACE(std::string(profile.Name) + (mode == kToolModeZFeed ? ", Z" : ", laser") +
-                       (blocks ? ", blocks" : "") + (all ? ", all options" : ""));
-          EXPECT_EQ(profile.Faults(GenerateAndRead(), job_), std::vector<std::string>{});
+  for (const TBitmap24* picture : {&rows, &comb}) {
+    job_.Picture = *picture;
+    for (const TProfile& profile : profiles) {
+      for (const int mode : {kToolModeLaser, kToolModeZFeed}) {
+        for (const bool blocks : {true, false}) {
+          for (const char* options : {"", "all", "bands", "bands, all"}) {
+            job_.ControllerText = profile.Name;
+            job_.OrderText = std::string(options).starts_with("bands") ? "Bänder" : "Zeilen";
+            job_.ToolMode = mode;
+            job_.Outline = job_.Homing = job_.PauseAfterOutline = blocks;
+            const bool all = std::string(options).ends_with("all");
+            job_.BidirectionalText = job_.TrimText = all ? "ja" : "";
+            job_.RapidGapText = all ? "1" : "";
+            job_.OverscanText = all ? "1" : "";
+            SCOPED_TRACE(std::string(picture == &rows ? "rows, " : "comb, ") + profile.Name +
+                         (mode == kToolModeZFeed ? ", Z" : ", laser") + (blocks ? ", blocks, " : ", ") + options);
+            EXPECT_EQ(profile.Faults(GenerateAndRead(), job_), std::vector<std::string>{});
+          }
         }
       }
     }

@@ -50,6 +50,7 @@ struct TMeasureCase {
   int ToolMode = kToolModeLaser;
   const char* LaserOn = "M3 S255";
   const char* LaserOff = "M5";
+  const char* Isolation = "";  // rings in place of the raster
 };
 
 std::vector<TMeasureCase> Cases() {
@@ -66,6 +67,9 @@ std::vector<TMeasureCase> Cases() {
       {"classic, commands with axis words", "classic", false, false, "", "", kToolModeLaser, "G01 X12 F600", "M5"},
       // The replay refuses the program at the first copper run.
       {"classic, a command the replay refuses", "classic", false, false, "", "", kToolModeLaser, "G91"},
+      {"classic, 2 rings", "classic", false, false, "", "", kToolModeLaser, "M3 S255", "M5", "2"},
+      {"grbl, 2 rings", "grbl", false, false, "", "", kToolModeLaser, "M3 S255", "M5", "2"},
+      {"marlin, Z feed, 1 ring", "marlin", false, false, "", "", kToolModeZFeed, "M3 S255", "M5", "1"},
   };
 }
 
@@ -138,6 +142,8 @@ class ProgramMeasureTest : public testing::Test {
     job.ToolMode = c.ToolMode;
     job.LaserOnText = c.LaserOn;
     job.LaserOffText = c.LaserOff;
+    job.IsolationText = c.Isolation;
+    job.AcceptNarrowGaps = true;
     return job;
   }
 
