@@ -25,6 +25,7 @@
 #include "picture/line_interval.h"
 #include "picture/picture_loader.h"
 #include "raster/gcode_generator.h"
+#include "support/program_in_memory.h"
 #include "support/cell_rows.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
@@ -190,22 +191,7 @@ TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
 
 // ---- Exact cells ----------------------------------------------------------------
 
-// A program made in memory: thousands of them are replayed here.
-class TTextOutput final : public TProgramOutput {
- public:
-  explicit TTextOutput(std::string& text) : text_(text) {}
-  void Write(std::string_view bytes) override { text_.append(bytes); }
-  void WriteFormLine(const TLineForm&, std::string_view line, double, double) override { text_.append(line); }
-
- private:
-  std::string& text_;
-};
-
-std::string ProgramOf(const TGCodeJob& job) {
-  std::string text;
-  Generate(job, [&text] { return std::make_unique<TTextOutput>(text); }, nullptr, nullptr);
-  return text;
-}
+std::string ProgramOf(const TGCodeJob& job) { return testing_support::ProgramInMemory(job); }
 
 struct TPathCase {
   const char* Name;

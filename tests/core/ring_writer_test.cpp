@@ -29,6 +29,7 @@
 #include "picture/invert_bitmap.h"
 #include "picture/picture_loader.h"
 #include "raster/gcode_generator.h"
+#include "support/program_in_memory.h"
 #include "support/copper_rects.h"
 #include "support/fine_burn.h"
 #include "support/firmware_rules.h"
@@ -45,21 +46,7 @@ using testing_support::Ordered;
 using testing_support::TFineBurn;
 using testing_support::TRegionPair;
 
-class TTextOutput final : public TProgramOutput {
- public:
-  explicit TTextOutput(std::string& text) : text_(text) {}
-  void Write(std::string_view bytes) override { text_.append(bytes); }
-  void WriteFormLine(const TLineForm&, std::string_view line, double, double) override { text_.append(line); }
-
- private:
-  std::string& text_;
-};
-
-std::string Program(const TGCodeJob& job) {
-  std::string text;
-  Generate(job, [&text] { return std::make_unique<TTextOutput>(text); }, nullptr, nullptr);
-  return text;
-}
+std::string Program(const TGCodeJob& job) { return testing_support::ProgramInMemory(job); }
 
 // A profile and tool mode, as the converter's options choose them.
 struct TForm {
