@@ -33,10 +33,35 @@ TToolSwitches CommandPartsOf(const TToolSwitches& switches) {
   return parts;
 }
 
+TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
+  return ReadControllerSettings({job.ControllerText, job.LaserPowerText, job.MaxPowerText, job.BidirectionalText,
+                                 job.TrimText, job.RapidGapText, job.OverscanText, job.OffsetXText, job.OffsetYText},
+                                job.LaserOnText, job.ToolMode == kToolModeLaser);
+}
+
+TGCodeValues SpindleLaserValues(const TGCodeValues& v, const std::string& power) {
+  TGCodeValues spindle = v;
+  spindle.CopperCommand = "M3 S" + power;
+  spindle.FreeCommand = "M5";
+  return spindle;
+}
+
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
   const TGCodeValues values = DeriveGCodeValues(job);
   TToolSwitches switches{{values.CopperCommand, job.LaserOnText},
                          {values.FreeCommand, values.ReturnCommand, job.LaserOffText}};
+  if (job.ToolMode == kToolModeLaser) {
+    try {
+      const TControllerSettings settings = ControllerSettingsOf(job);
+      if (settings.Controller == TController::LinuxCnc) {
+        const TGCodeValues spindle = SpindleLaserValues(values, settings.LaserPower);
+        switches.On.push_back(spindle.CopperCommand);
+        switches.Off.push_back(spindle.FreeCommand);
+      }
+    } catch (const EControllerValueError&) {
+      // A value the run refuses: no program is written to be measured.
+    }
+  }
   if (job.ToolMode == kToolModeZFeed && AsksForRings(job)) {  // a ring's plunge and lift (isolation_values.h)
     switches.On.push_back(RingPlungeCommand(values));
     switches.Off.push_back(RingLiftCommand(values));

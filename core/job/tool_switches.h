@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "job/controller_profile.h"
 #include "job/gcode_job.h"
 
 namespace leiterbahn {
@@ -25,8 +26,17 @@ struct TToolSwitches {
 
 // On: CopperCommand and LaserOnText; Off: FreeCommand, ReturnCommand and
 // LaserOffText, all from DeriveGCodeValues(job), as CommandPartsOf gives them;
-// in a Z-feed job with isolation rings also the rings' plunge (on) and lift (off).
+// in a Z-feed job with isolation rings also the rings' plunge (on) and lift
+// (off); in a LinuxCNC laser job the spindle's M3 S and M5 as well.
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job);
+
+// The job's controller and path values, read from its texts; throws
+// EControllerValueError for a value that is not allowed.
+TControllerSettings ControllerSettingsOf(const TGCodeJob& job);
+
+// LinuxCNC's laser is wired to the spindle: on with its power before a
+// copper run (M3 S), off after it (M5); the other values as derived.
+TGCodeValues SpindleLaserValues(const TGCodeValues& v, const std::string& power);
 
 // Each command cut to its command part; empty and repeated ones left out.
 TToolSwitches CommandPartsOf(const TToolSwitches& switches);

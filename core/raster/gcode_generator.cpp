@@ -6,6 +6,7 @@
 
 #include "io/number_text.h"
 #include "job/command_values.h"
+#include "job/tool_switches.h"
 #include "job/interval_job.h"
 #include "job/placement.h"
 #include "job/raster_order.h"
@@ -70,11 +71,6 @@ void WriteTrailer(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues&
 
 bool LaserMode(const TGCodeJob& job) { return job.ToolMode == kToolModeLaser; }
 
-TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
-  return ReadControllerSettings({job.ControllerText, job.LaserPowerText, job.MaxPowerText, job.BidirectionalText,
-                                 job.TrimText, job.RapidGapText, job.OverscanText, job.OffsetXText, job.OffsetYText},
-                                job.LaserOnText, LaserMode(job));
-}
 
 // With "Isolation:" the rings take the raster's place, the laser switched
 // as the profile's raster switches it (ring_writer.h): LinuxCNC's by the
@@ -238,13 +234,6 @@ void WriteLinuxCncTrailer(TProgramOutput& out, const TGCodeJob& job) {
   out.WriteLine(kProgramEnd);
 }
 
-// The laser as a spindle: on with its power before a copper run, off after it.
-TGCodeValues SpindleLaserValues(const TGCodeValues& v, const std::string& power) {
-  TGCodeValues spindle = v;
-  spindle.CopperCommand = "M3 S" + power;
-  spindle.FreeCommand = "M5";
-  return spindle;
-}
 
 void WriteLinuxCncProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                           const TControllerSettings& settings, const TRingPlan* rings,

@@ -42,6 +42,24 @@ TEST(GCodeSummary, FollowsTheWorkedExampleMoveByMove) {
   EXPECT_NEAR(s.Seconds, seconds, 1e-9);
 }
 
+// Each profile switches its laser its own way (S on the moves, or LinuxCNC's
+// spindle M3 S ... M5 around each run), but the copper it works is the same:
+// so is the path with the laser on.
+TEST(GCodeSummary, EveryProfilesLaserPathIsTheCopper) {
+  TTempFolder folder;
+  TGCodeJob job = WorkedExampleJob(folder.File("example.gcode"));
+  job.LaserPowerText = "255";
+  std::vector<double> worked;
+  for (const char* controller : {"grbl", "marlin", "linuxcnc"}) {
+    job.ControllerText = controller;
+    Generate(job, nullptr, nullptr);
+    worked.push_back(MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job)).WorkMm);
+  }
+  EXPECT_GT(worked[0], 0);
+  EXPECT_DOUBLE_EQ(worked[1], worked[0]);
+  EXPECT_DOUBLE_EQ(worked[2], worked[0]);
+}
+
 TEST(GCodeSummary, ZFeedCommandsSwitchAfterTheirOwnMove) {
   TGCodeJob job = WorkedExampleJob("unused.gcode");
   job.ToolMode = kToolModeZFeed;
