@@ -24,9 +24,10 @@ class TRasterWriter {
         columns_(out, v.Xo, job.PitchX, job.Width, "G01 X", " F" + v.FeedLaser + "\r\n"),
         copperLine_(out, v.CopperCommand),
         freeLine_(out, v.FreeCommand),
-        lineEndHead_("\r\n" + v.ReturnCommand + " ;Ruecklauf\r\nG00 X" + job.OffsetXText + " F" + v.FeedRapid +
-                     " ;Ruecklauf\r\nG00 Y"),
-        lineEndTail_(" F" + v.FeedRapid + " ;Ruecklauf\r\n\r\n"),
+        emptyLine_(out, ""),
+        returnLine_(out, v.ReturnCommand + " ;Ruecklauf"),
+        returnXLine_(out, "G00 X" + job.OffsetXText + " F" + v.FeedRapid + " ;Ruecklauf"),
+        nextLine_(out, "G00 Y", " F" + v.FeedRapid + " ;Ruecklauf\r\n"),
         outsideClass_(TPixelClassifier(threshold).Outside()) {}
 
   void Write(const TGCodeProgress& progress) {
@@ -78,9 +79,11 @@ class TRasterWriter {
   void WriteLineEnd(std::int32_t y) {
     char yText[kFormatFixedMaxLength];
     const std::size_t length = FormatFixedTo(yText, yo_ + y * job_.PitchY, 2, '.');
-    out_.Write(lineEndHead_);
-    out_.Write(std::string_view(yText, length));
-    out_.Write(lineEndTail_);
+    emptyLine_.Write(out_);
+    returnLine_.Write(out_);
+    returnXLine_.Write(out_);
+    nextLine_.Write(out_, std::string_view(yText, length));
+    emptyLine_.Write(out_);
   }
 
   TProgramOutput& out_;
@@ -90,8 +93,12 @@ class TRasterWriter {
   const TColumnTexts columns_;  // the segment-end lines "G01 X<Xo + x * PitchX> F<FeedLaser>"
   const TCommandLine copperLine_;
   const TCommandLine freeLine_;
-  const std::string lineEndHead_;
-  const std::string lineEndTail_;
+  // The line end: "", "<ReturnCommand> ;Ruecklauf", "G00 X<OffsetX> F<FeedRapid> ;Ruecklauf",
+  // "G00 Y<Yo + y * PitchY> F<FeedRapid> ;Ruecklauf", "".
+  const TCommandLine emptyLine_;
+  const TCommandLine returnLine_;
+  const TCommandLine returnXLine_;
+  TVariableYLine nextLine_;
   const TPixelClass outsideClass_;
   TPixelClass previous_ = TPixelClass::Begin;  // carried from one line to the next
 };

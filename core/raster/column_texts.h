@@ -118,4 +118,42 @@ class TCommandLine {
   std::optional<TLineForm> form_;
 };
 
+// A line "<prefix><y><suffix>" whose Y number varies (a raster's return to
+// the next picture line), written as a line of a form of its own with the
+// value its number reads as. Prefix and suffix that hold a line end make it
+// plain text, as for TCommandLine.
+//
+//   TVariableYLine next(out, "G00 Y", " F3000\r\n");
+//   next.Write(out, "10.08");   // "G00 Y10.08 F3000\r\n"
+class TVariableYLine {
+ public:
+  TVariableYLine(TProgramOutput& out, std::string prefix, std::string suffix)
+      : prefix_(std::move(prefix)), suffix_(std::move(suffix)) {
+    const std::string_view suffixText = suffix_;
+    const bool oneLine = prefix_.find('\n') == std::string::npos &&
+                         suffixText.substr(0, suffixText.size() - 1).find('\n') == std::string::npos;
+    if (oneLine && suffixText.ends_with('\n')) form_ = out.NewLineForm({.VariableY = true});
+  }
+
+  // number: a plain decimal, as FormatFixed writes it.
+  void Write(TProgramOutput& out, std::string_view number) {
+    line_.assign(prefix_);
+    line_.append(number);
+    line_.append(suffix_);
+    if (!form_) {
+      out.Write(line_);
+      return;
+    }
+    double value = 0;
+    std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
+    out.WriteFormLine(*form_, line_, 0, value);
+  }
+
+ private:
+  std::string prefix_;
+  std::string suffix_;
+  std::string line_;  // made anew for every line, in one allocation
+  std::optional<TLineForm> form_;
+};
+
 }  // namespace leiterbahn
