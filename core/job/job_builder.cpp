@@ -4,13 +4,6 @@
 
 namespace leiterbahn {
 
-TJobPictureSource TJobPictureSource::OfClasses(std::shared_ptr<const TClassedPicture> classes, std::int32_t threshold,
-                                               std::uint16_t resolutionField, int unitIndex) {
-  TScaleInfo scale;
-  ComputeScale(classes->Width(), classes->Height(), resolutionField, unitIndex, scale);
-  return {TJobPicture::Classed(std::move(classes), threshold), scale};
-}
-
 TGCodeJob BuildJob(const TParameterFields& values, const TJobSettings& settings, TJobPictureSource picture) {
   TGCodeJob job;
   for (const TParameterKey& key : kParameterKeys)

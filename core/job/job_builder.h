@@ -43,11 +43,6 @@ struct TJobPictureSource {
       : Scanned(TJobPicture::Borrow(scanned)), Scale(scale), LoadCompleted(loadCompleted) {}
   // A picture the job keeps: pixels (TJobPicture::Classed with their classes) or classes alone.
   TJobPictureSource(TJobPicture scanned, const TScaleInfo& scale) : Scanned(std::move(scanned)), Scale(scale) {}
-  // A file's classes, read at the threshold; the pitches as a load of a
-  // file with this resolution field computes them under the unit. Throws
-  // EInvalidOp for an empty picture, as a load does.
-  static TJobPictureSource OfClasses(std::shared_ptr<const TClassedPicture> classes, std::int32_t threshold,
-                                     std::uint16_t resolutionField, int unitIndex);
 
   TJobPicture Scanned;
   TScaleInfo Scale;

@@ -35,6 +35,8 @@ namespace {
 
 using testing_support::ClassesOf;
 using testing_support::TRows;
+using testing_support::FirstDifference;
+using testing_support::TGrid;
 using testing_support::TTempFolder;
 
 // ---- Pictures -----------------------------------------------------------------
@@ -93,7 +95,6 @@ TGCodeJob JobOf(const std::string& output, std::shared_ptr<const TClassedPicture
 
 // ---- The plain truth ------------------------------------------------------------
 
-using TGrid = std::vector<std::vector<bool>>;  // [row][column] of the picture
 
 TGrid CopperOf(const TClassedPicture& classes) {
   TGrid grid(static_cast<std::size_t>(classes.Height()), std::vector<bool>(static_cast<std::size_t>(classes.Width())));
@@ -172,16 +173,6 @@ class TWorkedGrid final : public TReplaySink {
   TGrid grid_;
   std::vector<std::string> faults_;
 };
-
-// "row 3, column 2: copper, not worked" for the first difference, or "".
-std::string FirstDifference(const TGrid& expected, const TGrid& worked) {
-  for (std::size_t r = 0; r < expected.size(); ++r)
-    for (std::size_t c = 0; c < expected[r].size(); ++c)
-      if (expected[r][c] != worked[r][c])
-        return "row " + std::to_string(r) + ", column " + std::to_string(c) +
-               (expected[r][c] ? ": expected worked, not worked" : ": expected free, worked");
-  return "";
-}
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
   TReplayOptions options;

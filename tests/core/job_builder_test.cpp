@@ -93,7 +93,8 @@ TEST(BuildJob, ScansAFilesClassesAtTheirSizeWithThePitchesOfTheirLoad) {
   constexpr std::uint16_t kResolutionField = 11811;  // 300 dpi
   TScaleInfo expected;
   ComputeScale(3, 2, kResolutionField, kUnitMm, expected);
-  const TGCodeJob job = BuildJob({}, {}, TJobPictureSource::OfClasses(classes, 128, kResolutionField, kUnitMm));
+  // As the converter builds it: the classes as read, the scale of their load.
+  const TGCodeJob job = BuildJob({}, {}, TJobPictureSource(TJobPicture::Classed(classes, 128), expected));
   EXPECT_TRUE(job.PictureLoaded);
   EXPECT_EQ(job.Width, 3);
   EXPECT_EQ(job.Height, 2);
@@ -103,7 +104,8 @@ TEST(BuildJob, ScansAFilesClassesAtTheirSizeWithThePitchesOfTheirLoad) {
   EXPECT_EQ(job.Picture->Width(), 0) << "no pixels are held";
 
   const auto empty = std::make_shared<const TClassedPicture>(TClassedPicture::Of(TBitmap24(), TPixelClassifier(128)));
-  EXPECT_THROW(TJobPictureSource::OfClasses(empty, 128, kResolutionField, kUnitMm), EInvalidOp);
+  TScaleInfo emptyScale;
+  EXPECT_THROW(ComputeScale(empty->Width(), empty->Height(), kResolutionField, kUnitMm, emptyScale), EInvalidOp);
 }
 
 // The converter's transformed picture: the pixels are saved, the classes

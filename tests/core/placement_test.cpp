@@ -27,6 +27,8 @@
 namespace leiterbahn {
 namespace {
 
+using testing_support::FirstDifference;
+using testing_support::TGrid;
 using testing_support::TTempFolder;
 
 // ---- The arithmetic -----------------------------------------------------------
@@ -121,7 +123,6 @@ const std::vector<std::string> kLetterF = {
 };
 
 // Cells as a grid of the picture's columns and rows.
-using TGrid = std::vector<std::vector<bool>>;  // [row][column]
 
 TGrid CopperOf(const TGCodeJob& job) {
   const TPixelClassifier classes(std::stoi(job.ThresholdText));
@@ -180,16 +181,6 @@ class TUprightCells final : public TReplaySink {
   TGrid grid_;
   std::vector<std::string> faults_;
 };
-
-// "row 3, column 2: copper, not worked" for the first difference, or "".
-std::string FirstDifference(const TGrid& expected, const TGrid& worked) {
-  for (std::size_t r = 0; r < expected.size(); ++r)
-    for (std::size_t c = 0; c < expected[r].size(); ++c)
-      if (expected[r][c] != worked[r][c])
-        return "row " + std::to_string(r) + ", column " + std::to_string(c) +
-               (expected[r][c] ? ": copper, not worked" : ": free, worked");
-  return "";
-}
 
 struct TPictureCase {
   const char* Name;

@@ -58,4 +58,17 @@ inline TRows RandomRuns(std::int32_t width, std::int32_t height, std::int32_t ma
   return rows;
 }
 
+// Cells as a test marks them, [row][column] of the picture.
+using TGrid = std::vector<std::vector<bool>>;
+
+// "row 3, column 2: expected worked, not worked" for the first difference, or "".
+inline std::string FirstDifference(const TGrid& expected, const TGrid& worked) {
+  for (std::size_t r = 0; r < expected.size(); ++r)
+    for (std::size_t c = 0; c < expected[r].size(); ++c)
+      if (expected[r][c] != worked[r][c])
+        return "row " + std::to_string(r) + ", column " + std::to_string(c) +
+               (expected[r][c] ? ": expected worked, not worked" : ": expected free, worked");
+  return "";
+}
+
 }  // namespace leiterbahn::testing_support
