@@ -57,6 +57,15 @@ struct TGrowth {
   bool ColumnsAreRuns = true;
 };
 
+// A run much shorter or longer than the one above it (band_plan.h): a
+// trace leaving a wide piece of copper, or the arm of an L. A pad's rows,
+// widening by a cell or two each, stay one band.
+bool WidthBreaks(const TCellRun& above, const TCellRun& run) {
+  const std::int32_t shorter = std::min(above.Length(), run.Length());
+  const std::int32_t longer = std::max(above.Length(), run.Length());
+  return longer - shorter > 2 && longer > 2 * shorter;
+}
+
 TBand StartBand(std::int32_t row, const TCellRun& run) {
   TBand band;
   band.FirstRow = band.LastRow = row;
@@ -137,6 +146,21 @@ TCell TBand::Exit(bool fromLastLine, bool forward) const {
   return Entry(!fromLastLine, !lastForward);
 }
 
+TCellPoint TBand::EntryPoint(bool fromLastLine, bool forward) const {
+  if (Axis == TScanAxis::X) {
+    const TCellRun& run = fromLastLine ? LastRowRun : FirstRowRun;
+    return {static_cast<double>(forward ? run.From : run.To), (fromLastLine ? LastRow : FirstRow) + 0.5};
+  }
+  const TCellRun& run = fromLastLine ? LastColumnRun : FirstColumnRun;
+  return {(fromLastLine ? LastColumn : FirstColumn) + 0.5, forward ? run.From + 0.25 : run.To - 0.25};
+}
+
+// The last line ends where a stroke the other way along it would start.
+TCellPoint TBand::ExitPoint(bool fromLastLine, bool forward) const {
+  const bool lastForward = forward == (Lines() % 2 == 1);
+  return EntryPoint(!fromLastLine, !lastForward);
+}
+
 TCellRun TouchingRun(const TClassedRow& row, std::int32_t width, const TCellRun& run) {
   const std::int32_t from = std::max(0, run.From - 1);
   const std::int32_t to = std::min(width, run.To + 1);
@@ -157,7 +181,8 @@ std::vector<TBand> FindBands(const TClassedPicture& classes) {
     FindRuns(classes.Row(y), width, below);
     CountTouches(above, below);
     for (TRowRun& run : below) {
-      if (run.TouchedAbove == 1 && above[static_cast<std::size_t>(run.FirstAbove)].TouchedBelow == 1) {
+      if (run.TouchedAbove == 1 && above[static_cast<std::size_t>(run.FirstAbove)].TouchedBelow == 1 &&
+          !WidthBreaks(above[static_cast<std::size_t>(run.FirstAbove)].Run, run.Run)) {
         run.Band = above[static_cast<std::size_t>(run.FirstAbove)].Band;
         const auto band = static_cast<std::size_t>(run.Band);
         GrowBand(bands[band], growths[band], y, run.Run);

@@ -15,11 +15,14 @@
 // - Runs on adjacent rows touch when they share a column or meet at a
 //   corner (8-connectivity: [a, b) and [c, d) touch when a <= d and c <= b).
 // - Rows are taken top-down. A run continues the band of the run above it
-//   when the two touch each other and neither touches another run of the
-//   other's row; otherwise it starts a band of its own. So where a piece of
-//   copper forks (a Y read downwards) or two pieces merge, the rows below
-//   the fork or merge start new bands, and runs of one row are always in
-//   different bands.
+//   when the two touch each other, neither touches another run of the
+//   other's row, and neither is more than twice as long as the other by
+//   more than two cells; otherwise it starts a band of its own. So where a
+//   piece of copper forks (a Y read downwards) or two pieces merge, the
+//   rows below the fork or merge start new bands, runs of one row are
+//   always in different bands, and where a thin trace leaves a wide piece
+//   of copper (the arm of an L) it is a band of its own, worked along Y
+//   when it runs down, in place of a turn on every row.
 // - A band is worked along Y, column by column, when each of its columns is
 //   one run of rows as well and it has fewer columns than rows: fewer lines
 //   to turn at. Each column is one run when the runs' starts, top-down,
@@ -27,12 +30,13 @@
 //   first never fall and then never rise (a peak); a band that is not so
 //   shaped is worked along X, so that the strokes are always exactly the
 //   band's cells.
-// - The order starts at the start cell, where the machine stands
-//   before the raster ((0, 0) unless given: a writer that lays the board
+// - The order starts in the middle of the start cell, where the machine
+//   stands before the raster ((0, 0) unless given: a writer that lays the board
 //   upright starts at the bottom left cell, (0, Height - 1)). The
 //   next band is the one with an end nearest (straight distance in mm) to
 //   where the machine stands after the last; its ends are the two ends of
-//   its first line and of its last line. Ties go to the band found first
+//   its first line and of its last line, taken where the machine's strokes
+//   start and end (TBand::EntryPoint). Ties go to the band found first
 //   top-down, then to its first line, then to the forward end. The band is
 //   worked from that end: the nearest line first, starting at the nearest
 //   end, each following line the other way.
@@ -61,6 +65,13 @@ struct TCell {
   bool operator==(const TCell&) const = default;
 };
 
+// A point of the machine's path in cells: X from the left edge of column 0,
+// Y from the top edge of row 0.
+struct TCellPoint {
+  double X = 0;
+  double Y = 0;
+};
+
 struct TBand {
   std::int32_t FirstRow = 0;      // the band's rows, FirstRow ... LastRow
   std::int32_t LastRow = 0;
@@ -84,6 +95,14 @@ struct TBand {
   // The cell its work ends on, for that start.
   TCell Exit(bool fromLastLine, bool forward) const;
   TCell Exit() const { return Exit(FromLastLine, FirstLineForward); }
+  // Where the machine stands when that work starts and when it ends, as
+  // band_raster.cpp writes the strokes: a row's stroke runs along the
+  // middle of its row from the outer edge of its first cell to the outer
+  // edge of its last; a column's along the middle of its column from a
+  // quarter cell inside its first cell to a quarter cell inside its last.
+  TCellPoint EntryPoint(bool fromLastLine, bool forward) const;
+  TCellPoint ExitPoint(bool fromLastLine, bool forward) const;
+  TCellPoint ExitPoint() const { return ExitPoint(FromLastLine, FirstLineForward); }
 };
 
 struct TBandPlanOptions {

@@ -73,8 +73,8 @@ class TEndGrid {
 
   TPointMm PointOf(std::uint32_t id) const {
     const TBand& band = bands_[id / kEndsPerBand];
-    const TCell cell = band.Entry(FromLastLineOf(id % kEndsPerBand), ForwardOf(id % kEndsPerBand));
-    return {cell.X * options_.PitchX, cell.Y * options_.PitchY};
+    const TCellPoint point = band.EntryPoint(FromLastLineOf(id % kEndsPerBand), ForwardOf(id % kEndsPerBand));
+    return {point.X * options_.PitchX, point.Y * options_.PitchY};
   }
 
  private:
@@ -143,14 +143,14 @@ void OrderBands(std::vector<TBand>& bands, const TBandPlanOptions& options, TCel
   ordered.reserve(bands.size());
   {
     TEndGrid grid(bands, options);
-    TPointMm at{start.X * options.PitchX, start.Y * options.PitchY};
+    TPointMm at{(start.X + 0.5) * options.PitchX, (start.Y + 0.5) * options.PitchY};  // the start cell's middle
     while (ordered.size() < bands.size()) {
       const std::uint32_t id = grid.Nearest(at);
       TBand band = bands[id / kEndsPerBand];
       band.FromLastLine = FromLastLineOf(id % kEndsPerBand);
       band.FirstLineForward = ForwardOf(id % kEndsPerBand);
       grid.RemoveBand(id / kEndsPerBand);
-      const TCell exit = band.Exit();
+      const TCellPoint exit = band.ExitPoint();
       at = {exit.X * options.PitchX, exit.Y * options.PitchY};
       ordered.push_back(band);
     }

@@ -72,12 +72,13 @@ struct TWalk {
   std::int64_t StrokesAlongY = 0;
 };
 
-double Distance(const TCell& a, const TCell& b, const TBandPlanOptions& options) {
+double Distance(const TCellPoint& a, const TCellPoint& b, const TBandPlanOptions& options) {
   return std::hypot((a.X - b.X) * options.PitchX, (a.Y - b.Y) * options.PitchY);
 }
 
 // Walks the plan and checks what every plan must be: one travel before each
-// band, from where the machine stands to the nearest end of a band left;
+// band, from where the machine stands to the nearest end of a band left
+// (where the strokes start and end, from the middle of cell 0, 0);
 // then the band's lines, neighbours touching, each the other way than the
 // last; and the strokes cover each copper cell once and no free cell.
 TWalk WalkAndCheck(const TRows& rows, const TBandPlanOptions& options = {}) {
@@ -91,6 +92,7 @@ TWalk WalkAndCheck(const TRows& rows, const TBandPlanOptions& options = {}) {
   TBandStrokes strokes(classes, plan);
   TPlanStep step;
   TCell at;
+  TCellPoint machine{0.5, 0.5};
   for (std::size_t b = 0; b < plan.Bands.size(); ++b) {
     const TBand& band = plan.Bands[b];
     EXPECT_TRUE(strokes.Next(step));
@@ -101,8 +103,10 @@ TWalk WalkAndCheck(const TRows& rows, const TBandPlanOptions& options = {}) {
     for (std::size_t other = b; other < plan.Bands.size(); ++other)
       for (const bool fromLast : {false, true})
         for (const bool forward : {false, true})
-          nearest = std::min(nearest, Distance(at, plan.Bands[other].Entry(fromLast, forward), options));
-    EXPECT_NEAR(Distance(at, band.Entry(), options), nearest, 1e-9) << "band " << b;
+          nearest = std::min(nearest, Distance(machine, plan.Bands[other].EntryPoint(fromLast, forward), options));
+    EXPECT_NEAR(Distance(machine, band.EntryPoint(band.FromLastLine, band.FirstLineForward), options), nearest, 1e-9)
+        << "band " << b;
+    machine = band.ExitPoint();
     at = step.To;
     TStroke last;
     for (std::int32_t line = 0; line < band.Lines(); ++line) {
@@ -239,8 +243,11 @@ std::vector<std::string> Bands(const TRows& rows) {
   return bands;
 }
 
-// Where arms merge the rows below start a band of their own, and where
-// the copper forks each arm does; a square is worked along X.
+// Where arms merge the rows below start a band of their own, where the
+// copper forks each arm does, and where a run is more than twice as long
+// or short as the one above (and not by one or two cells only) a band of
+// its own starts too, so that the arm of an L is one stroke along Y; a
+// square is worked along X.
 TEST(BandPlan, StartsNewBandsWherePiecesMergeOrFork) {
   const TRows merging = {
       "#...#.###",
@@ -251,6 +258,11 @@ TEST(BandPlan, StartsNewBandsWherePiecesMergeOrFork) {
   };
   EXPECT_EQ(Bands(merging), (std::vector<std::string>{"Y rows 0-2 columns 0-1", "Y rows 0-2 columns 3-4",
                                              "X rows 0-2 columns 6-8", "Y rows 3-4 columns 2-2"}));
+
+  const TRows ell = {"######", ".....#", ".....#", ".....#"};
+  EXPECT_EQ(Bands(ell), (std::vector<std::string>{"X rows 0-0 columns 0-5", "Y rows 1-3 columns 5-5"}));
+  const TRows pad = {"..#..", ".###.", "#####", ".###.", "..#.."};  // widening by two cells a row: one band
+  EXPECT_EQ(Bands(pad), (std::vector<std::string>{"X rows 0-4 columns 0-4"}));
 
   const TRows forking = {"..#..", "..#..", ".#.#.", "#...#"};
   EXPECT_EQ(Bands(forking), (std::vector<std::string>{"Y rows 0-1 columns 2-2", "X rows 2-3 columns 0-1",
@@ -287,11 +299,12 @@ TEST(BandPlan, GoesToTheNearestEndOfTheBandsLeft) {
   EXPECT_EQ(Strokes(three, {.PitchX = 1, .PitchY = 3}), "G0 0,0; 0,0-0,0; G0 8,0; 8,0-9,0; G0 7,3; 7,3-7,3; ");
 
   const TRows wedge = {
-      "........##",
-      "......###.",
-      "#######...",
+      "......###",
+      "....####.",
+      "..####...",
+      "####.....",
   };
-  EXPECT_EQ(Strokes(wedge), "G0 0,2; 0,2-6,2; 8,1-6,1; 8,0-9,0; ");
+  EXPECT_EQ(Strokes(wedge), "G0 0,3; 0,3-3,3; 5,2-2,2; 4,1-7,1; 8,0-6,0; ");
   // Equally near ends: the band found first top-down.
   EXPECT_EQ(Strokes({"...#", "....", "....", "#..."}).substr(0, 7), "G0 3,0;");
 }

@@ -319,9 +319,8 @@ TEST_F(BandRasterTest, OnTheDemoBoardBandsTakeASixthOfTheClassicTimeAndNearlyThe
 
 // Bands against today's best rows (both ways, trimmed, G0 over gaps from
 // 0.5 mm) on every board-like picture of the table, at 300 dpi and at cells
-// of 1 mm. The nearest-next order breaks ties between equally near band
-// ends in a fixed way, which on these few-cell pictures may cost a cell's
-// travel: within 1 %.
+// of 1 mm: never longer (a picture whose bands are its rows takes the same
+// time to the last bit).
 TEST_F(BandRasterTest, BandsNeverTakeLongerThanTheBestRows) {
   for (const double pitch : {0.0847, 1.0}) {
     TScaleInfo scale;
@@ -339,7 +338,7 @@ TEST_F(BandRasterTest, BandsNeverTakeLongerThanTheBestRows) {
       job.RapidGapText = "0.5";
       const double rows = EstimatedSeconds(job);
       job.OrderText = "Bänder";
-      EXPECT_LE(EstimatedSeconds(job), 1.01 * rows) << c.Name << " at " << pitch;
+      EXPECT_LE(EstimatedSeconds(job), rows) << c.Name << " at " << pitch;
     }
   }
 }
