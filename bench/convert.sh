@@ -18,6 +18,7 @@
 #   RUNS=9 bench/convert.sh
 #   CONVERT_OPTIONS="--controller grbl --bidirectional --trim --rapid-gap 3" bench/convert.sh
 #   CLI=/tmp/leiterbahn-cli-before bench/convert.sh   # another build of the converter, to compare
+#   BOARDS=realistic bench/convert.sh                 # the realistic board only
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/ensure-packages.sh
@@ -159,6 +160,8 @@ bench_board() {
 "$draw" board.bmp "$width" "$height" "$dpi" 1
 bench_board board "Realistic board"
 rm -f board.bmp
-draw_checkerboard dense.bmp "$width" "$height" "$pixels_per_metre"
-bench_board dense "Dense board (one-pixel checkerboard)"
+if [ "${BOARDS:-all}" != realistic ]; then
+  draw_checkerboard dense.bmp "$width" "$height" "$pixels_per_metre"
+  bench_board dense "Dense board (one-pixel checkerboard)"
+fi
 echo "Targets: within 2 x the floor, peak under 2.5 x the picture ($(awk -v p=$((width * height * 3)) 'BEGIN { printf "%.1f", 2.5 * p / 1048576 }') MiB)"

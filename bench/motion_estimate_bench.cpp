@@ -104,9 +104,15 @@ BENCHMARK(EstimateAccelerationChanges)->Unit(benchmark::kMillisecond);
 
 // ---- The summary's follower on the board, split ---------------------------
 
+// Classed once, as the converter classes the picture at its load, so that
+// each run below is what the summary's run costs.
 const TGCodeJob& BoardJob() {
-  static const TGCodeJob job = bench::BenchJob(bench::DrawBenchBoard(), bench::kBenchBoardPitch,
-                                               bench::BenchOutputPath("bench-estimate-board.gcode"));
+  static const TGCodeJob job = [] {
+    TGCodeJob board = bench::BenchJob(bench::DrawBenchBoard(), bench::kBenchBoardPitch,
+                                      bench::BenchOutputPath("bench-estimate-board.gcode"));
+    board.Picture = TJobPicture::Classed(TBitmap24(*board.Picture), 128);
+    return board;
+  }();
   return job;
 }
 
