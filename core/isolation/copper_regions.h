@@ -41,10 +41,11 @@ struct TPitches {
   }
 };
 
-struct TCell {
+// A cell of the picture by its column and row (row 0 at the top).
+struct TRegionCell {
   std::int32_t Column = 0;
   std::int32_t Row = 0;
-  bool operator==(const TCell&) const = default;
+  bool operator==(const TRegionCell&) const = default;
 };
 
 // Copper cells Begin ... End - 1 of one row, all of region Region.
@@ -71,7 +72,7 @@ class TCopperRegions {
   std::int32_t RegionAt(std::int32_t column, std::int32_t row) const;
   // Region region's first cell: its top row's leftmost. Regions are numbered
   // in the order of their first cells, rows from the top, then columns.
-  TCell FirstCellOf(std::int32_t region) const { return firstCells_[static_cast<std::size_t>(region)]; }
+  TRegionCell FirstCellOf(std::int32_t region) const { return firstCells_[static_cast<std::size_t>(region)]; }
 
   // The region of the copper cell whose square lies nearest point, among
   // those nearer than reach mm; -1 when there is none.
@@ -79,7 +80,7 @@ class TCopperRegions {
 
   std::size_t MemoryBytes() const {
     return runs_.capacity() * sizeof(TCopperRun) + rowStarts_.capacity() * sizeof(std::size_t) +
-           firstCells_.capacity() * sizeof(TCell);
+           firstCells_.capacity() * sizeof(TRegionCell);
   }
 
  private:
@@ -87,7 +88,7 @@ class TCopperRegions {
   std::int32_t height_ = 0;
   std::vector<TCopperRun> runs_;
   std::vector<std::size_t> rowStarts_;  // runs of row r: rowStarts_[r] ... rowStarts_[r + 1] - 1
-  std::vector<TCell> firstCells_;
+  std::vector<TRegionCell> firstCells_;
 };
 
 // Calls touch(i, j) for each run above[i] of a row and run row[j] of the

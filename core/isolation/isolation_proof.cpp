@@ -141,7 +141,7 @@ void ListJoinedPairs(const TCopperRegions& regions, const std::vector<std::pair<
   for (const TNarrowGap& gap : NarrowGaps(regions, pitches, beam))
     gaps.emplace((static_cast<std::uint64_t>(gap.First) << 32) | static_cast<std::uint32_t>(gap.Second), gap);
   const auto centreOfFirstCell = [&](std::int32_t region) {
-    const TCell cell = regions.FirstCellOf(region);
+    const TRegionCell cell = regions.FirstCellOf(region);
     return pitches.CentreOf(cell.Column, cell.Row);
   };
   for (std::size_t i = 0; i < shared.size();) {

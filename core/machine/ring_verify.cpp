@@ -59,7 +59,7 @@ std::string RingCheckText(const TRingCheck& check, const TGCodeJob& job) {
   text += ": " + CountText(proof.WorkedCopperCount, "bearbeitete Kupferzelle", "bearbeitete Kupferzellen") + ", " +
           CountText(proof.JoinedCount, "Paar", "Paare") + " von Kupferflächen nicht getrennt:\n";
   for (std::size_t i = 0; i < proof.WorkedCopper.size() && i < kMaxListed; ++i) {
-    const TCell cell = proof.WorkedCopper[i];
+    const TRegionCell cell = proof.WorkedCopper[i];
     text += "  Kupfer bearbeitet: " + PlaceText(pitches.CentreOf(cell.Column, cell.Row), pitches) + "\n";
   }
   if (proof.WorkedCopperCount > static_cast<std::int64_t>(kMaxListed))

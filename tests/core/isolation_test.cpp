@@ -40,7 +40,7 @@ struct TIsolationCase {
   std::vector<TRect> Copper;
   std::int32_t Regions;
   struct TPair {
-    TCell First, Second;
+    TRegionCell First, Second;
     double Gap;
   };
   std::vector<TPair> Narrow;
@@ -92,18 +92,18 @@ TEST_P(IsolationCases, RingsIsolateAllButTheNarrowGaps) {
   const auto& [testCase, quarterTurned, rings] = GetParam();
   TBitmap24 picture = PictureOf(testCase.Width, testCase.Height, testCase.Copper);
   TPitches pitches = kPitches;
-  std::function<TCell(TCell)> turn = [](TCell cell) { return cell; };
+  std::function<TRegionCell(TRegionCell)> turn = [](TRegionCell cell) { return cell; };
   if (quarterTurned) {
     picture = RotateBy90(picture);
     pitches = {kPitches.Y, kPitches.X};
-    turn = [&](TCell cell) { return TCell{cell.Row, testCase.Width - 1 - cell.Column}; };
+    turn = [&](TRegionCell cell) { return TRegionCell{cell.Row, testCase.Width - 1 - cell.Column}; };
   }
   const TClassedPicture classes = Classed(picture);
   const TCopperRegions regions = TCopperRegions::Of(classes);
   ASSERT_EQ(regions.Count(), testCase.Regions);
   std::set<TRegionPair> narrow;
   for (const auto& pair : testCase.Narrow) {
-    const TCell first = turn(pair.First), second = turn(pair.Second);
+    const TRegionCell first = turn(pair.First), second = turn(pair.Second);
     narrow.insert(Ordered(regions.RegionAt(first.Column, first.Row), regions.RegionAt(second.Column, second.Row)));
   }
 
@@ -111,7 +111,7 @@ TEST_P(IsolationCases, RingsIsolateAllButTheNarrowGaps) {
   for (const TNarrowGap& gap : NarrowGaps(regions, pitches, kBeam)) {
     found.insert({gap.First, gap.Second});
     const auto expected = std::find_if(testCase.Narrow.begin(), testCase.Narrow.end(), [&](const auto& pair) {
-      const TCell first = turn(pair.First), second = turn(pair.Second);
+      const TRegionCell first = turn(pair.First), second = turn(pair.Second);
       return Ordered(regions.RegionAt(first.Column, first.Row), regions.RegionAt(second.Column, second.Row)) ==
              TRegionPair{gap.First, gap.Second};
     });
@@ -295,8 +295,8 @@ TEST(CopperRegions, JoinCellsAtEdgesAndCorners) {
   const TCopperRegions regions = TCopperRegions::Of(
       Classed(PictureOf(70, 12, {{1, 1, 3, 1}, {4, 2, 1, 1}, {3, 3, 1, 1}, {10, 1, 1, 1}, {64, 0, 6, 1}, {8, 5, 2, 6}})));
   ASSERT_EQ(regions.Count(), 4);
-  EXPECT_EQ(regions.FirstCellOf(0), (TCell{64, 0}));
-  EXPECT_EQ(regions.FirstCellOf(1), (TCell{1, 1}));
+  EXPECT_EQ(regions.FirstCellOf(0), (TRegionCell{64, 0}));
+  EXPECT_EQ(regions.FirstCellOf(1), (TRegionCell{1, 1}));
   EXPECT_EQ(regions.RegionAt(3, 3), 1);   // below (4, 2), which touches (3, 1) at a corner
   EXPECT_EQ(regions.RegionAt(10, 1), 2);
   EXPECT_EQ(regions.RegionAt(9, 10), 3);

@@ -122,7 +122,7 @@ struct TPictureCase {
   const char* Name;
   std::int32_t Width, Height;
   std::vector<TRect> Copper;
-  std::vector<std::pair<TCell, TCell>> Narrow;  // a cell of each region of a pair closer than the beam
+  std::vector<std::pair<TRegionCell, TRegionCell>> Narrow;  // a cell of each region of a pair closer than the beam
   bool QuarterTurned = false;
 };
 
@@ -143,10 +143,10 @@ class RingPrograms : public testing::TestWithParam<std::tuple<TPictureCase, TFor
 TEST_P(RingPrograms, IsolateTheCopperOrNameWhatTheBeamCannotPart) {
   const auto& [testCase, form] = GetParam();
   TBitmap24 picture = PictureOf(testCase.Width, testCase.Height, testCase.Copper);
-  std::function<TCell(TCell)> turn = [](TCell cell) { return cell; };
+  std::function<TRegionCell(TRegionCell)> turn = [](TRegionCell cell) { return cell; };
   if (testCase.QuarterTurned) {
     picture = RotateBy90(picture);
-    turn = [&](TCell cell) { return TCell{cell.Row, testCase.Width - 1 - cell.Column}; };
+    turn = [&](TRegionCell cell) { return TRegionCell{cell.Row, testCase.Width - 1 - cell.Column}; };
   }
   TGCodeJob job = RingJob(std::move(picture), kPitchX, kPitchY, form);
   job.IsolationText = "2";
