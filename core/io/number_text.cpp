@@ -241,4 +241,14 @@ std::int32_t WrappingMultiply(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
+double ValueOfFixed(std::string_view number) {
+  const bool negative = !number.empty() && number.front() == '-';
+  const std::string_view digits = number.substr(negative ? 1 : 0);
+  double magnitude = 0;
+  if (ReadShortDecimal(digits, magnitude) == digits.size() && !digits.empty()) return negative ? -magnitude : magnitude;
+  double value = 0;
+  std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
+  return value;
+}
+
 }  // namespace leiterbahn

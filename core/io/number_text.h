@@ -88,6 +88,11 @@ inline std::size_t ReadShortDecimal(std::string_view text, double& value) {
   return p;
 }
 
+// What a reader of the program reads a number as that FormatFixed wrote
+// ("-12.34", "5.00"): the quick way of ReadShortDecimal where it applies,
+// a full parse otherwise; the same double either way.
+double ValueOfFixed(std::string_view number);
+
 // 32-bit two's-complement arithmetic that wraps instead of overflowing.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b);
 std::int32_t WrappingMultiply(std::int32_t a, std::int32_t b);

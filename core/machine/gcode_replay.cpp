@@ -39,7 +39,7 @@ struct TReplayStream::TState {
       return;
     }
     if (form.Id >= forms.size()) forms.resize(form.Id + 1);
-    std::optional<TLineWords>& known = forms[form.Id];
+    std::optional<TKnownForm>& known = forms[form.Id];
     if (!known) {
       // A form whose text the firmware reads as more than one line is
       // replayed as bytes, and never remembered.
@@ -47,20 +47,40 @@ struct TReplayStream::TState {
         Feed(line);
         return;
       }
-      known = ReadLine(WithoutLineEnd(line));
-      Apply(*known);
+      known.emplace(ReadLine(WithoutLineEnd(line)));
+      Apply(known->Words);
       return;
     }
     ++counts.Lines;
-    if (!form.Shape.VariableX && !form.Shape.VariableY) {
-      Apply(*known);
-      return;
-    }
     // The words take this line's numbers in place: every line of the form
     // sets them anew.
-    if (form.Shape.VariableX) known->X = x;
-    if (form.Shape.VariableY) known->Y = y;
-    Apply(*known);
+    TLineWords& words = known->Words;
+    if (form.Shape.VariableX) words.X = x;
+    if (form.Shape.VariableY) words.Y = y;
+    if (known->PlainMove) ApplyPlainMove(words);
+    else Apply(words);
+  }
+
+  // A form's words, and whether they are a plain move: axes with a motion
+  // mode or a feed at most, which the raster's moves nearly all are.
+  struct TKnownForm {
+    explicit TKnownForm(const TLineWords& words)
+        : Words(words),
+          PlainMove(words.HasAxis() && !words.S && !words.Spindle && !words.Dwell && !words.Home &&
+                    !words.MaxAcceleration && !words.DefaultAcceleration) {}
+    TLineWords Words;
+    bool PlainMove;
+  };
+
+  // What Apply does with a plain move's words.
+  void ApplyPlainMove(const TLineWords& words) {
+    if (words.F) {
+      feed = *words.F;
+      feedSet = true;
+    }
+    if (words.Motion) motion = *words.Motion;
+    if (motion == TMotion::None) RefuseLine(counts.Lines, "Achsenwort ohne G0 oder G1 davor");
+    MoveTo(words, counts.Lines);
   }
 
   [[noreturn]] void RefuseLongLine() const {
@@ -184,7 +204,7 @@ struct TReplayStream::TState {
   const TReplayOptions options;
   TLineEnds lineEnds;
   std::string carry;
-  std::vector<std::optional<TLineWords>> forms;  // by form id, read from the form's first line
+  std::vector<std::optional<TKnownForm>> forms;  // by form id, read from the form's first line
   TReplayCounts counts;
   TReplayPosition position;
   TMotion motion = TMotion::None;

@@ -1,6 +1,5 @@
 #include "raster/band_raster.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -55,7 +54,7 @@ struct TCoordinateText {
 TCoordinateText CoordinateText(double mm, int decimals) {
   TCoordinateText c;
   c.Length = FormatFixedTo(c.Text, mm, decimals, '.');
-  std::from_chars(c.Text, c.Text + c.Length, c.Value, std::chars_format::fixed);
+  c.Value = ValueOfFixed(c.View());
   return c;
 }
 

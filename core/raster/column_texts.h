@@ -11,7 +11,6 @@
 //   columns.Write(out, 2);   // "G01 X11.00 F1200\r\n"
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -41,7 +40,7 @@ class TColumnTexts {
       const std::size_t length = Format(text, x);
       texts_.append(text, length);
       offsets_.push_back(static_cast<std::uint32_t>(texts_.size()));
-      values_.push_back(ValueOf(std::string_view(text + prefix_.size(), length - prefix_.size() - suffix_.size())));
+      values_.push_back(ValueOfFixed(std::string_view(text + prefix_.size(), length - prefix_.size() - suffix_.size())));
     }
   }
 
@@ -67,14 +66,6 @@ class TColumnTexts {
   static constexpr std::size_t kMaxLength = 96;
 
   bool FitsLine() const { return prefix_.size() + kFormatFixedMaxLength + suffix_.size() <= kMaxLength; }
-
-  // What reading the number gives: FormatFixed writes a plain decimal, which
-  // every reader rounds alike.
-  static double ValueOf(std::string_view number) {
-    double value = 0;
-    std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
-    return value;
-  }
 
   std::size_t Format(char* text, std::int32_t x) const {
     char* p = text;
@@ -144,9 +135,7 @@ class TVariableYLine {
       out.Write(line_);
       return;
     }
-    double value = 0;
-    std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
-    out.WriteFormLine(*form_, line_, 0, value);
+    out.WriteFormLine(*form_, line_, 0, ValueOfFixed(number));
   }
 
  private:

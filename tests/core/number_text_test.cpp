@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/exact_decimal.h"
 
@@ -218,6 +219,23 @@ TEST(ReadShortDecimal, ReadsAsAFullParseOrLeavesItToOne) {
     EXPECT_EQ(ReadShortDecimal(text, value), 0u) << text;
     EXPECT_EQ(value, 7) << text;
   }
+}
+
+// A number FormatFixed wrote reads back as a full parse reads it, signs,
+// negative zero and numbers too long for the quick way included.
+TEST(ValueOfFixed, ReadsWhatFormatFixedWroteAsAFullParse) {
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> coordinate(-2000, 2000);
+  std::vector<double> values = {0.0, -0.0, 0.004, -0.004, 1e15, -1e15, 123456789012.345, 1e300};
+  for (int i = 0; i < 20000; ++i) values.push_back(coordinate(random));
+  for (const double value : values)
+    for (const int decimals : {2, 3}) {
+      const std::string text = FormatFixed(value, decimals, '.');
+      double full = 0;
+      std::from_chars(text.data(), text.data() + text.size(), full, std::chars_format::fixed);
+      const double read = ValueOfFixed(text);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(full)) << text;
+    }
 }
 
 }  // namespace
