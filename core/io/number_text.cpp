@@ -1,6 +1,8 @@
 #include "io/number_text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -101,6 +103,49 @@ std::size_t WriteFixedForm(char* out, bool negative, const TDecimalDigits& expan
   return static_cast<std::size_t>(p - out);
 }
 
+// The fixed form the long way gives, found with integers where that is
+// quick: a value of one to 14 digits at up to 3 decimals, whose 53-bit
+// mantissa times 10^decimals fits 64 bits. Its exact value times
+// 10^decimals is q + r / 2^s. The long way keeps 18 significant digits,
+// correctly rounded (a tie to the even digit), then rounds half up at the
+// last decimal: it rounds up exactly when r / 2^s is at least
+// 0.5 - 5·10^-(k+1), k being the digits that the 18 keep after the last
+// decimal (a tie there goes to the 0 of 0.50...0, which is even). Returns 0
+// for any other value, which then takes the long way.
+std::size_t WriteFixedQuickly(char* out, double value, int decimals, char separator) {
+  constexpr int kQuickDecimals = 3;
+  constexpr std::uint64_t kQuickLimit = 100000000000000;  // 10^14: at most 14 digits before rounding up
+  if (decimals > kQuickDecimals || value == 0) return 0;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+  if (biased == 0) return 0;  // subnormal
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int shift = 1075 - biased;  // value = mantissa / 2^shift
+  if (shift <= 0 || shift >= 64) return 0;
+  std::uint64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const std::uint64_t scaled = mantissa * scale;  // below 2^53 * 1000 < 2^63
+  std::uint64_t q = scaled >> shift;
+  const std::uint64_t r = scaled & ((std::uint64_t{1} << shift) - 1);
+  if (q == 0 || q >= kQuickLimit) return 0;
+  int digits = 0;
+  for (std::uint64_t rest = q; rest > 0; rest /= 10) ++digits;
+  std::uint64_t power = 1;  // 10^(k + 1), k = 18 - digits
+  for (int i = 0; i < kExpansionDigits - digits + 1; ++i) power *= 10;
+  __extension__ typedef unsigned __int128 TWide;  // g++ and clang; the products need 124 bits
+  if (static_cast<TWide>(r) * (2 * power) >= static_cast<TWide>(power - 10) << shift) ++q;
+  char reversed[24];
+  int count = 0;
+  for (; q > 0 || count <= decimals; q /= 10) reversed[count++] = static_cast<char>('0' + q % 10);
+  char* p = out;
+  if (std::signbit(value)) *p++ = '-';
+  for (int i = count - 1; i >= 0; --i) {
+    *p++ = reversed[i];
+    if (i == decimals && decimals > 0) *p++ = separator;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
 std::size_t WriteSpecial(char* out, double value) {
   const char* text = std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
   const std::size_t length = std::strlen(text);
@@ -113,6 +158,7 @@ std::size_t WriteSpecial(char* out, double value) {
 std::size_t FormatFixedTo(char* out, double value, int decimals, char separator) {
   if (!std::isfinite(value)) return WriteSpecial(out, value);
   decimals = std::clamp(decimals, 0, kFormatFixedMaxDecimals);
+  if (const std::size_t length = WriteFixedQuickly(out, value, decimals, separator)) return length;
   const bool negative = std::signbit(value);
   const double magnitude = std::fabs(value);
 

@@ -95,6 +95,22 @@ TEST(FormatFixed, MatchesTheExactReferenceOnCoordinatesAndTies) {
   }
 }
 
+// Up to 3 decimals, at magnitudes where a double lies within the 18 digits'
+// rounding of a tie: a few steps of the last bit around each tie.
+TEST(FormatFixed, MatchesTheExactReferenceNearTiesOfLargeValues) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 4000; ++i) {
+    const int decimals = static_cast<int>(random() % 4);
+    const double n = std::floor(std::pow(10.0, 6 + static_cast<int>(random() % 8)) * (1 + static_cast<double>(random() % 1000) / 100));
+    double v = (n + 0.5) / std::pow(10.0, decimals);
+    for (int step = 0; step < 6; ++step) v = std::nextafter(v, 0.0);
+    for (int step = 0; step < 12; ++step, v = std::nextafter(v, 1e300)) {
+      ExpectMatchesReference(v, decimals, '.');
+      ExpectMatchesReference(-v, decimals, ',');
+    }
+  }
+}
+
 TEST(FormatFixed, MatchesTheExactReferenceAtPowersOfTenAndTheExponentBoundary) {
   for (int power = -320; power <= 308; ++power) {
     const double value = std::pow(10.0, power);
