@@ -170,8 +170,8 @@ TCellRun TouchingRun(const TClassedRow& row, std::int32_t width, const TCellRun&
   return {start, row.RunEnd(copper, width, TPixelClass::Copper)};
 }
 
+// Rows still being read are taken as they come (TClassedPicture::Row waits).
 std::vector<TBand> FindBands(const TClassedPicture& classes) {
-  classes.AwaitRows();
   const std::int32_t width = classes.Width();
   std::vector<TBand> bands;
   std::vector<TGrowth> growths;

@@ -182,16 +182,21 @@ class TBandRasterWriter {
 
   // A coordinate that reads as it stands is left out; a move to where the
   // machine stands is no move.
+  // A coordinate equal to the last one written has its text, unformatted.
   void MoveTo(const TMoveLines& lines, const TPointMm& p) {
-    const TCoordinateText x = CoordinateText(p.X, decimals_);
-    const TCoordinateText y = CoordinateText(p.Y, decimals_);
+    const bool sameX = placed_ && p.X == writtenAt_.X;
+    const bool sameY = placed_ && p.Y == writtenAt_.Y;
+    at_ = p;
+    if (sameX && sameY) return;
+    const TCoordinateText x = sameX ? x_ : CoordinateText(p.X, decimals_);
+    const TCoordinateText y = sameY ? y_ : CoordinateText(p.Y, decimals_);
     const bool newX = !placed_ || !(x == x_);
     const bool newY = !placed_ || !(y == y_);
-    at_ = p;
     if (!newX && !newY) return;
     lines.Write(out_, newX ? &x : nullptr, newY ? &y : nullptr);
     x_ = x;
     y_ = y;
+    writtenAt_ = p;
     placed_ = true;
   }
 
@@ -223,8 +228,9 @@ class TBandRasterWriter {
   const TCommandLine copperCommand_;
   const TCommandLine freeCommand_;
   TPointMm at_;          // where the last move ends
-  TCoordinateText x_;    // its coordinates as written
+  TCoordinateText x_;    // the coordinates last written
   TCoordinateText y_;
+  TPointMm writtenAt_;   // and the point they were written for
   bool placed_ = false;  // a move is written
   std::int32_t reported_ = 0;
   TLaserState laser_ = TLaserState::Unknown;
