@@ -119,6 +119,7 @@ const TGCodeJob& BoardJob() {
 TEstimateSettings SummarySettings() {
   TEstimateSettings settings;
   settings.TimeWithoutForcedStops = false;  // as the converter's summary
+  settings.TimeAtProgrammedFeeds = false;
   return settings;
 }
 

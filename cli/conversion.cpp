@@ -124,7 +124,9 @@ TConversion Convert(const TCliOptions& options) {
   std::optional<TProgramMeasure> measure;
   if (!options.Quiet) {
     TEstimateSettings estimate = loaded.EstimateSettings;
-    estimate.TimeWithoutForcedStops = false;  // the summary gives the time with the stops only
+    // The summary gives the time with the stops only, and its meter the time at the programmed feeds.
+    estimate.TimeWithoutForcedStops = false;
+    estimate.TimeAtProgrammedFeeds = false;
     measure.emplace(ToolSwitchesOf(job), estimate);
   }
   // Opened first: its errors are the run's first file errors, as in the window.
