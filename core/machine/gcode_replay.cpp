@@ -137,19 +137,21 @@ struct TReplayStream::TState {
   }
 
   void MoveTo(const TLineWords& words, std::uint64_t line) {
+    // The target is made in registers and stored once: a position read back
+    // whole right after its coordinates were stored one by one stalls the
+    // processor on every move.
+    const TReplayPosition to{words.X.value_or(position.X), words.Y.value_or(position.Y),
+                             words.Z.value_or(position.Z)};
     TReplayMove move;
     move.From = position;
-    move.To = position;
-    if (words.X) move.To.X = *words.X;
-    if (words.Y) move.To.Y = *words.Y;
-    if (words.Z) move.To.Z = *words.Z;
+    move.To = to;
     move.Rapid = motion == TMotion::Rapid;
     move.Feed = feed;
     move.FeedSet = feedSet;
     move.Power = power;
     move.Working = Works(move);
     move.LineNumber = line;
-    position = move.To;
+    position = to;
     if (move.Working) ++counts.WorkedMoves;
     else ++counts.TravelMoves;
     sink.Move(move);
