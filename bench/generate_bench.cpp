@@ -124,7 +124,6 @@ class TCountingOutput final : public TProgramOutput {
 TEstimateSettings SummarySettingsOf(const TGCodeJob& job) {
   TEstimateSettings settings;
   settings.TimeWithoutForcedStops = false;
-  settings.TimeAtProgrammedFeeds = false;
   if (job.ControllerText == "grbl") {
     settings.DwellUnit = TDwellUnit::Seconds;
     settings.RapidRate = TRapidRate::MaximumRate;

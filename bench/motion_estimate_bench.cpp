@@ -119,7 +119,6 @@ const TGCodeJob& BoardJob() {
 TEstimateSettings SummarySettings() {
   TEstimateSettings settings;
   settings.TimeWithoutForcedStops = false;  // as the converter's summary
-  settings.TimeAtProgrammedFeeds = false;
   return settings;
 }
 

@@ -124,9 +124,7 @@ TConversion Convert(const TCliOptions& options) {
   std::optional<TProgramMeasure> measure;
   if (!options.Quiet) {
     TEstimateSettings estimate = loaded.EstimateSettings;
-    // The summary gives the time with the stops only, and its meter the time at the programmed feeds.
-    estimate.TimeWithoutForcedStops = false;
-    estimate.TimeAtProgrammedFeeds = false;
+    estimate.TimeWithoutForcedStops = false;  // the summary gives the time with the stops only
     measure.emplace(ToolSwitchesOf(job), estimate);
   }
   // Opened first: its errors are the run's first file errors, as in the window.

@@ -146,7 +146,7 @@ std::string EstimateText(const std::string& program, const TProgramEstimate& e, 
   text += "  erzwungene Stopps           " + std::to_string(t.ForcedStops);
   if (e.WithoutForcedStopsSeconds) text += ", sie kosten " + DurationText(t.Seconds - *e.WithoutForcedStopsSeconds);
   text += "\n";
-  text += "bei den programmierten Vorschüben, ohne Beschleunigung: " + DurationText(e.FeedOnlySeconds.value_or(0)) + "\n";
+  text += "bei den programmierten Vorschüben, ohne Beschleunigung: " + DurationText(e.FeedOnlySeconds) + "\n";
   text += FirmwareText(firmware);
   text += "Maschinenwerte: Beschleunigung " + PerAxisText(e.Limits.Acceleration, kAccelerationUnit);
   if (e.Limits.MoveAcceleration)

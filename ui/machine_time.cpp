@@ -20,7 +20,6 @@ TEstimateSettings SummarySettings(const TParameterFields& values, std::string& r
     refusal = error.what();  // the program is written all the same
   }
   settings.TimeWithoutForcedStops = false;
-  settings.TimeAtProgrammedFeeds = false;  // the meter's
   return settings;
 }
 

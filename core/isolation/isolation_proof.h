@@ -51,9 +51,9 @@ struct TIsolationProof {
   static constexpr std::size_t kListed = 1000;  // how many of each finding are listed
 
   std::int64_t WorkedCopperCount = 0;
-  std::vector<TRegionCell> WorkedCopper;     // the first of them, rows from the top
-  std::int64_t JoinedCount = 0;        // pairs of regions held together
-  std::vector<TJoinedRegions> Joined;  // the first of them
+  std::vector<TRegionCell> WorkedCopper;  // the first of them, rows from the top
+  std::int64_t JoinedCount = 0;           // pairs of regions held together
+  std::vector<TJoinedRegions> Joined;     // the first of them
 
   bool Isolated() const { return WorkedCopperCount == 0 && JoinedCount == 0; }
 };

@@ -39,7 +39,7 @@ struct TReplayStream::TState {
       return;
     }
     if (form.Id >= forms.size()) forms.resize(form.Id + 1);
-    std::optional<TKnownForm>& known = forms[form.Id];
+    std::optional<TLineWords>& known = forms[form.Id];
     if (!known) {
       // A form whose text the firmware reads as more than one line is
       // replayed as bytes, and never remembered.
@@ -47,40 +47,20 @@ struct TReplayStream::TState {
         Feed(line);
         return;
       }
-      known.emplace(ReadLine(WithoutLineEnd(line)));
-      Apply(known->Words);
+      known = ReadLine(WithoutLineEnd(line));
+      Apply(*known);
       return;
     }
     ++counts.Lines;
+    if (!form.Shape.VariableX && !form.Shape.VariableY) {
+      Apply(*known);
+      return;
+    }
     // The words take this line's numbers in place: every line of the form
     // sets them anew.
-    TLineWords& words = known->Words;
-    if (form.Shape.VariableX) words.X = x;
-    if (form.Shape.VariableY) words.Y = y;
-    if (known->PlainMove) ApplyPlainMove(words);
-    else Apply(words);
-  }
-
-  // A form's words, and whether they are a plain move: axes with a motion
-  // mode or a feed at most, which the raster's moves nearly all are.
-  struct TKnownForm {
-    explicit TKnownForm(const TLineWords& words)
-        : Words(words),
-          PlainMove(words.HasAxis() && !words.S && !words.Spindle && !words.Dwell && !words.Home &&
-                    !words.MaxAcceleration && !words.DefaultAcceleration) {}
-    TLineWords Words;
-    bool PlainMove;
-  };
-
-  // What Apply does with a plain move's words.
-  void ApplyPlainMove(const TLineWords& words) {
-    if (words.F) {
-      feed = *words.F;
-      feedSet = true;
-    }
-    if (words.Motion) motion = *words.Motion;
-    if (motion == TMotion::None) RefuseLine(counts.Lines, "Achsenwort ohne G0 oder G1 davor");
-    MoveTo(words, counts.Lines);
+    if (form.Shape.VariableX) known->X = x;
+    if (form.Shape.VariableY) known->Y = y;
+    Apply(*known);
   }
 
   [[noreturn]] void RefuseLongLine() const {
@@ -137,9 +117,7 @@ struct TReplayStream::TState {
   }
 
   void MoveTo(const TLineWords& words, std::uint64_t line) {
-    // The target is made in registers and stored once: a position read back
-    // whole right after its coordinates were stored one by one stalls the
-    // processor on every move.
+    // Made whole, then stored: not read back from the move it was built in.
     const TReplayPosition to{words.X.value_or(position.X), words.Y.value_or(position.Y),
                              words.Z.value_or(position.Z)};
     TReplayMove move;
@@ -206,7 +184,7 @@ struct TReplayStream::TState {
   const TReplayOptions options;
   TLineEnds lineEnds;
   std::string carry;
-  std::vector<std::optional<TKnownForm>> forms;  // by form id, read from the form's first line
+  std::vector<std::optional<TLineWords>> forms;  // by form id, read from the form's first line
   TReplayCounts counts;
   TReplayPosition position;
   TMotion motion = TMotion::None;

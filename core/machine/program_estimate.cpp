@@ -93,7 +93,7 @@ void TEstimateSink::Move(const TReplayMove& move) {
   const double millimetres = atMaximumRate ? withStops_.RapidTo(target) : withStops_.MoveTo(target, move.Feed);
   // Coordinates near the largest doubles: the length overflows.
   if (!std::isfinite(millimetres)) RefuseLine(move.LineNumber, "die Bewegung ist zu lang für eine Zeitschätzung");
-  if (settings_.TimeAtProgrammedFeeds && move.Feed > 0) feedOnlySeconds_ += millimetres / (move.Feed / kSecondsPerMinute);
+  if (move.Feed > 0) feedOnlySeconds_ += millimetres / (move.Feed / kSecondsPerMinute);
   if (withoutStops_) {
     if (atMaximumRate) withoutStops_->RapidTo(target);
     else withoutStops_->MoveTo(target, move.Feed);
@@ -136,7 +136,7 @@ TProgramEstimate TEstimateSink::Finish(const TReplayCounts& counts) {
   TProgramEstimate estimate;
   estimate.Time = withStops_.Finish();
   if (withoutStops_) estimate.WithoutForcedStopsSeconds = withoutStops_->Finish().Seconds;
-  if (settings_.TimeAtProgrammedFeeds) estimate.FeedOnlySeconds = feedOnlySeconds_;
+  estimate.FeedOnlySeconds = feedOnlySeconds_;
   estimate.Limits = withStops_.Limits();
   const TEstimateValues given = Overlay(program_, settings_.Values);
   for (std::size_t i = 0; i < 3; ++i) {

@@ -49,9 +49,6 @@ struct TEstimateSettings {
   // Also time the program as if it had no forced stops, to tell what they
   // cost: a second planner, as costly as the first.
   bool TimeWithoutForcedStops = true;
-  // Also add up the time at the programmed feeds, without acceleration
-  // (the converter's summary takes it from its meter, gcode_summary.h).
-  bool TimeAtProgrammedFeeds = true;
 };
 
 // How the firmware times what the program leaves to it (G4's unit, G0's
@@ -69,7 +66,7 @@ struct TAssumedValues {
 struct TProgramEstimate {
   TMotionTime Time;  // with acceleration and forced stops
   std::optional<double> WithoutForcedStopsSeconds;  // when the settings asked for it
-  std::optional<double> FeedOnlySeconds;  // length over F, plus dwells, G0 at its F; when the settings asked for it
+  double FeedOnlySeconds = 0;  // length over F, plus dwells; G0 at its F
   TMotionLimits Limits;        // in force at the end
   TAssumedValues Assumed;
   TReplayCounts Counts;

@@ -31,7 +31,7 @@ TEST(ProgramEstimate, ToolSwitchBetweenMovesStopsTheMachineAndShowsItsCost) {
   EXPECT_EQ(e.Time.ForcedStops, 1u);
   EXPECT_NEAR(e.Time.Seconds, 2 * RestToRestSeconds(50, 20, 500), 1e-9);
   EXPECT_NEAR(e.WithoutForcedStopsSeconds.value(), RestToRestSeconds(100, 20, 500), 1e-9);
-  EXPECT_NEAR(e.FeedOnlySeconds.value(), 100 / 20.0, 1e-9);
+  EXPECT_NEAR(e.FeedOnlySeconds, 100 / 20.0, 1e-9);
   EXPECT_EQ(e.Counts.Lines, 4u);
 }
 
@@ -40,7 +40,7 @@ TEST(ProgramEstimate, DwellCountsMillisecondsOrSecondsByTheFirmware) {
   const TProgramEstimate classic = Estimate(program);
   EXPECT_DOUBLE_EQ(classic.Time.DwellSeconds, 5);
   EXPECT_NEAR(classic.Time.Seconds, 2 * 5.04 + 5, 1e-9);
-  EXPECT_NEAR(classic.FeedOnlySeconds.value(), 10 + 5, 1e-9);
+  EXPECT_NEAR(classic.FeedOnlySeconds, 10 + 5, 1e-9);
 
   TEstimateSettings grbl;
   grbl.DwellUnit = TDwellUnit::Seconds;
@@ -54,7 +54,7 @@ TEST(ProgramEstimate, RapidsRunAtTheirFOnMarlinAndAtTheMaximumRateOnGrbl) {
   const TProgramEstimate marlin = Estimate(program, settings);
   // No F yet: the maximum rate; then the F in force, capped by the maximum rate.
   EXPECT_NEAR(marlin.Time.Seconds, 2 * RestToRestSeconds(100, 50, 500) + RestToRestSeconds(100, 10, 500), 1e-9);
-  EXPECT_NEAR(marlin.FeedOnlySeconds.value(), 10 + 1, 1e-9);  // the measure at programmed feeds takes the F
+  EXPECT_NEAR(marlin.FeedOnlySeconds, 10 + 1, 1e-9);  // the measure at programmed feeds takes the F
 
   settings.RapidRate = TRapidRate::MaximumRate;
   EXPECT_NEAR(Estimate(program, settings).Time.Seconds, 3 * RestToRestSeconds(100, 50, 500), 1e-9);
@@ -174,7 +174,7 @@ TEST(ProgramEstimate, WorkedExampleAgreesWithTheMeasureAtProgrammedFeeds) {
   const TGCodeSummary measured = MeasureGCodeFile(job.OutputFileName, ToolSwitchesOf(job));
   const TProgramEstimate e = EstimateGCodeFile(job.OutputFileName, {});
 
-  EXPECT_NEAR(e.FeedOnlySeconds.value(), measured.Seconds, 1e-9);
+  EXPECT_NEAR(e.FeedOnlySeconds, measured.Seconds, 1e-9);
   EXPECT_GT(e.WithoutForcedStopsSeconds.value(), measured.Seconds);
   EXPECT_GT(e.Time.Seconds, e.WithoutForcedStopsSeconds.value());
   // M3 and M5 around the frame and M5 after line 1's copper run stop the

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TMotionTime& t = e.Time;
   Check(FiniteAndNotNegative(t.Seconds) && FiniteAndNotNegative(t.CruiseSeconds) &&
             FiniteAndNotNegative(t.AccelerationSeconds) && FiniteAndNotNegative(t.DwellSeconds) &&
-            FiniteAndNotNegative(e.WithoutForcedStopsSeconds.value_or(0)) && FiniteAndNotNegative(e.FeedOnlySeconds.value_or(0)),
+            FiniteAndNotNegative(e.WithoutForcedStopsSeconds.value_or(0)) && FiniteAndNotNegative(e.FeedOnlySeconds),
         "a time is negative or not finite");
   const double tolerance = 1e-9 * (1 + t.Seconds);
   Check(std::fabs(t.CruiseSeconds + t.AccelerationSeconds + t.DwellSeconds - t.Seconds) <= tolerance,
