@@ -53,7 +53,7 @@ TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
   if (job.ToolMode == kToolModeLaser) {
     try {
       const TControllerSettings settings = ControllerSettingsOf(job);
-      if (settings.Controller == TController::LinuxCnc) {
+      if (ProfileOf(settings.Controller).Switching == TLaserSwitching::Spindle) {
         const TGCodeValues spindle = SpindleLaserValues(values, settings.LaserPower);
         switches.On.push_back(spindle.CopperCommand);
         switches.Off.push_back(spindle.FreeCommand);

@@ -71,7 +71,7 @@ TMotionLimits LimitsOf(const TEstimateSettings& settings, const TEstimateValues&
 }  // namespace
 
 void SetFirmwareTiming(TEstimateSettings& settings, TController controller) {
-  const TFirmwareTiming timing = FirmwareTimingOf(controller);
+  const TFirmwareTiming& timing = ProfileOf(controller).Timing;
   settings.DwellUnit = timing.DwellInSeconds ? TDwellUnit::Seconds : TDwellUnit::Milliseconds;
   settings.RapidRate = timing.RapidAtMaximumRate ? TRapidRate::MaximumRate : TRapidRate::ProgrammedFeed;
   settings.IdleDelayMilliseconds = timing.IdleDelayMilliseconds;

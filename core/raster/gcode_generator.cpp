@@ -1,5 +1,6 @@
 #include "raster/gcode_generator.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@ namespace leiterbahn {
 namespace {
 
 void WriteHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
-  out.WriteLine("M17  ;Schrittmotoren ein");
+  out.WriteLine(kStepperOnLine);
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
   out.WriteLine(job.MaxAccelerationText);
@@ -73,19 +74,19 @@ bool LaserMode(const TGCodeJob& job) { return job.ToolMode == kToolModeLaser; }
 
 
 // With "Isolation:" the rings take the raster's place, the laser switched
-// as the profile's raster switches it (ring_writer.h): LinuxCNC's by the
-// tool commands in v, as for the classic program.
+// as the profile's raster switches it (ring_writer.h): a laser on the
+// spindle by the tool commands in v, as for the classic program.
 TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings) {
   if (job.ToolMode == kToolModeZFeed) return {TRingSwitching::ZFeed, {}};
-  if (LaserMode(job) && settings.Controller != TController::Classic && settings.Controller != TController::LinuxCnc)
+  if (LaserMode(job) && ProfileOf(settings.Controller).Switching == TLaserSwitching::InlinePower)
     return {TRingSwitching::InlinePower, settings.LaserPower};
   return {TRingSwitching::ToolCommands, {}};
 }
 
 // A profile's raster is the band raster or the path raster, both laying
 // the board upright (placement.h); in Z-feed mode without the path options,
-// which are for laser programs. LinuxCNC's laser is switched by the tool
-// commands in v, grbl's and Marlin's by the S on every move. The classic
+// which are for laser programs. A laser on the spindle is switched by the
+// tool commands in v, an inline one by the S on every move. The classic
 // program's Z-feed raster, and its laser raster without path options, is
 // the classic raster.
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
@@ -96,7 +97,7 @@ void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& 
     const auto write = RasterOrderOf(job) == TRasterOrder::Bands ? WriteBandRaster : WritePathRaster;
     if (!LaserMode(job))
       write(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
-    else if (settings.Controller == TController::LinuxCnc)
+    else if (ProfileOf(settings.Controller).Switching != TLaserSwitching::InlinePower)
       write(out, job, v, threshold, settings.Path, {}, progress);
     else
       write(out, job, v, threshold, settings.Path, {true, settings.LaserPower, false}, progress);
@@ -127,7 +128,8 @@ constexpr const char* kSecondsPause = "G4 P5  ; 5 Sekunden Pause";
 // What a header of grbl or LinuxCNC says about itself and about the
 // acceleration lines it keeps as comments, and its homing command.
 struct TProfileHeader {
-  const char* Title;
+  std::string_view Mark;       // the title's beginning, which the estimate recognises
+  std::string_view TitleRest;
   const char* AccelerationNote;
   const char* HomingCommand;  // nullptr: the machine is homed before a program runs
 };
@@ -146,7 +148,7 @@ void WriteAsComment(TProgramOutput& out, const std::string& line, const char* no
 // homing a Z move may run into a soft limit.
 void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
                         const TProfileHeader& header) {
-  out.WriteLine(header.Title);
+  out.WriteLine(std::string(header.Mark) + std::string(header.TitleRest));
   if (job.Homing && header.HomingCommand != nullptr) out.WriteLine(header.HomingCommand);
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
@@ -162,7 +164,7 @@ void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 // switched on once with M4, whose power follows the actual speed and is off
 // at standstill; the power is the S of every move, so that no M3/M4/M5 and
 // no S-only line stops the planner in the raster.
-constexpr TProfileHeader kGrblHeader = {"; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
+constexpr TProfileHeader kGrblHeader = {kGrblMark, ", Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
                                         "(grbl: $120, $121)", "$H"};
 
 // The frame with the power on its moves, the laser already on.
@@ -209,7 +211,7 @@ void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
   WriteHeader(out, job, v);
   if (job.Homing) WriteHoming(out, job, v);
   if (job.Outline) WriteOutline(out, job, v, kClassicPause);
-  if (LaserMode(job)) out.WriteLine("M3 I S0  ;Laser ein im Inline-Modus, die Leistung steht auf den Fahrbefehlen");
+  if (LaserMode(job)) out.WriteLine(std::string(kMarlinInlineMark) + ", die Leistung steht auf den Fahrbefehlen");
   WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteTrailer(out, job, v);
   out.WriteLine(kProgramEnd);
@@ -225,7 +227,7 @@ void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 // (the motion waits for "at-speed" after it), not with the move it stands on.
 // Synchronised outputs (M62/M63, M67) would switch with the moves, but only
 // on a machine wired to them.
-constexpr TProfileHeader kLinuxCncHeader = {"; LinuxCNC (RS274/NGC); die Maschine ist vor dem Start referenziert",
+constexpr TProfileHeader kLinuxCncHeader = {kLinuxCncMark, "; die Maschine ist vor dem Start referenziert",
                                             "(LinuxCNC: MAX_ACCELERATION der INI-Datei)", nullptr};
 
 void WriteLinuxCncTrailer(TProgramOutput& out, const TGCodeJob& job) {
@@ -244,6 +246,37 @@ void WriteLinuxCncProgram(TProgramOutput& out, const TGCodeJob& job, const TGCod
   if (job.Outline && !LaserMode(job)) WriteOutline(out, job, v, kSecondsPause);
   WriteRaster(out, job, tool, threshold, settings, rings, progress);
   WriteLinuxCncTrailer(out, job);
+}
+
+// One writer per controller profile, in the order of kControllerProfiles.
+using TProgramWriter = void (*)(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
+                                std::int32_t threshold, const TControllerSettings& settings, const TRingPlan* rings,
+                                const TGCodeProgress& progress);
+
+struct TProfileWriter {
+  TController Controller;
+  TProgramWriter Write;
+};
+
+constexpr auto kProfileWriters = std::to_array<TProfileWriter>({
+    {TController::Classic, WriteClassicProgram},
+    {TController::Grbl, WriteGrblProgram},
+    {TController::Marlin, WriteMarlinProgram},
+    {TController::LinuxCnc, WriteLinuxCncProgram},
+});
+
+constexpr bool EveryProfileHasItsWriter() {
+  if (kProfileWriters.size() != kControllerProfiles.size()) return false;
+  for (std::size_t i = 0; i < kProfileWriters.size(); ++i)
+    if (kProfileWriters[i].Controller != kControllerProfiles[i].Controller) return false;
+  return true;
+}
+static_assert(EveryProfileHasItsWriter(), "one writer per row of kControllerProfiles, in its order");
+
+TProgramWriter WriterOf(TController controller) {
+  for (const TProfileWriter& writer : kProfileWriters)
+    if (writer.Controller == controller) return writer.Write;
+  return WriteClassicProgram;
 }
 
 // The refusals before the file is opened.
@@ -293,12 +326,7 @@ void Generate(const TGCodeJob& job, const TRingPlan* planned, const TProgramOpen
   const std::unique_ptr<TProgramOutput> output = open();
   TProgramOutput& out = *output;
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
-  switch (settings.Controller) {
-    case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, rings, progress); break;
-    case TController::Grbl: WriteGrblProgram(out, job, values, threshold, settings, rings, progress); break;
-    case TController::Marlin: WriteMarlinProgram(out, job, values, threshold, settings, rings, progress); break;
-    case TController::LinuxCnc: WriteLinuxCncProgram(out, job, values, threshold, settings, rings, progress); break;
-  }
+  WriterOf(settings.Controller)(out, job, values, threshold, settings, rings, progress);
   out.Close();  // under its name with all its bytes before anyone is told
   if (finished) finished(job.OutputFileName);
 }

@@ -866,6 +866,7 @@ class TWindowTest : public QObject {
         << "Leiterbahn – grbl, beidseitig, Zeilen gekürzt, Eilgang ab 0,5 mm, Überlauf 1 mm";
     QTest::newRow("classic both ways") << "Beidseitig scannen: ja\r\n" << "Leiterbahn – beidseitig";
     QTest::newRow("a bad value left out") << "Steuerung: marlin\r\nUeberlauf: viel\r\n" << "Leiterbahn – Marlin";
+    QTest::newRow("linuxcnc") << "Steuerung: linuxcnc\r\nUeberlauf: 2\r\n" << "Leiterbahn – LinuxCNC, Überlauf 2 mm";
   }
   void captionNamesTheControllerAndThePathOptions() {
     QFETCH(QString, keys);
