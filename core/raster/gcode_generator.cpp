@@ -14,6 +14,7 @@
 #include "picture/pixel_class.h"
 #include "raster/band_raster.h"
 #include "raster/classic_raster.h"
+#include "raster/following_run.h"
 #include "raster/raster_paths.h"
 #include "raster/ring_writer.h"
 
@@ -294,41 +295,42 @@ TControllerSettings CheckRun(const TGCodeJob& job) {
 
 }  // namespace
 
-void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
-  Generate(
-      job, [&job] { return std::make_unique<TFileOutput>(TTextFileWriter(job.OutputFileName)); }, progress, finished);
-}
-
-std::shared_ptr<const TRingPlan> PlanRunRings(const TGCodeJob& job) {
-  CheckRun(job);
-  std::optional<TRingPlan> plan = PlanRings(job, DeriveGCodeValues(job));
-  return plan ? std::make_shared<const TRingPlan>(std::move(*plan)) : nullptr;
-}
-
-void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
-              const TGCodeFinished& finished) {
-  Generate(job, nullptr, open, progress, finished);
-}
-
-void Generate(const TGCodeJob& job, const TRingPlan* planned, const TProgramOpener& open,
-              const TGCodeProgress& progress, const TGCodeFinished& finished) {
+TProgramPlan PlanProgram(const TGCodeJob& job) {
   const TControllerSettings settings = CheckRun(job);
-  const TGCodeValues values = DeriveGCodeValues(job);
-  if (NeedsLineInterval(job)) {
-    Generate(AtLineInterval(job), open, progress, finished);
-    return;
-  }
+  TProgramPlan plan{AtLineInterval(job), settings, nullptr};
   // So do a bad isolation value and copper that the beam cannot part.
-  std::optional<TRingPlan> ownPlan;
-  if (planned == nullptr) ownPlan = PlanRings(job, values);
-  const TRingPlan* rings = planned != nullptr ? planned : ownPlan ? &*ownPlan : nullptr;
+  if (std::optional<TRingPlan> rings = PlanRings(plan.Job, DeriveGCodeValues(plan.Job)))
+    plan.Rings = std::make_shared<const TRingPlan>(std::move(*rings));
+  return plan;
+}
 
+TWrittenProgram WriteProgram(const TProgramPlan& plan, const TProgramOpener& open, const TGCodeProgress& progress,
+                             const TProgramFollowing& following) {
+  std::optional<TFollowingRun> followingRun;
+  if (following.Follower != nullptr) followingRun.emplace(plan, *following.Follower, following.Progress);
+  const TGCodeJob& job = plan.Job;
   const std::unique_ptr<TProgramOutput> output = open();
-  TProgramOutput& out = *output;
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
-  WriterOf(settings.Controller)(out, job, values, threshold, settings, rings, progress);
-  out.Close();  // under its name with all its bytes before anyone is told
-  if (finished) finished(job.OutputFileName);
+  WriterOf(plan.Settings.Controller)(*output, job, DeriveGCodeValues(job), threshold, plan.Settings,
+                                      plan.Rings.get(), progress);
+  output->Close();
+  TWrittenProgram written;
+  if (followingRun) {
+    try {
+      followingRun->Finish();
+    } catch (...) {
+      written.FollowingError = std::current_exception();
+    }
+  }
+  return written;
+}
+
+void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished,
+              const TProgramOpener& open) {
+  const TProgramPlan plan = PlanProgram(job);
+  const auto openFile = [&job] { return std::make_unique<TFileOutput>(TTextFileWriter(job.OutputFileName)); };
+  WriteProgram(plan, open ? open : TProgramOpener(openFile), progress);
+  if (finished) finished(job.OutputFileName);  // under its name with all its bytes before anyone is told
 }
 
 }  // namespace leiterbahn
