@@ -81,7 +81,7 @@ TGCodeJob RingJob(TBitmap24 picture, double pitchX, double pitchY, const TForm& 
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
   TReplayOptions options;
-  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;  // the Z-feed raster's working height
+  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = kZWorkHeightMm;  // the Z-feed raster's working height
   return options;
 }
 
