@@ -38,7 +38,6 @@ class EGCodeError : public std::runtime_error {
 inline constexpr const char* kNoPictureLoadedMessage =
     "Es ist kein Bild geladen. Bitte zuerst eine BMP-Datei laden";
 
-using TGCodeProgress = std::function<void(std::int32_t line)>;
 using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // Makes the program's output once the run may start: a file with the
 // caller's buffer and write mode, or a follower (program_output.h).

@@ -42,7 +42,7 @@ class TRingWriter {
         on_(OnCommand(form, v)),
         off_(OffCommand(form, v)) {}
 
-  void Write(const TRingProgress& progress) {
+  void Write(const TGCodeProgress& progress) {
     WriteBlockComment();
     const std::int64_t lines = job_.Height;
     const std::int64_t rings = static_cast<std::int64_t>(plan_.Rings.size());
@@ -150,7 +150,7 @@ std::optional<TRingPlan> PlanRings(const TGCodeJob& job, const TGCodeValues& v) 
 }
 
 void WriteRings(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const TRingPlan& plan,
-                const TRingForm& form, const TRingProgress& progress) {
+                const TRingForm& form, const TGCodeProgress& progress) {
   TRingWriter(out, job, v, plan, form).Write(progress);
 }
 

@@ -61,9 +61,7 @@ struct TRingForm {
 
 // progress(n) at n = 1 ... Height as the rings are written, as the raster
 // reports its lines.
-using TRingProgress = std::function<void(std::int32_t line)>;
-
 void WriteRings(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const TRingPlan& plan,
-                const TRingForm& form, const TRingProgress& progress);
+                const TRingForm& form, const TGCodeProgress& progress);
 
 }  // namespace leiterbahn
