@@ -5,7 +5,7 @@
 #include "io/clock_text.h"
 #include "io/user_texts.h"
 #include "job/tool_switches.h"
-#include "machine/estimate_settings.h"
+#include "machine/program_estimate.h"
 
 using namespace leiterbahn;
 

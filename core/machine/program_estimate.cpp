@@ -70,6 +70,13 @@ TMotionLimits LimitsOf(const TEstimateSettings& settings, const TEstimateValues&
 
 }  // namespace
 
+TEstimateSettings EstimateSettingsOf(const TParameterFields& fields) {
+  TEstimateSettings settings;
+  settings.Values = EstimateValuesOf(fields);
+  SetFirmwareTiming(settings, ParseController(fields.Controller, kControllerKeyName));
+  return settings;
+}
+
 void SetFirmwareTiming(TEstimateSettings& settings, TController controller) {
   const TFirmwareTiming& timing = ProfileOf(controller).Timing;
   settings.DwellUnit = timing.DwellInSeconds ? TDwellUnit::Seconds : TDwellUnit::Milliseconds;
