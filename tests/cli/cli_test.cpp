@@ -1176,11 +1176,18 @@ bool WritesATemporaryFile(pid_t process, const std::filesystem::path& folder) {
   return false;
 }
 
-// Waits (20 s at most) until the process writes a temporary file in the folder.
+// Whether the process has ended, told without reaping it: its status stays
+// for the waitpid that follows.
+bool HasEnded(pid_t process) {
+  siginfo_t info{};
+  return ::waitid(P_PID, process, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == process;
+}
+
+// Waits until the process writes a temporary file in the folder (true) or
+// ends (false). No deadline: a run that hangs is ctest's timeout to report.
 bool AwaitTemporaryFile(pid_t process, const std::filesystem::path& folder) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!WritesATemporaryFile(process, folder)) {
-    if (std::chrono::steady_clock::now() > deadline || ::waitpid(process, nullptr, WNOHANG) == process) return false;
+    if (HasEnded(process)) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   return true;
@@ -1209,26 +1216,66 @@ TEST_P(CliSignalTest, RemovesTheTemporaryFileAndLeavesTheLastProgram) {
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
+// Stops the process and waits until it stands (true) or has ended (false,
+// left for the waitpid that follows).
+bool Stop(pid_t process) {
+  ::kill(process, SIGSTOP);
+  siginfo_t info{};
+  if (::waitid(P_PID, process, &info, WEXITED | WSTOPPED | WNOWAIT) != 0 || info.si_code != CLD_STOPPED) return false;
+  ::waitid(P_PID, process, &info, WSTOPPED);  // takes the stop's report, so that the next one is news
+  return true;
+}
+
+// Lets the process run in steps of the given length, stopped between them,
+// and kills it while it stands writing its program: in the first step it is
+// seen doing so, or stepsMore steps later. False when it finished writing
+// first, and also when it was never seen writing (its whole program fit
+// into one step).
+bool KillWhileWriting(pid_t process, const std::filesystem::path& folder, int stepsMore,
+                      std::chrono::microseconds step) {
+  bool seenWriting = false;
+  while (Stop(process)) {
+    const bool writing = WritesATemporaryFile(process, folder);
+    if (writing && stepsMore-- == 0) return ::kill(process, SIGKILL) == 0;
+    if (seenWriting && !writing) break;
+    seenWriting = seenWriting || writing;
+    ::kill(process, SIGCONT);
+    std::this_thread::sleep_for(step);
+  }
+  ::kill(process, SIGCONT);
+  return false;
+}
+
 // A run killed at any moment of writing, where no handler can run, leaves no
-// file: the program is written into a file without a name until it is complete.
+// file: the program is written into a file without a name until it is
+// complete. The run is stopped before it is killed, so whether it was still
+// writing is seen, not guessed from a time; a run that finished instead has
+// written its program. The steps shrink until a run is caught writing.
 TEST_F(CliTest, ARunKilledWhileWritingLeavesNoFile) {
   SaveBitmap24(folder_.File("large.bmp"), demo::DrawPcbBoard(2400, 3600, 1200, 11), 47244);
   const std::set<std::string> before = FilesIn(folder_.Path());
+  std::set<std::string> complete = before;
+  complete.insert("large.gcode");
   std::mt19937 random{std::random_device{}()};
+  std::chrono::microseconds step{1000};
   int killedWhileWriting = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 5 || killedWhileWriting == 0; ++round) {
     const pid_t child = StartCli(folder_.Path(), {"-o", "large.gcode", "large.bmp"});
     ASSERT_GT(child, 0);
-    if (AwaitTemporaryFile(child, folder_.Path())) {
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-      killedWhileWriting += ::kill(child, SIGKILL) == 0;
-    }
+    const bool killed = KillWhileWriting(child, folder_.Path(), static_cast<int>(random() % 4), step);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(FilesIn(folder_.Path()), before) << "round " << round;
+    if (killed) {
+      ++killedWhileWriting;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
+      EXPECT_EQ(FilesIn(folder_.Path()), before) << "round " << round;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+      ASSERT_EQ(FilesIn(folder_.Path()), complete) << "round " << round;
+      step /= 2;
+    }
     std::filesystem::remove(folder_.File("large.gcode"));
   }
-  EXPECT_GT(killedWhileWriting, 0) << "no run was caught writing";
 }
 
 // Above the file size limit (ulimit -f) a write fails and the run reports it.
