@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <random>
 #include <string>
@@ -238,12 +238,33 @@ TEST(BmpReader, RefusesWhatItCannotDecode) {
   invalid(Direct(40, 16, 1, 1, {0, 0, 0, 0}, 3, {0xF00F, 0x0FF0, 0}), [](TBytes&) {});    // a split mask
 }
 
+// The process's peak of resident memory is set back to what it holds now
+// (false where the system does not let it); PeakResidentBytes reads it.
+bool ResetPeakResident() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+  clearRefs.flush();
+  return clearRefs.good();
+}
+
+std::size_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // "VmHWM:  1234 kB"
+  }
+  return 0;
+}
+
 TEST(BmpReader, RefusesHugePicturesAtOnceNamingTheirSize) {
   const TBytes file = BuildBmp(Direct(40, 24, 100000, 100000, {}));
-  const auto start = std::chrono::steady_clock::now();
+  const bool peakReset = ResetPeakResident();
+  const std::size_t residentBefore = PeakResidentBytes();
   ExpectBmpError([&] { ReadBmp(file); }, TBmpError::TooLarge,
                  "Das Bild ist zu groß: 100000 × 100000 Pixel (höchstens 268435456 Pixel)");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "no pixel memory was taken";
+  // Its pixels would take 30 GB; a few pages of the refusal are all it may touch.
+  if (peakReset) {
+    EXPECT_LT(PeakResidentBytes() - residentBefore, std::size_t{64} << 20) << "no pixel memory was taken";
+  }
   ExpectBmpError([&] { ReadBmp(BuildBmp(Direct(40, 24, 16385, -16384, {}))); }, TBmpError::TooLarge,
                  "Das Bild ist zu groß: 16385 × 16384 Pixel (höchstens 268435456 Pixel)");
 }
