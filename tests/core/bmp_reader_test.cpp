@@ -582,30 +582,37 @@ bool SameClasses(const TClassedPicture& a, const TClassedPicture& b) {
 
 // Read as classes, an RLE bomb is decoded straight into them, without the
 // 24-bit picture; they are the classes of the picture it decodes to.
-TEST(BmpReader, ReadsAnRleBombAsTheClassesOfItsPicture) {
+class BmpReaderRleBomb : public testing::TestWithParam<std::uint16_t> {};
+
+TEST_P(BmpReaderRleBomb, ReadsAsTheClassesOfItsPicture) {
   testing_support::TTempFolder folder;
   const TPixelClassifier classes(128);
-  for (const std::uint16_t bits : {8, 4}) {
-    const TBytes file = BuildBmp(RleBomb(bits, 16384));
-    EXPECT_LT(file.size(), 3000u);
-    const std::string path = folder.File("bomb.bmp");
-    testing_support::WriteFileBytes(path, std::string(file.begin(), file.end()));
-    const TClassedPicture expected = TClassedPicture::Of(ReadBmp(file).Picture, classes);
-    const TLoadedClasses fromMemory = ReadBmpClasses(*std::make_unique<TMemoryBytes>(file), classes);
-    EXPECT_TRUE(SameClasses(*fromMemory.Classes, expected)) << bits << " bits";
-    const TLoadedClasses fromFile = ReadBmpClassesFile(path, classes);
-    EXPECT_TRUE(SameClasses(*fromFile.Classes, expected)) << bits << " bits";
-    // A few pixels by eye: the second band's white run at file row 130 from
-    // x 458, black before it; the last row (file row 0) begins with 200 grey,
-    // then white and grey.
-    const TClassedRow band = expected.Row(16383 - 130);
-    EXPECT_EQ(band.At(457), TPixelClass::Copper);
-    EXPECT_EQ(band.At(458), TPixelClass::Free);
-    EXPECT_EQ(expected.Row(16383).At(0), TPixelClass::Copper);
-    EXPECT_EQ(expected.Row(16383).At(200), TPixelClass::Free);
-    EXPECT_EQ(expected.Row(16383).At(201), TPixelClass::Copper);
-  }
+  const std::uint16_t bits = GetParam();
+  const TBytes file = BuildBmp(RleBomb(bits, 16384));
+  EXPECT_LT(file.size(), 3000u);
+  const std::string path = folder.File("bomb.bmp");
+  testing_support::WriteFileBytes(path, std::string(file.begin(), file.end()));
+  const TClassedPicture expected = TClassedPicture::Of(ReadBmp(file).Picture, classes);
+  const TLoadedClasses fromMemory = ReadBmpClasses(*std::make_unique<TMemoryBytes>(file), classes);
+  EXPECT_TRUE(SameClasses(*fromMemory.Classes, expected)) << bits << " bits";
+  const TLoadedClasses fromFile = ReadBmpClassesFile(path, classes);
+  EXPECT_TRUE(SameClasses(*fromFile.Classes, expected)) << bits << " bits";
+  // A few pixels by eye: the second band's white run at file row 130 from
+  // x 458, black before it; the last row (file row 0) begins with 200 grey,
+  // then white and grey.
+  const TClassedRow band = expected.Row(16383 - 130);
+  EXPECT_EQ(band.At(457), TPixelClass::Copper);
+  EXPECT_EQ(band.At(458), TPixelClass::Free);
+  EXPECT_EQ(expected.Row(16383).At(0), TPixelClass::Copper);
+  EXPECT_EQ(expected.Row(16383).At(200), TPixelClass::Free);
+  EXPECT_EQ(expected.Row(16383).At(201), TPixelClass::Copper);
 }
+
+// Each depth on its own: a bomb decodes to 768 MiB of 24-bit picture.
+INSTANTIATE_TEST_SUITE_P(Depths, BmpReaderRleBomb, testing::Values(std::uint16_t{8}, std::uint16_t{4}),
+                         [](const testing::TestParamInfo<std::uint16_t>& info) {
+                           return "Rle" + std::to_string(info.param);
+                         });
 
 // A read error of rows read on their own thread reaches whoever waits for
 // the rows, with the reader's text.
