@@ -8,6 +8,7 @@
 #include "machine/gcode_verify.h"
 #include "machine/ring_verify.h"
 #include "job/isolation_values.h"
+#include "job/mill_values.h"
 #include "png_file.h"
 #include "io/text_file.h"
 #include "io/user_texts.h"
@@ -17,17 +18,18 @@ namespace leiterbahn::cli {
 
 namespace {
 
-// The generator's copper command in Z-feed mode is "G01 Z0.05 F...".
-constexpr double kZFeedWorkHeight = 0.05;
-
-TReplayOptions ReplayOptionsOf(const TCliOptions& options) {
+// The Z at which a Z-feed program works the copper: the classic program's
+// 0.05, or a profile's cut depth (mill_values.h) when the job is known.
+TReplayOptions ReplayOptionsOf(const TCliOptions& options, const TGCodeJob* job) {
   TReplayOptions replayOptions;
-  if (options.ToolMode == kToolModeZFeed) replayOptions.ZWorkHeight = kZFeedWorkHeight;
+  if (options.ToolMode == kToolModeZFeed)
+    replayOptions.ZWorkHeight = job != nullptr ? ZWorkHeightOf(*job) : kClassicZWorkHeight;
+  replayOptions.MillSpindle = job != nullptr && MillsWithProfile(*job);
   return replayOptions;
 }
 
 TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job) {
-  const TReplayOptions replayOptions = ReplayOptionsOf(options);
+  const TReplayOptions replayOptions = ReplayOptionsOf(options, job);
   const TReplayRun run = [&](TReplaySink& sink) {
     return NamingTheFile(
         [&](const std::string& reason) { return FileNotReadText(kRoleReplayedProgram, program, reason); },

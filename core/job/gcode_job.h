@@ -104,6 +104,11 @@ struct TGCodeJob {
   std::string BeamText;                 // "Strahlbreite:" mm
   std::string MillDirectionText;        // "Fraesrichtung:" gegenlauf, gleichlauf
   bool AcceptNarrowGaps = false;        // rings are written although some copper cannot be parted
+  // A profile's Z mode as a mill works, optional keys (mill_values.h).
+  std::string CutDepthText;             // "Frästiefe:" Z of the cut, mm below 0
+  std::string SafeHeightText;           // "Sicherheitshöhe:" Z of every travel, mm above 0
+  std::string SpindleSpeedText;         // "Spindeldrehzahl:" S of M3
+  std::string SpinUpText;               // "Anlaufzeit:" s for the spindle to reach its speed
   std::string OutputFileName;           // Edit9: path of the program to write
   int ToolMode = kToolModeNone;         // RadioGroup2
   bool Outline = false;                 // CheckBox1: "Umriss in G-Code senden"

@@ -1,6 +1,7 @@
 #include "job/tool_switches.h"
 
 #include "job/isolation_values.h"
+#include "job/mill_values.h"
 
 namespace leiterbahn {
 
@@ -46,6 +47,8 @@ TGCodeValues SpindleLaserValues(const TGCodeValues& v, const std::string& power)
   return spindle;
 }
 
+std::string MarlinOutlineOnCommand(const TControllerSettings& settings) { return "M3 S" + settings.LaserPower; }
+
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
   const TGCodeValues values = DeriveGCodeValues(job);
   TToolSwitches switches{{values.CopperCommand, job.LaserOnText},
@@ -58,8 +61,18 @@ TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
         switches.On.push_back(spindle.CopperCommand);
         switches.Off.push_back(spindle.FreeCommand);
       }
+      if (settings.Controller == TController::Marlin) switches.On.push_back(MarlinOutlineOnCommand(settings));
     } catch (const EControllerValueError&) {
       // A value the run refuses: no program is written to be measured.
+    }
+  }
+  if (MillsWithProfile(job)) {  // a mill's plunge and lift (mill_values.h)
+    try {
+      const TMillValues mill = MillValuesOf(job);
+      switches.On.push_back(PlungeCommand(mill, values));
+      switches.Off.push_back(LiftCommand(mill));
+    } catch (const EControllerValueError&) {
+      // A value the run refuses, as above.
     }
   }
   if (job.ToolMode == kToolModeZFeed && AsksForRings(job)) {  // a ring's plunge and lift (isolation_values.h)

@@ -27,7 +27,9 @@ struct TToolSwitches {
 // On: CopperCommand and LaserOnText; Off: FreeCommand, ReturnCommand and
 // LaserOffText, all from DeriveGCodeValues(job), as CommandPartsOf gives them;
 // in a Z-feed job with isolation rings also the rings' plunge (on) and lift
-// (off); in a LinuxCNC laser job the spindle's M3 S and M5 as well.
+// (off); in a profile's Z mode the mill's plunge (on) and lift (off); in a
+// LinuxCNC laser job the spindle's M3 S and M5 as well, in a Marlin one the
+// outline's M3 S.
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job);
 
 // The job's controller and path values, read from its texts; throws
@@ -37,6 +39,9 @@ TControllerSettings ControllerSettingsOf(const TGCodeJob& job);
 // LinuxCNC's laser is wired to the spindle: on with its power before a
 // copper run (M3 S), off after it (M5); the other values as derived.
 TGCodeValues SpindleLaserValues(const TGCodeValues& v, const std::string& power);
+
+// Marlin draws the outline at the raster's power, before its inline mode.
+std::string MarlinOutlineOnCommand(const TControllerSettings& settings);
 
 // Each command cut to its command part; empty and repeated ones left out.
 TToolSwitches CommandPartsOf(const TToolSwitches& switches);

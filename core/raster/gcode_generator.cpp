@@ -8,11 +8,13 @@
 #include "job/command_values.h"
 #include "job/tool_switches.h"
 #include "job/interval_job.h"
+#include "job/mill_values.h"
 #include "job/placement.h"
 #include "job/raster_order.h"
 #include "picture/pixel_class.h"
 #include "raster/band_raster.h"
 #include "raster/classic_raster.h"
+#include "raster/mill_form.h"
 #include "raster/raster_paths.h"
 #include "raster/ring_writer.h"
 
@@ -74,12 +76,18 @@ bool LaserMode(const TGCodeJob& job) { return job.ToolMode == kToolModeLaser; }
 
 // With "Isolation:" the rings take the raster's place, the laser switched
 // as the profile's raster switches it (ring_writer.h): LinuxCNC's by the
-// tool commands in v, as for the classic program.
-TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings) {
-  if (job.ToolMode == kToolModeZFeed) return {TRingSwitching::ZFeed, {}};
+// tool commands in v, as for the classic program. A Z tool goes down and up
+// at the Z feed, to the classic heights or a profile's mill heights.
+TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings, const TGCodeValues& v) {
+  if (job.ToolMode == kToolModeZFeed && settings.Controller == TController::Classic)
+    return {TRingSwitching::ZFeed, {}, RingPlungeCommand(v), RingLiftCommand(v)};
+  if (job.ToolMode == kToolModeZFeed) {
+    const TMillValues mill = MillValuesOf(job);
+    return {TRingSwitching::ZFeed, {}, PlungeCommand(mill, v), LiftCommand(mill)};
+  }
   if (LaserMode(job) && settings.Controller != TController::Classic && settings.Controller != TController::LinuxCnc)
-    return {TRingSwitching::InlinePower, settings.LaserPower};
-  return {TRingSwitching::ToolCommands, {}};
+    return {TRingSwitching::InlinePower, settings.LaserPower, {}, {}};
+  return {TRingSwitching::ToolCommands, {}, {}, {}};
 }
 
 // A profile's raster is the band raster or the path raster, both laying
@@ -91,7 +99,7 @@ TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings) 
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                  const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
   if (rings != nullptr) {
-    WriteRings(out, job, v, *rings, RingFormOf(job, settings), progress);
+    WriteRings(out, job, v, *rings, RingFormOf(job, settings, v), progress);
   } else if (settings.Controller != TController::Classic) {
     const auto write = RasterOrderOf(job) == TRasterOrder::Bands ? WriteBandRaster : WritePathRaster;
     if (!LaserMode(job))
@@ -128,6 +136,7 @@ constexpr const char* kSecondsPause = "G4 P5  ; 5 Sekunden Pause";
 // acceleration lines it keeps as comments, and its homing command.
 struct TProfileHeader {
   const char* Title;
+  const char* MillTitle;  // in Z mode
   const char* AccelerationNote;
   const char* HomingCommand;  // nullptr: the machine is homed before a program runs
 };
@@ -138,22 +147,53 @@ void WriteAsComment(TProgramOutput& out, const std::string& line, const char* no
   out.WriteLine(line.empty() ? std::string() : "; " + line + " " + note);
 }
 
+// ---- The mill's blocks in a profile (mill_form.h) ---------------------------
+
+// A profile's Z mode mills (mill_form.h): nothing in laser mode, nor without
+// a selected tool mode.
+std::optional<TMillForm> MillFormFor(const TGCodeJob& job, const TGCodeValues& v, TController controller) {
+  if (job.ToolMode != kToolModeZFeed) return std::nullopt;
+  return MillFormOf(job, v, controller);
+}
+
+// The program's zero, said where a mill's program begins: grbl and LinuxCNC
+// work in the work coordinates, which survive homing.
+constexpr const char* kWorkZeroNote =
+    "; Nullpunkt: Werkstueckkoordinaten G54, einmal gesetzt mit X0 Y0 an der Ecke des Rohlings und Z0 auf dem "
+    "Kupfer (G10 L20 P1 X0 Y0 Z0); sie bleiben beim Referenzieren erhalten";
+
+// The outline: drawn by the laser, or traced by a mill at the safe height.
+void WriteProfileOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
+                         const std::optional<TMillForm>& mill, const char* pause) {
+  if (mill) WriteTracedOutline(out, job, v, pause);
+  else WriteOutline(out, job, v, pause);
+}
+
+// The raster's tool values: a mill's plunge and lift, or the laser's as given.
+TGCodeValues ToolValues(const TGCodeValues& v, const std::optional<TMillForm>& mill) {
+  return mill ? MillToolValues(v, *mill) : v;
+}
+
+// ---- grbl and LinuxCNC ------------------------------------------------------
+
 // grbl with homing on ($22=1) starts in the alarm state and refuses every
 // G-code line (error:9) until $H has run, and a $H during a move is error:8:
 // so $H is the first line that makes the machine act. The first move carries
-// a feed, which grbl (error:22) and LinuxCNC want before any G1. The Z move
-// to the work height only in Z-feed mode: a laser has no Z to move, and after
-// homing a Z move may run into a soft limit.
+// a feed, which grbl (error:22) and LinuxCNC want before any G1. A laser has
+// no Z to move (after homing a Z move may run into a soft limit); a mill
+// goes up to the safe height before its first move in X and Y.
 void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
-                        const TProfileHeader& header) {
-  out.WriteLine(header.Title);
+                        const TProfileHeader& header, const std::optional<TMillForm>& mill) {
+  out.WriteLine(mill ? header.MillTitle : header.Title);
+  if (mill) out.WriteLine(kWorkZeroNote);
   if (job.Homing && header.HomingCommand != nullptr) out.WriteLine(header.HomingCommand);
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
   WriteAsComment(out, job.MaxAccelerationText, header.AccelerationNote);
   WriteAsComment(out, job.DefaultAccelerationText, header.AccelerationNote);
+  if (mill) WriteSafeHeight(out, *mill);
   out.WriteLine(ProfileMoveToOffset(job) + " F" + v.FeedRapid);
-  if (job.Homing && !LaserMode(job)) out.WriteLine("G01 Z" + job.OffsetZText + " F" + v.FeedZ);
+  if (!mill && job.Homing && !LaserMode(job)) out.WriteLine("G01 Z" + job.OffsetZText + " F" + v.FeedZ);
   out.WriteLine("");
 }
 
@@ -161,9 +201,12 @@ void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 // become comments), $H first for homing, G4 P in seconds. The laser is
 // switched on once with M4, whose power follows the actual speed and is off
 // at standstill; the power is the S of every move, so that no M3/M4/M5 and
-// no S-only line stops the planner in the raster.
-constexpr TProfileHeader kGrblHeader = {"; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
-                                        "(grbl: $120, $121)", "$H"};
+// no S-only line stops the planner in the raster. A mill wants laser mode
+// off: with $32=1 grbl stops the spindle along every G0.
+constexpr TProfileHeader kGrblHeader = {
+    "; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
+    "; grbl 1.1, Fraese mit Spindel, Laser-Modus aus ($32=0); die Schrittmotoren schaltet grbl selbst",
+    "(grbl: $120, $121)", "$H"};
 
 // The frame with the power on its moves, the laser already on.
 void WriteInlineOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const std::string& power,
@@ -180,8 +223,9 @@ void WriteInlineOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
   out.WriteLine("");
 }
 
+// The M5 first stops the laser or the spindle (kSpindleStop).
 void WriteGrblTrailer(TProgramOutput& out, const TGCodeJob& job) {
-  out.WriteLine("M5");
+  out.WriteLine(kSpindleStop);
   out.WriteLine(ProfileMoveToOffset(job));
   out.WriteLine("; die Schrittmotoren schaltet grbl nach $1 ab");
   out.WriteLine(kProgramEnd);
@@ -189,31 +233,64 @@ void WriteGrblTrailer(TProgramOutput& out, const TGCodeJob& job) {
 
 void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                       const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
-  WriteProfileHeader(out, job, v, kGrblHeader);
+  const std::optional<TMillForm> mill = MillFormFor(job, v, settings.Controller);
+  WriteProfileHeader(out, job, v, kGrblHeader, mill);
   if (LaserMode(job)) {
     out.WriteLine("M4 S0  ;Laser ein, die Leistung steht auf den Fahrbefehlen");
     if (job.Outline) WriteInlineOutline(out, job, v, settings.LaserPower, kSecondsPause);
   } else if (job.Outline) {
-    WriteOutline(out, job, v, kSecondsPause);
+    WriteProfileOutline(out, job, v, mill, kSecondsPause);
   }
-  WriteRaster(out, job, v, threshold, settings, rings, progress);
+  if (mill) WriteSpindleStart(out, *mill);
+  WriteRaster(out, job, ToolValues(v, mill), threshold, settings, rings, progress);
   WriteGrblTrailer(out, job);
 }
 
-// Marlin 2.0.9 or later with the laser feature: the classic program, with
-// the raster in inline mode ("M3 I"), where the S of every move sets the
-// power without a stop.
+// ---- Marlin -----------------------------------------------------------------
+
+// Marlin moves from wherever it stands until G28 has run, so the classic
+// header's move to the offset comes after the homing, as a G0 with a feed;
+// and the homing moves no Z after G28: a laser has no Z axis, and a mill
+// goes up to its safe height.
+void WriteMarlinHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
+                       const std::optional<TMillForm>& mill) {
+  out.WriteLine("M17  ;Schrittmotoren ein");
+  out.WriteLine("G21  ;Alle Werte in mm");
+  out.WriteLine("G90  ;absolute Positionierung verwenden");
+  out.WriteLine(job.MaxAccelerationText);
+  out.WriteLine(job.DefaultAccelerationText);
+  if (job.Homing) {
+    out.WriteLine(job.LaserOffText);
+    out.WriteLine("G28");
+  }
+  if (mill) WriteSafeHeight(out, *mill);
+  out.WriteLine(ProfileMoveToOffset(job) + " F" + v.FeedRapid);
+  out.WriteLine("");
+}
+
+// Marlin 2.0.9 or later with the laser feature: the classic program's
+// blocks, with the raster in inline mode ("M3 I"), where the S of every move
+// sets the power without a stop; the outline is drawn at that power.
 void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                         const TControllerSettings& settings, const TRingPlan* rings,
                         const TGCodeProgress& progress) {
-  WriteHeader(out, job, v);
-  if (job.Homing) WriteHoming(out, job, v);
-  if (job.Outline) WriteOutline(out, job, v, kClassicPause);
-  if (LaserMode(job)) out.WriteLine("M3 I S0  ;Laser ein im Inline-Modus, die Leistung steht auf den Fahrbefehlen");
-  WriteRaster(out, job, v, threshold, settings, rings, progress);
-  WriteTrailer(out, job, v);
+  const std::optional<TMillForm> mill = MillFormFor(job, v, settings.Controller);
+  WriteMarlinHeader(out, job, v, mill);
+  if (LaserMode(job)) {
+    if (job.Outline) WriteFrame(out, job, v, MarlinOutlineOnCommand(settings), job.LaserOffText, kClassicPause);
+    out.WriteLine("M3 I S0  ;Laser ein im Inline-Modus, die Leistung steht auf den Fahrbefehlen");
+  } else if (job.Outline) {
+    WriteProfileOutline(out, job, v, mill, kClassicPause);
+  }
+  if (mill) WriteSpindleStart(out, *mill);
+  WriteRaster(out, job, ToolValues(v, mill), threshold, settings, rings, progress);
+  out.WriteLine(mill ? kSpindleStop : job.LaserOffText);
+  out.WriteLine(v.MoveToOffset);
+  out.WriteLine("M18 ;Schrittmotoren aus");
   out.WriteLine(kProgramEnd);
 }
+
+// ---- LinuxCNC ---------------------------------------------------------------
 
 // LinuxCNC 2.9 (RS274/NGC): only words its interpreter takes (M17, M18, M201
 // and M204 become comments), G4 P in seconds, M2 at the end, and no homing
@@ -226,22 +303,25 @@ void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 // Synchronised outputs (M62/M63, M67) would switch with the moves, but only
 // on a machine wired to them.
 constexpr TProfileHeader kLinuxCncHeader = {"; LinuxCNC (RS274/NGC); die Maschine ist vor dem Start referenziert",
+                                            "; LinuxCNC (RS274/NGC); die Maschine ist vor dem Start referenziert",
                                             "(LinuxCNC: MAX_ACCELERATION der INI-Datei)", nullptr};
 
+// The M5 first stops the laser or the spindle (kSpindleStop).
 void WriteLinuxCncTrailer(TProgramOutput& out, const TGCodeJob& job) {
-  out.WriteLine("M5");
+  out.WriteLine(kSpindleStop);
   out.WriteLine(ProfileMoveToOffset(job));
   out.WriteLine(kProgramEnd);
 }
 
-
 void WriteLinuxCncProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                           const TControllerSettings& settings, const TRingPlan* rings,
                           const TGCodeProgress& progress) {
-  WriteProfileHeader(out, job, v, kLinuxCncHeader);
-  const TGCodeValues tool = LaserMode(job) ? SpindleLaserValues(v, settings.LaserPower) : v;
+  const std::optional<TMillForm> mill = MillFormFor(job, v, settings.Controller);
+  WriteProfileHeader(out, job, v, kLinuxCncHeader, mill);
+  const TGCodeValues tool = LaserMode(job) ? SpindleLaserValues(v, settings.LaserPower) : ToolValues(v, mill);
   if (job.Outline && LaserMode(job)) WriteFrame(out, job, v, tool.CopperCommand, tool.FreeCommand, kSecondsPause);
-  if (job.Outline && !LaserMode(job)) WriteOutline(out, job, v, kSecondsPause);
+  if (job.Outline && !LaserMode(job)) WriteProfileOutline(out, job, v, mill, kSecondsPause);
+  if (mill) WriteSpindleStart(out, *mill);
   WriteRaster(out, job, tool, threshold, settings, rings, progress);
   WriteLinuxCncTrailer(out, job);
 }
@@ -253,6 +333,7 @@ TControllerSettings CheckRun(const TGCodeJob& job) {
   CheckCommandValues(job);  // so does a command that the firmware would read as two lines
   PlacementOf(job);         // and a mirror asked of the classic program
   RasterOrderOf(job);       // and bands or a line interval asked of it
+  MillValuesOf(job);        // and a bad mill value
   if (AsksForRings(job) && NeedsLineInterval(job))
     throw EControllerValueError(
         "\"Zeilenabstand:\" gilt nicht mit \"Isolation:\": die Ringe folgen den Zellen des Bildes selbst.");

@@ -64,11 +64,11 @@ class TRingWriter {
 
  private:
   static std::string OnCommand(const TRingForm& form, const TGCodeValues& v) {
-    if (form.Switching == TRingSwitching::ZFeed) return RingPlungeCommand(v);
+    if (form.Switching == TRingSwitching::ZFeed) return form.Plunge;
     return form.Switching == TRingSwitching::ToolCommands ? v.CopperCommand : std::string();
   }
   static std::string OffCommand(const TRingForm& form, const TGCodeValues& v) {
-    if (form.Switching == TRingSwitching::ZFeed) return RingLiftCommand(v);
+    if (form.Switching == TRingSwitching::ZFeed) return form.Lift;
     return form.Switching == TRingSwitching::ToolCommands ? v.FreeCommand : std::string();
   }
 

@@ -9,14 +9,17 @@
 //   - inline power (grbl's laser mode, Marlin's inline mode): the S of
 //     every move, S0 on the travels, so that no M3/M4/M5 and no S-only
 //     line stops the planner between rings;
-//   - Z feed: the tool goes down at the ring's start and up at its end, at
-//     the Z feed ("G01 Z0.05", "G01 Z0", as the Z-feed raster's heights).
+//   - Z feed: the tool goes down at the ring's start and up at its end by
+//     the form's commands: the classic program's at the Z feed ("G01
+//     Z0.05", "G01 Z0", as its Z-feed raster's heights), a profile's those
+//     of its mill (raster/mill_form.h: down to the cut depth, up to the
+//     safe height).
 // The rings are planned before the program's file is opened: copper that
 // the beam cannot part (isolation/narrow_gaps.h) refuses the run there,
 // naming each pair, unless the job accepts it.
 //
 //   const std::optional<TRingPlan> plan = PlanRings(job, v);   // nothing without "Isolation:"
-//   if (plan) WriteRings(out, job, v, *plan, {TRingSwitching::InlinePower, "255"}, progress);
+//   if (plan) WriteRings(out, job, v, *plan, {TRingSwitching::InlinePower, "255", {}, {}}, progress);
 #pragma once
 
 #include <cstdint>
@@ -57,6 +60,8 @@ enum class TRingSwitching { ToolCommands, InlinePower, ZFeed };
 struct TRingForm {
   TRingSwitching Switching = TRingSwitching::ToolCommands;
   std::string Power;  // the S of the working moves, with InlinePower
+  std::string Plunge;  // with ZFeed: the tool's way down before a ring
+  std::string Lift;    // and up after it
 };
 
 // progress(n) at n = 1 ... Height as the rings are written, as the raster

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "job/mill_values.h"
 #include "job/interval_job.h"
 #include "job/job_builder.h"
 #include "job/parameter_file.h"
@@ -176,7 +177,8 @@ class TWorkedGrid final : public TReplaySink {
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
   TReplayOptions options;
-  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;
+  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(job);
+  options.MillSpindle = MillsWithProfile(job);
   return options;
 }
 

@@ -1,3 +1,4 @@
+#include "job/mill_values.h"
 #include "machine/gcode_verify.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,8 @@ class VerifyTest : public testing::Test {
 
   static TReplayOptions OptionsOf(const TGCodeJob& job) {
     TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;
+    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(job);
+    options.MillSpindle = MillsWithProfile(job);
     return options;
   }
 

@@ -4,6 +4,7 @@
 // by the placement or the check), for pictures whose placement shows: copper
 // in row 0 and column 0, an asymmetric "F", a quarter-turned picture and
 // the demo board, with and without mirror, with each path option set.
+#include "job/mill_values.h"
 #include "job/placement.h"
 
 #include <gtest/gtest.h>
@@ -234,7 +235,8 @@ class PlacedProgramTest : public testing::Test {
   void ExpectUpright(const TGCodeJob& job) {
     Generate(job, nullptr, nullptr);
     TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;
+    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(job);
+    options.MillSpindle = MillsWithProfile(job);
     TUprightCells worked(job, job.MirrorText == "ja");
     ReplayGCodeFile(job.OutputFileName, worked, options);
     EXPECT_EQ(worked.Faults(), std::vector<std::string>{});

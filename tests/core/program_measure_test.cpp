@@ -2,6 +2,7 @@
 // bytes give when they are read again: for every profile, path option and
 // tool mode, for tool commands that are not single plain lines, and for
 // lines of forms handed over by hand.
+#include "job/mill_values.h"
 #include "machine/program_measure.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +151,8 @@ class ProgramMeasureTest : public testing::Test {
   static TEstimateSettings SettingsFor(const TGCodeJob& job) {
     TEstimateSettings settings;
     settings.TimeWithoutForcedStops = false;
-    if (job.ToolMode == kToolModeZFeed) settings.Replay.ZWorkHeight = 0.05;
+    if (job.ToolMode == kToolModeZFeed) settings.Replay.ZWorkHeight = ZWorkHeightOf(job);
+    settings.Replay.MillSpindle = MillsWithProfile(job);
     return settings;
   }
 

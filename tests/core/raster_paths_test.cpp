@@ -2,6 +2,7 @@
 // path options, the classic profile works exactly the cells the classic
 // program works, every other profile exactly the picture's copper cells
 // upright (placement.h), and none works outside the picture's cells.
+#include "job/mill_values.h"
 #include "raster/raster_paths.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,8 @@ class RasterPathTest : public testing::Test {
     Generate(job, nullptr, nullptr);
     TWorkedCells worked(VerifyTargetOf(job).Frame);
     TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;
+    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(job);
+    options.MillSpindle = MillsWithProfile(job);
     ReplayGCodeFile(job.OutputFileName, worked, options);
     return worked;
   }

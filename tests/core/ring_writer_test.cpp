@@ -16,6 +16,7 @@
 
 #include "isolation/copper_regions.h"
 #include "isolation/isolation_proof.h"
+#include "job/mill_values.h"
 #include "job/controller_profile.h"
 #include "job/job_builder.h"
 #include "job/parameter_file.h"
@@ -81,7 +82,8 @@ TGCodeJob RingJob(TBitmap24 picture, double pitchX, double pitchY, const TForm& 
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
   TReplayOptions options;
-  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;  // the Z-feed raster's working height
+  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(job);  // the Z-feed program's working height
+  options.MillSpindle = MillsWithProfile(job);
   return options;
 }
 
