@@ -45,7 +45,9 @@ using TGCodeFinished = std::function<void(const std::string& outputFileName)>;
 // callback may be empty. The controller texts choose the program's form:
 // classic (the default), grbl, Marlin or LinuxCNC, and the path raster
 // (raster_paths.h) or, for a profile, the band raster (band_raster.h); a job
-// with a line interval is written at that interval (interval_job.h).
+// with a line interval is written at that interval (interval_job.h). A
+// profile's Z mode mills (mill_form.h), refusing a bad mill value
+// (EControllerValueError) before the file is opened.
 // "Isolation:" puts rings in place of the raster (ring_writer.h), refusing
 // before the file is opened a bad isolation value (EControllerValueError)
 // and copper that the beam cannot part (ENarrowGapsError).
