@@ -1,14 +1,16 @@
 #include "replay_commands.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "machine/backplot.h"
 #include "machine/gcode_replay.h"
 #include "machine/gcode_verify.h"
 #include "machine/ring_verify.h"
+#include "job/gcode_job.h"
 #include "job/isolation_values.h"
-#include "job/mill_values.h"
+#include "job/tool_switches.h"
 #include "png_file.h"
 #include "io/text_file.h"
 #include "io/user_texts.h"
@@ -18,18 +20,20 @@ namespace leiterbahn::cli {
 
 namespace {
 
-// The Z at which a Z-feed program works the copper: the classic program's
-// 0.05, or a profile's cut depth (mill_values.h) when the job is known.
-TReplayOptions ReplayOptionsOf(const TCliOptions& options, const TGCodeJob* job) {
+// The Z at which a Z-feed program works the copper, and whether M3/M5
+// switch a mill's spindle: a profile's cut depth and spindle when the run's
+// settings are known, else the classic program's height.
+TReplayOptions ReplayOptionsOf(const TCliOptions& options, const TControllerSettings* settings) {
   TReplayOptions replayOptions;
   if (options.ToolMode == kToolModeZFeed)
-    replayOptions.ZWorkHeight = job != nullptr ? ZWorkHeightOf(*job) : kClassicZWorkHeight;
-  replayOptions.MillSpindle = job != nullptr && MillsWithProfile(*job);
+    replayOptions.ZWorkHeight = settings != nullptr ? ZWorkHeightOf(*settings) : kZWorkHeightMm;
+  replayOptions.MillSpindle = settings != nullptr && settings->Mill.has_value();
   return replayOptions;
 }
 
-TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job) {
-  const TReplayOptions replayOptions = ReplayOptionsOf(options, job);
+TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job,
+                          const TControllerSettings* settings) {
+  const TReplayOptions replayOptions = ReplayOptionsOf(options, settings);
   const TReplayRun run = [&](TReplaySink& sink) {
     return NamingTheFile(
         [&](const std::string& reason) { return FileNotReadText(kRoleReplayedProgram, program, reason); },
@@ -65,17 +69,21 @@ TCheckResult CheckProgram(const std::string& program, const TCliOptions& options
 
 }  // namespace
 
-TCheckResult CheckWrittenProgram(const TCliOptions& options, const TGCodeJob& job) {
+TCheckResult CheckWrittenProgram(const TCliOptions& options, const TProgramPlan& plan) {
   if (!options.Verify && !options.Backplot) return {};
+  const TGCodeJob& job = plan.Job;
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(job.OutputFileName, ignored))
     throw std::runtime_error("--verify und --backplot lesen das Programm wieder ein; " + job.OutputFileName +
                              " ist keine Datei, die sich wieder lesen lässt");
-  return CheckProgram(job.OutputFileName, options, &job);
+  return CheckProgram(job.OutputFileName, options, &job, &plan.Settings);
 }
 
 TCheckResult ReplayProgram(const TCliOptions& options, const TGCodeJob* job) {
-  return CheckProgram(*options.Replay, options, job);
+  // A Z-feed job's settings, read as a run reads them, give its mill's height.
+  std::optional<TControllerSettings> settings;
+  if (job != nullptr && job->ToolMode == kToolModeZFeed) settings = ControllerSettingsOf(*job);
+  return CheckProgram(*options.Replay, options, job, settings ? &*settings : nullptr);
 }
 
 }  // namespace leiterbahn::cli

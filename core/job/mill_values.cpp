@@ -38,22 +38,6 @@ std::optional<double> SignedDecimal(std::string_view value) {
   return negative ? -*number : *number;
 }
 
-TController ControllerOrClassic(const TGCodeJob& job) {
-  try {
-    return ParseController(job.ControllerText, kControllerKeyName);
-  } catch (const EControllerValueError&) {
-    return TController::Classic;  // the run refuses the value itself
-  }
-}
-
-// The S of full power where "Spindeldrehzahl:" is empty.
-std::string DefaultSpindleSpeed(const TGCodeJob& job, TController controller) {
-  if (!TrimmedValue(job.MaxPowerText).empty())
-    return std::to_string(ParseMaxPower(job.MaxPowerText, kMaxPowerKeyName));
-  const std::optional<std::int64_t> fullPower = DefaultMaxPowerOf(controller);
-  return fullPower ? std::to_string(*fullPower) : kDefaultLinuxCncSpindleSpeed;
-}
-
 }  // namespace
 
 double ParseCutDepth(std::string_view text, std::string_view name) {
@@ -91,21 +75,13 @@ double ParseSpinUp(std::string_view text, std::string_view name) {
   return *seconds;
 }
 
-bool MillsWithProfile(const TGCodeJob& job) {
-  return job.ToolMode == kToolModeZFeed && ControllerOrClassic(job) != TController::Classic;
-}
-
-TMillValues MillValuesOf(const TGCodeJob& job) {
+TMillValues ReadMillValues(const TMillTexts& texts, std::int64_t fullPower) {
   TMillValues mill;
-  mill.CutDepth = ParseCutDepth(job.CutDepthText, kCutDepthKeyName);
-  mill.SafeHeight = ParseSafeHeight(job.SafeHeightText, kSafeHeightKeyName);
-  mill.SpindleSpeed = ParseSpindleSpeed(job.SpindleSpeedText, kSpindleSpeedKeyName);
-  if (mill.SpindleSpeed.empty()) mill.SpindleSpeed = DefaultSpindleSpeed(job, ControllerOrClassic(job));
-  mill.SpinUpSeconds = ParseSpinUp(job.SpinUpText, kSpinUpKeyName);
-  if (MillsWithProfile(job) && IntegerValue(job.ZSpeedText) <= 0)
-    throw EControllerValueError("Z-Geschwindigkeit \"" + job.ZSpeedText +
-                                "\" ist nicht erlaubt; erlaubt ist zum Fräsen mit grbl, Marlin oder LinuxCNC eine "
-                                "Geschwindigkeit in mm/s größer als 0, etwa 5: mit ihr taucht das Werkzeug ein");
+  mill.CutDepth = ParseCutDepth(texts.CutDepth, kCutDepthKeyName);
+  mill.SafeHeight = ParseSafeHeight(texts.SafeHeight, kSafeHeightKeyName);
+  mill.SpindleSpeed = ParseSpindleSpeed(texts.SpindleSpeed, kSpindleSpeedKeyName);
+  if (mill.SpindleSpeed.empty()) mill.SpindleSpeed = std::to_string(fullPower);
+  mill.SpinUpSeconds = ParseSpinUp(texts.SpinUp, kSpinUpKeyName);
   return mill;
 }
 
@@ -116,14 +92,10 @@ std::string MillNumberText(double value) {
   return text == "-0" ? "0" : text;
 }
 
-std::string PlungeCommand(const TMillValues& mill, const TGCodeValues& v) {
-  return "G01 Z" + MillNumberText(mill.CutDepth) + " F" + v.FeedZ;
+std::string PlungeCommand(const TMillValues& mill, const std::string& feedZ) {
+  return "G01 Z" + MillNumberText(mill.CutDepth) + " F" + feedZ;
 }
 
 std::string LiftCommand(const TMillValues& mill) { return "G00 Z" + MillNumberText(mill.SafeHeight); }
-
-double ZWorkHeightOf(const TGCodeJob& job) {
-  return MillsWithProfile(job) ? ParseCutDepth(job.CutDepthText, kCutDepthKeyName) : kClassicZWorkHeight;
-}
 
 }  // namespace leiterbahn

@@ -1,27 +1,25 @@
-// The mill's values of a job: how a controller profile's Z mode works the
-// copper as a mill does, with Z+ up and Z0 on the copper's surface. The
-// tool cuts at the cut depth ("Frästiefe:", mm, below 0; -0.05 by
-// default), goes down to it at the Z feed ("Z-Geschwindigkeit:") and
-// travels at the safe height ("Sicherheitshöhe:", mm above 0; 1 by
-// default); the spindle turns at "Spindeldrehzahl:" (the S of M3; by
-// default the S of full power: "Maximalleistung:", else grbl's 1000 and
-// Marlin's 255, and 10000 rpm for LinuxCNC, whose S is the spindle's own)
-// after "Anlaufzeit:" seconds to reach its speed (2 by default). The classic
+// The mill's values: how a controller profile's Z mode works the copper as
+// a mill does, with Z+ up and Z0 on the copper's surface. The tool cuts at
+// the cut depth ("Frästiefe:", mm, below 0; -0.05 by default), goes down
+// to it at the Z feed ("Z-Geschwindigkeit:") and travels at the safe
+// height ("Sicherheitshöhe:", mm above 0; 1 by default); the spindle turns
+// at "Spindeldrehzahl:" (the S of M3; by default the S of full power:
+// "Maximalleistung:", else the profile's own, controller_profile.h) after
+// "Anlaufzeit:" seconds to reach its speed (2 by default). The classic
 // program keeps its own heights (copper Z0.05, free Z0) and reads none of
 // these. The values come as texts from "Parameter.ini" or the converter's
 // options; this header reads them and names a bad one in German
-// (EControllerValueError, as the controller's values).
+// (EControllerValueError, as the controller's values). A job's are read
+// once, with its controller values (ControllerSettingsOf, tool_switches.h).
 //
-//   const TMillValues mill = MillValuesOf(job);   // "Frästiefe: -0,1"
-//   PlungeCommand(mill, DeriveGCodeValues(job));  // "G01 Z-0.1 F300" at 5 mm/s
-//   LiftCommand(mill);                            // "G00 Z1"
+//   const TMillValues mill = ReadMillValues({"-0,1", "", "", ""}, 1000);
+//   PlungeCommand(mill, "300");   // "G01 Z-0.1 F300"
+//   LiftCommand(mill);            // "G00 Z1"
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "job/gcode_job.h"
 
 namespace leiterbahn {
 
@@ -34,8 +32,6 @@ inline constexpr const char* kSpinUpKeyName = "Anlaufzeit:";
 inline constexpr double kDefaultCutDepthMm = -0.05;
 inline constexpr double kDefaultSafeHeightMm = 1;
 inline constexpr double kDefaultSpinUpSeconds = 2;
-// LinuxCNC's S is in the spindle's unit, set in its HAL file: rpm, usually.
-inline constexpr const char* kDefaultLinuxCncSpindleSpeed = "10000";
 // A cut deeper than this goes through a board; more than a minute of
 // spin-up is no spindle's.
 inline constexpr double kDeepestCutMm = -5;
@@ -57,26 +53,26 @@ double ParseSafeHeight(std::string_view text, std::string_view name);   // above
 std::string ParseSpindleSpeed(std::string_view text, std::string_view name);  // 1 ... 1000000; "" for the default
 double ParseSpinUp(std::string_view text, std::string_view name);       // 0 ... 60 s, at most 3 decimals
 
-// Whether the job mills with a profile: Z mode and a controller other than
-// the classic one; false also for a bad controller value, which the run refuses.
-bool MillsWithProfile(const TGCodeJob& job);
+// The mill's values as texts, exactly as read or typed; an empty text is
+// the default.
+struct TMillTexts {
+  std::string CutDepth;
+  std::string SafeHeight;
+  std::string SpindleSpeed;
+  std::string SpinUp;
+};
 
-// The job's mill values, named by their keys; throws EControllerValueError
-// for a bad one, and for a Z feed of 0 when the job mills with a profile
-// (grbl and LinuxCNC refuse a G1 at F0).
-TMillValues MillValuesOf(const TGCodeJob& job);
+// All four at once, named by their keys; `fullPower` is the S of M3 where
+// the spindle speed is empty. Throws EControllerValueError for a bad one.
+TMillValues ReadMillValues(const TMillTexts& texts, std::int64_t fullPower);
 
 // A height or a time as the program writes it: up to three decimals, no
 // trailing zeros ("-0.05", "1", "-0.125").
 std::string MillNumberText(double value);
 
-// Down to the cut depth at the Z feed, and up to the safe height by G0.
-std::string PlungeCommand(const TMillValues& mill, const TGCodeValues& v);
+// Down to the cut depth at the Z feed (mm/min, as written), and up to the
+// safe height by G0.
+std::string PlungeCommand(const TMillValues& mill, const std::string& feedZ);
 std::string LiftCommand(const TMillValues& mill);
-
-// The Z at which the job's program works the copper: the cut depth of a
-// profile's Z mode, the classic Z-feed height 0.05 otherwise.
-inline constexpr double kClassicZWorkHeight = 0.05;
-double ZWorkHeightOf(const TGCodeJob& job);
 
 }  // namespace leiterbahn

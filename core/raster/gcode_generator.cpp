@@ -1,5 +1,6 @@
 #include "raster/gcode_generator.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,12 +9,12 @@
 #include "job/command_values.h"
 #include "job/tool_switches.h"
 #include "job/interval_job.h"
-#include "job/mill_values.h"
 #include "job/placement.h"
 #include "job/raster_order.h"
 #include "picture/pixel_class.h"
 #include "raster/band_raster.h"
 #include "raster/classic_raster.h"
+#include "raster/following_run.h"
 #include "raster/mill_form.h"
 #include "raster/raster_paths.h"
 #include "raster/ring_writer.h"
@@ -23,7 +24,7 @@ namespace leiterbahn {
 namespace {
 
 void WriteHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
-  out.WriteLine("M17  ;Schrittmotoren ein");
+  out.WriteLine(kStepperOnLine);
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
   out.WriteLine(job.MaxAccelerationText);
@@ -74,42 +75,26 @@ void WriteTrailer(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues&
 bool LaserMode(const TGCodeJob& job) { return job.ToolMode == kToolModeLaser; }
 
 
-// With "Isolation:" the rings take the raster's place, the laser switched
-// as the profile's raster switches it (ring_writer.h): LinuxCNC's by the
-// tool commands in v, as for the classic program. A Z tool goes down and up
-// at the Z feed, to the classic heights or a profile's mill heights.
-TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings, const TGCodeValues& v) {
-  if (job.ToolMode == kToolModeZFeed && settings.Controller == TController::Classic)
-    return {TRingSwitching::ZFeed, {}, RingPlungeCommand(v), RingLiftCommand(v)};
-  if (job.ToolMode == kToolModeZFeed) {
-    const TMillValues mill = MillValuesOf(job);
-    return {TRingSwitching::ZFeed, {}, PlungeCommand(mill, v), LiftCommand(mill)};
-  }
-  if (LaserMode(job) && settings.Controller != TController::Classic && settings.Controller != TController::LinuxCnc)
-    return {TRingSwitching::InlinePower, settings.LaserPower, {}, {}};
-  return {TRingSwitching::ToolCommands, {}, {}, {}};
-}
-
-// A profile's raster is the band raster or the path raster, both laying
-// the board upright (placement.h); in Z-feed mode without the path options,
-// which are for laser programs. LinuxCNC's laser is switched by the tool
-// commands in v, grbl's and Marlin's by the S on every move. The classic
-// program's Z-feed raster, and its laser raster without path options, is
-// the classic raster.
+// With "Isolation:" the rings take the raster's place. A profile's raster
+// is the band raster or the path raster, both laying the board upright
+// (placement.h); in Z-feed mode without the path options, which are for
+// laser programs, and with the tool switched off after the last line. The
+// tool is switched as the job's tool form says (tool_switches.h), for the
+// rings as for the raster. The classic program's Z-feed raster, and its
+// laser raster without path options, is the classic raster.
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                  const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
+  const TToolForm tool = ToolFormOf(job, settings, v);
   if (rings != nullptr) {
-    WriteRings(out, job, v, *rings, RingFormOf(job, settings, v), progress);
+    WriteRings(out, job, *rings, tool, progress);
   } else if (settings.Controller != TController::Classic) {
     const auto write = RasterOrderOf(job) == TRasterOrder::Bands ? WriteBandRaster : WritePathRaster;
-    if (!LaserMode(job))
-      write(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
-    else if (settings.Controller == TController::LinuxCnc)
-      write(out, job, v, threshold, settings.Path, {}, progress);
-    else
-      write(out, job, v, threshold, settings.Path, {true, settings.LaserPower, false}, progress);
+    const TRasterPathForm form{.InlinePower = tool.Switching == TToolSwitching::InlinePower,
+                               .Power = tool.Power,
+                               .OffAtEnd = !LaserMode(job)};
+    write(out, job, tool.Values, threshold, LaserMode(job) ? settings.Path : TRasterPathOptions{}, form, progress);
   } else if (LaserMode(job) && settings.Path.AnyOn()) {
-    WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
+    WritePathRaster(out, job, tool.Values, threshold, settings.Path, {}, progress);
   } else {
     WriteClassicRaster(out, job, v, threshold, progress);
   }
@@ -135,8 +120,9 @@ constexpr const char* kSecondsPause = "G4 P5  ; 5 Sekunden Pause";
 // What a header of grbl or LinuxCNC says about itself and about the
 // acceleration lines it keeps as comments, and its homing command.
 struct TProfileHeader {
-  const char* Title;
-  const char* MillTitle;  // in Z mode
+  std::string_view Mark;       // the title's beginning, which the estimate recognises
+  std::string_view TitleRest;
+  std::string_view MillTitleRest;  // in Z mode
   const char* AccelerationNote;
   const char* HomingCommand;  // nullptr: the machine is homed before a program runs
 };
@@ -149,11 +135,11 @@ void WriteAsComment(TProgramOutput& out, const std::string& line, const char* no
 
 // ---- The mill's blocks in a profile (mill_form.h) ---------------------------
 
-// A profile's Z mode mills (mill_form.h): nothing in laser mode, nor without
-// a selected tool mode.
-std::optional<TMillForm> MillFormFor(const TGCodeJob& job, const TGCodeValues& v, TController controller) {
-  if (job.ToolMode != kToolModeZFeed) return std::nullopt;
-  return MillFormOf(job, v, controller);
+// A profile's Z mode mills (mill_form.h), as its settings say: nothing in
+// laser mode, nor without a selected tool mode.
+std::optional<TMillForm> MillFormFor(const TGCodeValues& v, const TControllerSettings& settings) {
+  if (!settings.Mill) return std::nullopt;
+  return MillFormOf(*settings.Mill, v, settings.Controller);
 }
 
 // The program's zero, said where a mill's program begins: grbl and LinuxCNC
@@ -169,11 +155,6 @@ void WriteProfileOutline(TProgramOutput& out, const TGCodeJob& job, const TGCode
   else WriteOutline(out, job, v, pause);
 }
 
-// The raster's tool values: a mill's plunge and lift, or the laser's as given.
-TGCodeValues ToolValues(const TGCodeValues& v, const std::optional<TMillForm>& mill) {
-  return mill ? MillToolValues(v, *mill) : v;
-}
-
 // ---- grbl and LinuxCNC ------------------------------------------------------
 
 // grbl with homing on ($22=1) starts in the alarm state and refuses every
@@ -184,7 +165,7 @@ TGCodeValues ToolValues(const TGCodeValues& v, const std::optional<TMillForm>& m
 // goes up to the safe height before its first move in X and Y.
 void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
                         const TProfileHeader& header, const std::optional<TMillForm>& mill) {
-  out.WriteLine(mill ? header.MillTitle : header.Title);
+  out.WriteLine(std::string(header.Mark) + std::string(mill ? header.MillTitleRest : header.TitleRest));
   if (mill) out.WriteLine(kWorkZeroNote);
   if (job.Homing && header.HomingCommand != nullptr) out.WriteLine(header.HomingCommand);
   out.WriteLine("G21  ;Alle Werte in mm");
@@ -204,9 +185,9 @@ void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 // no S-only line stops the planner in the raster. A mill wants laser mode
 // off: with $32=1 grbl stops the spindle along every G0.
 constexpr TProfileHeader kGrblHeader = {
-    "; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
-    "; grbl 1.1, Fraese mit Spindel, Laser-Modus aus ($32=0); die Schrittmotoren schaltet grbl selbst",
-    "(grbl: $120, $121)", "$H"};
+    kGrblMark, ", Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
+    ", Fraese mit Spindel, Laser-Modus aus ($32=0); die Schrittmotoren schaltet grbl selbst", "(grbl: $120, $121)",
+    "$H"};
 
 // The frame with the power on its moves, the laser already on.
 void WriteInlineOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const std::string& power,
@@ -233,7 +214,7 @@ void WriteGrblTrailer(TProgramOutput& out, const TGCodeJob& job) {
 
 void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                       const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
-  const std::optional<TMillForm> mill = MillFormFor(job, v, settings.Controller);
+  const std::optional<TMillForm> mill = MillFormFor(v, settings);
   WriteProfileHeader(out, job, v, kGrblHeader, mill);
   if (LaserMode(job)) {
     out.WriteLine("M4 S0  ;Laser ein, die Leistung steht auf den Fahrbefehlen");
@@ -242,7 +223,7 @@ void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeVal
     WriteProfileOutline(out, job, v, mill, kSecondsPause);
   }
   if (mill) WriteSpindleStart(out, *mill);
-  WriteRaster(out, job, ToolValues(v, mill), threshold, settings, rings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteGrblTrailer(out, job);
 }
 
@@ -254,7 +235,7 @@ void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeVal
 // goes up to its safe height.
 void WriteMarlinHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
                        const std::optional<TMillForm>& mill) {
-  out.WriteLine("M17  ;Schrittmotoren ein");
+  out.WriteLine(kStepperOnLine);
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
   out.WriteLine(job.MaxAccelerationText);
@@ -274,16 +255,16 @@ void WriteMarlinHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeVa
 void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                         const TControllerSettings& settings, const TRingPlan* rings,
                         const TGCodeProgress& progress) {
-  const std::optional<TMillForm> mill = MillFormFor(job, v, settings.Controller);
+  const std::optional<TMillForm> mill = MillFormFor(v, settings);
   WriteMarlinHeader(out, job, v, mill);
   if (LaserMode(job)) {
     if (job.Outline) WriteFrame(out, job, v, MarlinOutlineOnCommand(settings), job.LaserOffText, kClassicPause);
-    out.WriteLine("M3 I S0  ;Laser ein im Inline-Modus, die Leistung steht auf den Fahrbefehlen");
+    out.WriteLine(std::string(kMarlinInlineMark) + ", die Leistung steht auf den Fahrbefehlen");
   } else if (job.Outline) {
     WriteProfileOutline(out, job, v, mill, kClassicPause);
   }
   if (mill) WriteSpindleStart(out, *mill);
-  WriteRaster(out, job, ToolValues(v, mill), threshold, settings, rings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   out.WriteLine(mill ? kSpindleStop : job.LaserOffText);
   out.WriteLine(v.MoveToOffset);
   out.WriteLine("M18 ;Schrittmotoren aus");
@@ -302,8 +283,8 @@ void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 // (the motion waits for "at-speed" after it), not with the move it stands on.
 // Synchronised outputs (M62/M63, M67) would switch with the moves, but only
 // on a machine wired to them.
-constexpr TProfileHeader kLinuxCncHeader = {"; LinuxCNC (RS274/NGC); die Maschine ist vor dem Start referenziert",
-                                            "; LinuxCNC (RS274/NGC); die Maschine ist vor dem Start referenziert",
+constexpr TProfileHeader kLinuxCncHeader = {kLinuxCncMark, "; die Maschine ist vor dem Start referenziert",
+                                            "; die Maschine ist vor dem Start referenziert",
                                             "(LinuxCNC: MAX_ACCELERATION der INI-Datei)", nullptr};
 
 // The M5 first stops the laser or the spindle (kSpindleStop).
@@ -316,24 +297,55 @@ void WriteLinuxCncTrailer(TProgramOutput& out, const TGCodeJob& job) {
 void WriteLinuxCncProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                           const TControllerSettings& settings, const TRingPlan* rings,
                           const TGCodeProgress& progress) {
-  const std::optional<TMillForm> mill = MillFormFor(job, v, settings.Controller);
+  const std::optional<TMillForm> mill = MillFormFor(v, settings);
   WriteProfileHeader(out, job, v, kLinuxCncHeader, mill);
-  const TGCodeValues tool = LaserMode(job) ? SpindleLaserValues(v, settings.LaserPower) : ToolValues(v, mill);
-  if (job.Outline && LaserMode(job)) WriteFrame(out, job, v, tool.CopperCommand, tool.FreeCommand, kSecondsPause);
+  const TToolForm tool = ToolFormOf(job, settings, v);
+  if (job.Outline && LaserMode(job))
+    WriteFrame(out, job, v, tool.Values.CopperCommand, tool.Values.FreeCommand, kSecondsPause);
   if (job.Outline && !LaserMode(job)) WriteProfileOutline(out, job, v, mill, kSecondsPause);
   if (mill) WriteSpindleStart(out, *mill);
-  WriteRaster(out, job, tool, threshold, settings, rings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteLinuxCncTrailer(out, job);
+}
+
+// One writer per controller profile, in the order of kControllerProfiles.
+using TProgramWriter = void (*)(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
+                                std::int32_t threshold, const TControllerSettings& settings, const TRingPlan* rings,
+                                const TGCodeProgress& progress);
+
+struct TProfileWriter {
+  TController Controller;
+  TProgramWriter Write;
+};
+
+constexpr auto kProfileWriters = std::to_array<TProfileWriter>({
+    {TController::Classic, WriteClassicProgram},
+    {TController::Grbl, WriteGrblProgram},
+    {TController::Marlin, WriteMarlinProgram},
+    {TController::LinuxCnc, WriteLinuxCncProgram},
+});
+
+constexpr bool EveryProfileHasItsWriter() {
+  if (kProfileWriters.size() != kControllerProfiles.size()) return false;
+  for (std::size_t i = 0; i < kProfileWriters.size(); ++i)
+    if (kProfileWriters[i].Controller != kControllerProfiles[i].Controller) return false;
+  return true;
+}
+static_assert(EveryProfileHasItsWriter(), "one writer per row of kControllerProfiles, in its order");
+
+TProgramWriter WriterOf(TController controller) {
+  for (const TProfileWriter& writer : kProfileWriters)
+    if (writer.Controller == controller) return writer.Write;
+  return WriteClassicProgram;
 }
 
 // The refusals before the file is opened.
 TControllerSettings CheckRun(const TGCodeJob& job) {
   if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
-  const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
+  const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value, a mill's too, refuses the run here
   CheckCommandValues(job);  // so does a command that the firmware would read as two lines
   PlacementOf(job);         // and a mirror asked of the classic program
   RasterOrderOf(job);       // and bands or a line interval asked of it
-  MillValuesOf(job);        // and a bad mill value
   if (AsksForRings(job) && NeedsLineInterval(job))
     throw EControllerValueError(
         "\"Zeilenabstand:\" gilt nicht mit \"Isolation:\": die Ringe folgen den Zellen des Bildes selbst.");
@@ -342,46 +354,42 @@ TControllerSettings CheckRun(const TGCodeJob& job) {
 
 }  // namespace
 
-void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
-  Generate(
-      job, [&job] { return std::make_unique<TFileOutput>(TTextFileWriter(job.OutputFileName)); }, progress, finished);
-}
-
-std::shared_ptr<const TRingPlan> PlanRunRings(const TGCodeJob& job) {
-  CheckRun(job);
-  std::optional<TRingPlan> plan = PlanRings(job, DeriveGCodeValues(job));
-  return plan ? std::make_shared<const TRingPlan>(std::move(*plan)) : nullptr;
-}
-
-void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
-              const TGCodeFinished& finished) {
-  Generate(job, nullptr, open, progress, finished);
-}
-
-void Generate(const TGCodeJob& job, const TRingPlan* planned, const TProgramOpener& open,
-              const TGCodeProgress& progress, const TGCodeFinished& finished) {
+TProgramPlan PlanProgram(const TGCodeJob& job) {
   const TControllerSettings settings = CheckRun(job);
-  const TGCodeValues values = DeriveGCodeValues(job);
-  if (NeedsLineInterval(job)) {
-    Generate(AtLineInterval(job), open, progress, finished);
-    return;
-  }
+  TProgramPlan plan{AtLineInterval(job), settings, nullptr};
   // So do a bad isolation value and copper that the beam cannot part.
-  std::optional<TRingPlan> ownPlan;
-  if (planned == nullptr) ownPlan = PlanRings(job, values);
-  const TRingPlan* rings = planned != nullptr ? planned : ownPlan ? &*ownPlan : nullptr;
+  if (std::optional<TRingPlan> rings = PlanRings(plan.Job, DeriveGCodeValues(plan.Job)))
+    plan.Rings = std::make_shared<const TRingPlan>(std::move(*rings));
+  return plan;
+}
 
+TWrittenProgram WriteProgram(const TProgramPlan& plan, const TProgramOpener& open, const TGCodeProgress& progress,
+                             const TProgramFollowing& following) {
+  std::optional<TFollowingRun> followingRun;
+  if (following.Follower != nullptr) followingRun.emplace(plan, *following.Follower, following.Progress);
+  const TGCodeJob& job = plan.Job;
   const std::unique_ptr<TProgramOutput> output = open();
-  TProgramOutput& out = *output;
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
-  switch (settings.Controller) {
-    case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, rings, progress); break;
-    case TController::Grbl: WriteGrblProgram(out, job, values, threshold, settings, rings, progress); break;
-    case TController::Marlin: WriteMarlinProgram(out, job, values, threshold, settings, rings, progress); break;
-    case TController::LinuxCnc: WriteLinuxCncProgram(out, job, values, threshold, settings, rings, progress); break;
+  WriterOf(plan.Settings.Controller)(*output, job, DeriveGCodeValues(job), threshold, plan.Settings,
+                                      plan.Rings.get(), progress);
+  output->Close();
+  TWrittenProgram written;
+  if (followingRun) {
+    try {
+      followingRun->Finish();
+    } catch (...) {
+      written.FollowingError = std::current_exception();
+    }
   }
-  out.Close();  // under its name with all its bytes before anyone is told
-  if (finished) finished(job.OutputFileName);
+  return written;
+}
+
+void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished,
+              const TProgramOpener& open) {
+  const TProgramPlan plan = PlanProgram(job);
+  const auto openFile = [&job] { return std::make_unique<TFileOutput>(TTextFileWriter(job.OutputFileName)); };
+  WriteProgram(plan, open ? open : TProgramOpener(openFile), progress);
+  if (finished) finished(job.OutputFileName);  // under its name with all its bytes before anyone is told
 }
 
 }  // namespace leiterbahn

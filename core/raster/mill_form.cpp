@@ -14,22 +14,14 @@ std::string SpinUpLine(double seconds, bool inSeconds) {
 
 }  // namespace
 
-TMillForm MillFormOf(const TGCodeJob& job, const TGCodeValues& v, TController controller) {
+TMillForm MillFormOf(const TMillValues& values, const TGCodeValues& v, TController controller) {
   TMillForm mill;
-  mill.Values = MillValuesOf(job);
-  mill.Plunge = PlungeCommand(mill.Values, v);
+  mill.Values = values;
+  mill.Plunge = PlungeCommand(mill.Values, v.FeedZ);
   mill.Lift = LiftCommand(mill.Values);
   mill.SpindleOn = "M3 S" + mill.Values.SpindleSpeed;
-  mill.SpinUp = SpinUpLine(mill.Values.SpinUpSeconds, FirmwareTimingOf(controller).DwellInSeconds);
+  mill.SpinUp = SpinUpLine(mill.Values.SpinUpSeconds, ProfileOf(controller).Timing.DwellInSeconds);
   return mill;
-}
-
-TGCodeValues MillToolValues(const TGCodeValues& v, const TMillForm& mill) {
-  TGCodeValues tool = v;
-  tool.CopperCommand = mill.Plunge;
-  tool.FreeCommand = mill.Lift;
-  tool.ReturnCommand = mill.Lift;
-  return tool;
 }
 
 void WriteSafeHeight(TProgramOutput& out, const TMillForm& mill) {

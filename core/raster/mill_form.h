@@ -9,9 +9,10 @@
 // spindle still off: it shows where the board will lie on the blank, and
 // the pause after it gives the time to look. The profile writers
 // (gcode_generator.cpp) call these blocks; the raster, the bands and the
-// rings switch the tool by MillToolValues.
+// rings switch the tool by the mill's plunge and lift (ToolFormOf,
+// job/tool_switches.h).
 //
-//   const TMillForm mill = MillFormOf(job, v, TController::Grbl);
+//   const TMillForm mill = MillFormOf(*settings.Mill, v, TController::Grbl);
 //   WriteSafeHeight(out, mill);          // "G00 Z1  ;Sicherheitshoehe"
 //   WriteSpindleStart(out, mill);        // "M3 S1000  ;Spindel ein", "G4 P2  ;Anlaufzeit der Spindel"
 #pragma once
@@ -36,12 +37,9 @@ struct TMillForm {
 // The spindle's stop, the first line of every profile's trailer in Z mode.
 inline constexpr const char* kSpindleStop = "M5";
 
-// Throws EControllerValueError for a bad mill value (MillValuesOf).
-TMillForm MillFormOf(const TGCodeJob& job, const TGCodeValues& v, TController controller);
-
-// The values the raster and the rings switch the tool by: the plunge
-// before a cut, the lift before a free stretch and before the return.
-TGCodeValues MillToolValues(const TGCodeValues& v, const TMillForm& mill);
+// The mill's lines of a job milled with `controller`, its values read once
+// (ControllerSettingsOf, job/tool_switches.h); the dwell in the profile's unit.
+TMillForm MillFormOf(const TMillValues& values, const TGCodeValues& v, TController controller);
 
 // Up to the safe height before the first move in X and Y.
 void WriteSafeHeight(TProgramOutput& out, const TMillForm& mill);

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "job/mill_values.h"
 #include "job/interval_job.h"
 #include "job/job_builder.h"
 #include "job/parameter_file.h"
@@ -26,6 +25,7 @@
 #include "picture/line_interval.h"
 #include "picture/picture_loader.h"
 #include "raster/gcode_generator.h"
+#include "support/job_replay_options.h"
 #include "support/program_in_memory.h"
 #include "support/cell_rows.h"
 #include "support/temp_folder.h"
@@ -176,10 +176,7 @@ class TWorkedGrid final : public TReplaySink {
 };
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
-  TReplayOptions options;
-  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(job);
-  options.MillSpindle = MillsWithProfile(job);
-  return options;
+  return testing_support::JobReplayOptions(job);
 }
 
 // ---- Exact cells ----------------------------------------------------------------

@@ -1,4 +1,3 @@
-#include "job/mill_values.h"
 #include "machine/gcode_verify.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/job_replay_options.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 
@@ -42,10 +42,7 @@ class VerifyTest : public testing::Test {
   }
 
   static TReplayOptions OptionsOf(const TGCodeJob& job) {
-    TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(job);
-    options.MillSpindle = MillsWithProfile(job);
-    return options;
+    return testing_support::JobReplayOptions(job);
   }
 
   TTempFolder folder_;

@@ -4,7 +4,6 @@
 // by the placement or the check), for pictures whose placement shows: copper
 // in row 0 and column 0, an asymmetric "F", a quarter-turned picture and
 // the demo board, with and without mirror, with each path option set.
-#include "job/mill_values.h"
 #include "job/placement.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "picture/flip_rotate.h"
 #include "picture/picture_loader.h"
 #include "picture/pixel_class.h"
+#include "support/job_replay_options.h"
 #include "support/cell_rows.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
@@ -234,9 +234,7 @@ class PlacedProgramTest : public testing::Test {
   // The program's cells against the picture's, and the check's verdict.
   void ExpectUpright(const TGCodeJob& job) {
     Generate(job, nullptr, nullptr);
-    TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(job);
-    options.MillSpindle = MillsWithProfile(job);
+    TReplayOptions options = testing_support::JobReplayOptions(job);
     TUprightCells worked(job, job.MirrorText == "ja");
     ReplayGCodeFile(job.OutputFileName, worked, options);
     EXPECT_EQ(worked.Faults(), std::vector<std::string>{});

@@ -2,7 +2,6 @@
 // bytes give when they are read again: for every profile, path option and
 // tool mode, for tool commands that are not single plain lines, and for
 // lines of forms handed over by hand.
-#include "job/mill_values.h"
 #include "machine/program_measure.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 #include "raster/following_run.h"
 #include "raster/program_output.h"
 #include "io/number_text.h"
+#include "support/job_replay_options.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 #include "io/text_file.h"
@@ -151,8 +151,7 @@ class ProgramMeasureTest : public testing::Test {
   static TEstimateSettings SettingsFor(const TGCodeJob& job) {
     TEstimateSettings settings;
     settings.TimeWithoutForcedStops = false;
-    if (job.ToolMode == kToolModeZFeed) settings.Replay.ZWorkHeight = ZWorkHeightOf(job);
-    settings.Replay.MillSpindle = MillsWithProfile(job);
+    settings.Replay = testing_support::JobReplayOptions(job);
     return settings;
   }
 
@@ -160,17 +159,16 @@ class ProgramMeasureTest : public testing::Test {
   // converter does, following a second run alongside that writes nothing.
   TMeasuredProgram WriteFollowed(const TGCodeJob& job, bool alongside) {
     TProgramMeasure measure(ToolSwitchesOf(job), SettingsFor(job));
-    std::optional<TFollowingRun> following;
-    if (alongside) following.emplace(job, measure);
-    Generate(
-        job,
+    const TProgramPlan plan = PlanProgram(job);
+    const TWrittenProgram written = WriteProgram(
+        plan,
         [&] {
           return alongside ? std::unique_ptr<TProgramOutput>(std::make_unique<TFileOutput>(
                                  TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName), {.BufferSize = 64 * 1024})))
                            : std::make_unique<TFollowingFileOutput>(job.OutputFileName, measure);
         },
-        nullptr, nullptr);
-    if (following) following->Finish();
+        nullptr, alongside ? TProgramFollowing{&measure, nullptr} : TProgramFollowing{});
+    if (written.FollowingError) std::rethrow_exception(written.FollowingError);
     return measure.Finish();
   }
 

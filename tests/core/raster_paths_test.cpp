@@ -2,7 +2,6 @@
 // path options, the classic profile works exactly the cells the classic
 // program works, every other profile exactly the picture's copper cells
 // upright (placement.h), and none works outside the picture's cells.
-#include "job/mill_values.h"
 #include "raster/raster_paths.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "machine/gcode_verify.h"
 #include "picture/picture_loader.h"
 #include "picture/pixel_class.h"
+#include "support/job_replay_options.h"
 #include "support/cell_rows.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
@@ -158,9 +158,7 @@ class RasterPathTest : public testing::Test {
   TWorkedCells Replay(const TGCodeJob& job) {
     Generate(job, nullptr, nullptr);
     TWorkedCells worked(VerifyTargetOf(job).Frame);
-    TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(job);
-    options.MillSpindle = MillsWithProfile(job);
+    TReplayOptions options = testing_support::JobReplayOptions(job);
     ReplayGCodeFile(job.OutputFileName, worked, options);
     return worked;
   }

@@ -16,7 +16,6 @@
 
 #include "isolation/copper_regions.h"
 #include "isolation/isolation_proof.h"
-#include "job/mill_values.h"
 #include "job/controller_profile.h"
 #include "job/job_builder.h"
 #include "job/parameter_file.h"
@@ -30,6 +29,7 @@
 #include "picture/invert_bitmap.h"
 #include "picture/picture_loader.h"
 #include "raster/gcode_generator.h"
+#include "support/job_replay_options.h"
 #include "support/program_in_memory.h"
 #include "support/copper_rects.h"
 #include "support/fine_burn.h"
@@ -81,10 +81,7 @@ TGCodeJob RingJob(TBitmap24 picture, double pitchX, double pitchY, const TForm& 
 }
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
-  TReplayOptions options;
-  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(job);  // the Z-feed program's working height
-  options.MillSpindle = MillsWithProfile(job);
-  return options;
+  return testing_support::JobReplayOptions(job);
 }
 
 TReplayRun ReplayOf(const std::string& program, const TGCodeJob& job) {
@@ -160,7 +157,7 @@ TEST_P(RingPrograms, IsolateTheCopperOrNameWhatTheBeamCannotPart) {
 
   if (!narrow.empty()) {
     bool opened = false;
-    EXPECT_THROW(Generate(job, [&opened] { opened = true; return std::unique_ptr<TProgramOutput>(); }, nullptr, nullptr),
+    EXPECT_THROW(Generate(job, nullptr, nullptr, [&opened] { opened = true; return std::unique_ptr<TProgramOutput>(); }),
                  ENarrowGapsError);
     EXPECT_FALSE(opened);
     job.AcceptNarrowGaps = true;
@@ -294,13 +291,13 @@ TEST(RingFile, RefusedBeforeTheFileIsOpened) {
     return std::unique_ptr<TProgramOutput>();
   };
   job.IsolationText = "-1";
-  EXPECT_THROW(Generate(job, open, nullptr, nullptr), EControllerValueError);
+  EXPECT_THROW(Generate(job, nullptr, nullptr, open), EControllerValueError);
   job.IsolationText = "1";
   job.BeamText = "0";
-  EXPECT_THROW(Generate(job, open, nullptr, nullptr), EControllerValueError);
+  EXPECT_THROW(Generate(job, nullptr, nullptr, open), EControllerValueError);
   job.BeamText = "0.15";
   try {
-    Generate(job, open, nullptr, nullptr);
+    Generate(job, nullptr, nullptr, open);
     ADD_FAILURE() << "not refused";
   } catch (const ENarrowGapsError& error) {
     EXPECT_STREQ(error.what(),
