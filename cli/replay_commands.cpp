@@ -1,6 +1,7 @@
 #include "replay_commands.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "machine/backplot.h"
@@ -9,6 +10,7 @@
 #include "machine/ring_verify.h"
 #include "job/gcode_job.h"
 #include "job/isolation_values.h"
+#include "job/tool_switches.h"
 #include "png_file.h"
 #include "io/text_file.h"
 #include "io/user_texts.h"
@@ -18,14 +20,20 @@ namespace leiterbahn::cli {
 
 namespace {
 
-TReplayOptions ReplayOptionsOf(const TCliOptions& options) {
+// The Z at which a Z-feed program works the copper, and whether M3/M5
+// switch a mill's spindle: a profile's cut depth and spindle when the run's
+// settings are known, else the classic program's height.
+TReplayOptions ReplayOptionsOf(const TCliOptions& options, const TControllerSettings* settings) {
   TReplayOptions replayOptions;
-  if (options.ToolMode == kToolModeZFeed) replayOptions.ZWorkHeight = kZWorkHeightMm;  // where the Z-feed program works
+  if (options.ToolMode == kToolModeZFeed)
+    replayOptions.ZWorkHeight = settings != nullptr ? ZWorkHeightOf(*settings) : kZWorkHeightMm;
+  replayOptions.MillSpindle = settings != nullptr && settings->Mill.has_value();
   return replayOptions;
 }
 
-TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job) {
-  const TReplayOptions replayOptions = ReplayOptionsOf(options);
+TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job,
+                          const TControllerSettings* settings) {
+  const TReplayOptions replayOptions = ReplayOptionsOf(options, settings);
   const TReplayRun run = [&](TReplaySink& sink) {
     return NamingTheFile(
         [&](const std::string& reason) { return FileNotReadText(kRoleReplayedProgram, program, reason); },
@@ -61,17 +69,21 @@ TCheckResult CheckProgram(const std::string& program, const TCliOptions& options
 
 }  // namespace
 
-TCheckResult CheckWrittenProgram(const TCliOptions& options, const TGCodeJob& job) {
+TCheckResult CheckWrittenProgram(const TCliOptions& options, const TProgramPlan& plan) {
   if (!options.Verify && !options.Backplot) return {};
+  const TGCodeJob& job = plan.Job;
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(job.OutputFileName, ignored))
     throw std::runtime_error("--verify und --backplot lesen das Programm wieder ein; " + job.OutputFileName +
                              " ist keine Datei, die sich wieder lesen lässt");
-  return CheckProgram(job.OutputFileName, options, &job);
+  return CheckProgram(job.OutputFileName, options, &job, &plan.Settings);
 }
 
 TCheckResult ReplayProgram(const TCliOptions& options, const TGCodeJob* job) {
-  return CheckProgram(*options.Replay, options, job);
+  // A Z-feed job's settings, read as a run reads them, give its mill's height.
+  std::optional<TControllerSettings> settings;
+  if (job != nullptr && job->ToolMode == kToolModeZFeed) settings = ControllerSettingsOf(*job);
+  return CheckProgram(*options.Replay, options, job, settings ? &*settings : nullptr);
 }
 
 }  // namespace leiterbahn::cli

@@ -115,6 +115,11 @@ struct TGCodeJob : TJobSettings {
   std::string IsolationText;            // "Isolation:" rings, 0 ... 20
   std::string BeamText;                 // "Strahlbreite:" mm
   std::string MillDirectionText;        // "Fraesrichtung:" gegenlauf, gleichlauf
+  // A profile's Z mode as a mill works, optional keys (mill_values.h).
+  std::string CutDepthText;             // "Frästiefe:" Z of the cut, mm below 0
+  std::string SafeHeightText;           // "Sicherheitshöhe:" Z of every travel, mm above 0
+  std::string SpindleSpeedText;         // "Spindeldrehzahl:" S of M3
+  std::string SpinUpText;               // "Anlaufzeit:" s for the spindle to reach its speed
   std::int32_t Width = 0;               // pixel columns the scan covers
   std::int32_t Height = 0;              // pixel lines the scan covers
   double PitchX = 0;                    // mm per pixel along X
@@ -125,9 +130,11 @@ struct TGCodeJob : TJobSettings {
   std::optional<TIntervalChange> IntervalChange;
 };
 
-// The height, mm, a Z-feed program works the copper at: the raster's copper
-// command and a ring's plunge go down to it, the free command and the lift
-// up to Z0. A replay takes a move at it for a working one (gcode_replay.h).
+// The height, mm, the classic Z-feed program works the copper at: the
+// raster's copper command and a ring's plunge go down to it, the free
+// command and the lift up to Z0 (a profile's Z mode mills at its cut depth
+// instead, mill_values.h). A replay takes a move at it for a working one
+// (gcode_replay.h).
 inline constexpr double kZWorkHeightMm = 0.05;
 // Its text in the program, "0.05".
 std::string ZWorkHeightText();

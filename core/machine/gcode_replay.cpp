@@ -141,6 +141,7 @@ struct TReplayStream::TState {
     if (options.ZWorkHeight && SameHeight(move.From.Z, *options.ZWorkHeight) &&
         SameHeight(move.To.Z, *options.ZWorkHeight))
       return true;
+    if (options.ZWorkHeight && options.MillSpindle) return false;
     const bool laserOn = spindle != TSpindle::Off && (!powerSet || power > 0);
     return laserOn && !move.Rapid;
   }

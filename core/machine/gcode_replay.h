@@ -84,6 +84,10 @@ struct TReplayOptions {
   // A Z-feed program: the tool also works while Z stands at this height
   // (the generator's copper command "G01 Z0.05") and is off elsewhere.
   std::optional<double> ZWorkHeight;
+  // With ZWorkHeight: M3/M5 switch a mill's spindle (a profile's Z mode),
+  // which works nothing by itself; the classic program's Z mode draws its
+  // outline with the laser.
+  bool MillSpindle = false;
 };
 
 struct TReplayCounts {

@@ -25,6 +25,7 @@
 #include "picture/line_interval.h"
 #include "picture/picture_loader.h"
 #include "raster/gcode_generator.h"
+#include "support/job_replay_options.h"
 #include "support/program_in_memory.h"
 #include "support/cell_rows.h"
 #include "support/temp_folder.h"
@@ -175,9 +176,7 @@ class TWorkedGrid final : public TReplaySink {
 };
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
-  TReplayOptions options;
-  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = kZWorkHeightMm;
-  return options;
+  return testing_support::JobReplayOptions(job);
 }
 
 // ---- Exact cells ----------------------------------------------------------------

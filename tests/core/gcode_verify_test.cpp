@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/job_replay_options.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 
@@ -41,9 +42,7 @@ class VerifyTest : public testing::Test {
   }
 
   static TReplayOptions OptionsOf(const TGCodeJob& job) {
-    TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = kZWorkHeightMm;
-    return options;
+    return testing_support::JobReplayOptions(job);
   }
 
   TTempFolder folder_;

@@ -20,6 +20,7 @@
 #include "picture/flip_rotate.h"
 #include "picture/picture_loader.h"
 #include "picture/pixel_class.h"
+#include "support/job_replay_options.h"
 #include "support/cell_rows.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
@@ -233,8 +234,7 @@ class PlacedProgramTest : public testing::Test {
   // The program's cells against the picture's, and the check's verdict.
   void ExpectUpright(const TGCodeJob& job) {
     Generate(job, nullptr, nullptr);
-    TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = kZWorkHeightMm;
+    TReplayOptions options = testing_support::JobReplayOptions(job);
     TUprightCells worked(job, job.MirrorText == "ja");
     ReplayGCodeFile(job.OutputFileName, worked, options);
     EXPECT_EQ(worked.Faults(), std::vector<std::string>{});

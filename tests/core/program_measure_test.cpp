@@ -16,6 +16,7 @@
 #include "raster/following_run.h"
 #include "raster/program_output.h"
 #include "io/number_text.h"
+#include "support/job_replay_options.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 #include "io/text_file.h"
@@ -150,7 +151,7 @@ class ProgramMeasureTest : public testing::Test {
   static TEstimateSettings SettingsFor(const TGCodeJob& job) {
     TEstimateSettings settings;
     settings.TimeWithoutForcedStops = false;
-    if (job.ToolMode == kToolModeZFeed) settings.Replay.ZWorkHeight = kZWorkHeightMm;
+    settings.Replay = testing_support::JobReplayOptions(job);
     return settings;
   }
 

@@ -29,6 +29,7 @@
 #include "picture/invert_bitmap.h"
 #include "picture/picture_loader.h"
 #include "raster/gcode_generator.h"
+#include "support/job_replay_options.h"
 #include "support/program_in_memory.h"
 #include "support/copper_rects.h"
 #include "support/fine_burn.h"
@@ -80,9 +81,7 @@ TGCodeJob RingJob(TBitmap24 picture, double pitchX, double pitchY, const TForm& 
 }
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
-  TReplayOptions options;
-  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = kZWorkHeightMm;  // the Z-feed raster's working height
-  return options;
+  return testing_support::JobReplayOptions(job);
 }
 
 TReplayRun ReplayOf(const std::string& program, const TGCodeJob& job) {
