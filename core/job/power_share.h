@@ -1,0 +1,35 @@
+// The laser power of a controller profile as a share of the profile's full
+// power: the S its working moves get ("Laserleistung:", else the S of the
+// laser-on command) against the S of full power ("Maximalleistung:", else
+// the controller's default, grbl's $30=1000). A plain S below full power
+// is easily mistaken for full power: S255 is a quarter of grbl's.
+//
+//   fields.Controller = "grbl"; fields.LaserOn = "M3 S255";
+//   const std::optional<TPowerShare> share = PowerShareOf(fields);
+//   // share->Power == "255", share->MaxPower == 1000, PercentText(share->Percent) == "25,5"
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "job/parameter_file.h"
+
+namespace leiterbahn {
+
+struct TPowerShare {
+  TController Controller = TController::Classic;
+  std::string Power;          // the S of the working moves, as written
+  std::int64_t MaxPower = 0;  // the S of full power
+  double Percent = 0;         // Power of MaxPower, in percent
+  bool AsShare = false;       // "Laserleistung:" asked for a share ("80 %")
+};
+
+// Nothing for the classic program, for a profile without a maximum
+// (LinuxCNC without "Maximalleistung:") and for a value that cannot be used.
+std::optional<TPowerShare> PowerShareOf(const TParameterFields& fields);
+
+// A percentage with one decimal at most and a decimal comma: "25,5", "80".
+std::string PercentText(double percent);
+
+}  // namespace leiterbahn
