@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -86,6 +87,7 @@ struct TLoadedJob {
   TEstimateSettings EstimateSettings;
   // The picture's rows, still being read while the program is made from the first of them.
   std::shared_ptr<TRowReader> Reading;
+  std::string PowerNotice;  // said once the program is written
 };
 
 // Machine values, the picture and the job, in the order of "G-Code speichern".
@@ -93,10 +95,13 @@ TLoadedJob LoadJobOnce(const TCliOptions& options) {
   // The window reads its parameter file at start-up, before any load. A
   // machine value of the estimate that cannot be used fails here too.
   const TMachineValues machine = ReadMachineValues(options);
-  RefuseMirrorOfTheClassicProgram(options, machine.Fields);
+  RefuseProfileOptionsOfTheClassicProgram(options, machine.Fields);
   TConversionPicture picture = ReadConversionPicture(options, IntegerValue(machine.Fields.Threshold));
   TGCodeJob job = BuildJob(machine.Fields, JobSettingsOf(options), std::move(picture.Source));
-  return {std::move(job), picture.ResolutionField, machine.Estimate, std::move(picture.Reading)};
+  // A Z tool's M3 is its spindle, not the laser's power.
+  std::string powerNotice = options.ToolMode == kToolModeLaser ? PowerShareNotice(machine.Fields) : std::string();
+  return {std::move(job), picture.ResolutionField, machine.Estimate, std::move(picture.Reading),
+          std::move(powerNotice)};
 }
 
 }  // namespace
@@ -151,6 +156,7 @@ TConversion Convert(const TCliOptions& options) {
     });
     if (following) following->Finish();
   }
+  std::fputs(loaded.PowerNotice.c_str(), stderr);
   if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });
   if (measure) {
     TMeasuredProgram measured = measure->Finish();

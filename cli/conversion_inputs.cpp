@@ -114,18 +114,43 @@ TMachineValues ReadMachineValues(const TCliOptions& options) {
   return machine;
 }
 
-void RefuseMirrorOfTheClassicProgram(const TCliOptions& options, const TParameterFields& fields) {
-  const bool mirrorGiven = std::any_of(options.Overrides.begin(), options.Overrides.end(),
-                                       [](const TFieldOverride& o) { return o.Field == &TParameterFields::Mirror; });
-  if (!mirrorGiven) return;
+namespace {
+
+bool Given(const TCliOptions& options, std::string TParameterFields::*field) {
+  return std::any_of(options.Overrides.begin(), options.Overrides.end(),
+                     [field](const TFieldOverride& o) { return o.Field == field; });
+}
+
+bool IsClassicProgram(const TParameterFields& fields) {
   try {
-    if (ParseController(fields.Controller, kControllerKeyName) != TController::Classic) return;
+    return ParseController(fields.Controller, kControllerKeyName) == TController::Classic;
   } catch (const EControllerValueError&) {
-    return;
+    return false;  // the run refuses the controller itself
   }
-  throw EUsageError(
-      "--mirror gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
-      "legt die oberste Bildzeile auf das kleinste Y, dort stellt --flip eine Oberseite richtig");
+}
+
+// What the classic program does in place of each option, for its refusal.
+struct TProfileOption {
+  std::string TParameterFields::*Field;
+  const char* Refusal;
+};
+constexpr TProfileOption kProfileOptions[] = {
+    {&TParameterFields::Mirror,
+     "--mirror gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
+     "legt die oberste Bildzeile auf das kleinste Y, dort stellt --flip eine Oberseite richtig"},
+    {&TParameterFields::LaserPower,
+     "--laser-power gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
+     "schaltet mit dem Laser-ein Kommando, dort gibt --laser-on \"M3 S...\" die Leistung"},
+    {&TParameterFields::MaxPower,
+     "--max-power gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
+     "schaltet mit dem Laser-ein Kommando, dort gibt --laser-on \"M3 S...\" die Leistung"},
+};
+
+}  // namespace
+
+void RefuseProfileOptionsOfTheClassicProgram(const TCliOptions& options, const TParameterFields& fields) {
+  for (const TProfileOption& option : kProfileOptions)
+    if (Given(options, option.Field) && IsClassicProgram(fields)) throw EUsageError(option.Refusal);
 }
 
 TPictureState LoadPictureOnce(const TCliOptions& options) {

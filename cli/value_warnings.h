@@ -8,6 +8,7 @@
 //   // Warnung: --offset-x "-10.5" wird als 10 gelesen: ...
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "cli_options.h"
@@ -20,6 +21,12 @@ namespace leiterbahn::cli {
 // the option that gave it, else by its key.
 void PrintValueWarnings(const TCliOptions& options, const std::vector<TParameterLineWarning>& lines,
                         const TParameterFields& values);
+
+// The line a profile whose plain S is below its full power gets on standard
+// error once its program is written: "Hinweis: S255 sind bei grbl mit
+// $30=1000 25,5 % Leistung; volle Leistung: --laser-power 100%\n"; empty
+// for any other run.
+std::string PowerShareNotice(const TParameterFields& values);
 
 // The pairs of copper regions that rings written with --accept-narrow-gaps
 // leave joined, if any.

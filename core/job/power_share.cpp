@@ -46,4 +46,14 @@ std::string PercentText(double percent) {
   return text;
 }
 
+bool IsPlainPowerBelowFull(const TPowerShare& share) { return !share.AsShare && share.Percent < 100; }
+
+std::string PowerShareText(const TPowerShare& share) {
+  const std::string maximum = std::to_string(share.MaxPower);
+  const std::string where = share.Controller == TController::Grbl     ? "grbl mit $30=" + maximum
+                            : share.Controller == TController::Marlin ? "Marlin mit der Maximalleistung " + maximum
+                                                                      : "LinuxCNC mit der Maximalleistung " + maximum;
+  return "S" + share.Power + " sind bei " + where + " " + PercentText(share.Percent) + " % Leistung";
+}
+
 }  // namespace leiterbahn

@@ -32,4 +32,12 @@ std::optional<TPowerShare> PowerShareOf(const TParameterFields& fields);
 // A percentage with one decimal at most and a decimal comma: "25,5", "80".
 std::string PercentText(double percent);
 
+// Whether the share deserves a word: a plain S below full power, which
+// looks like full power and is not ("80 %" was asked for as a share).
+bool IsPlainPowerBelowFull(const TPowerShare& share);
+
+// "S255 sind bei grbl mit $30=1000 25,5 % Leistung", "S128 sind bei Marlin
+// mit der Maximalleistung 255 50,2 % Leistung".
+std::string PowerShareText(const TPowerShare& share);
+
 }  // namespace leiterbahn
