@@ -202,7 +202,10 @@ void TMethodGroup::Show(const TParameterFields& fields) {
 // run would refuse.
 void TMethodGroup::ShowValueErrors(const TParameterFields& fields) {
   ShowRefusal(ErrorController, RefusalOf([&] { ParseController(fields.Controller, kControllerKeyName); }));
-  QString power = RefusalOf([&] { CheckLaserPower(fields.LaserPower, kLaserPowerKeyName); });
+  // An empty power is the laser-on command's, which the run checks itself.
+  QString power;
+  if (!TrimmedValue(fields.LaserPower).empty())
+    power = RefusalOf([&] { CheckLaserPower(fields.LaserPower, kLaserPowerKeyName); });
   if (power.isEmpty() && !TrimmedValue(fields.MaxPower).empty())
     power = RefusalOf([&] { ParseMaxPower(fields.MaxPower, kMaxPowerKeyName); });
   ShowRefusal(ErrorPower, power);

@@ -765,6 +765,7 @@ class TWindowTest : public QObject {
     QVERIFY(controller->text().startsWith("Steuerung \"grbll\" ist nicht erlaubt"));
     QVERIFY(Control<QLabel>("ErrorIsolation")->text().startsWith("Isolation \"30\""));
     QVERIFY(Control<QLabel>("ErrorMirror")->isHidden());
+    QVERIFY(Control<QLabel>("ErrorPower")->isHidden());  // empty: the laser-on command's S
 
     WriteBytes(File("Parameter.ini"), std::string(kParameterFile) + "Steuerung: grbl\r\nLaserleistung: 80 %\r\n");
     Click("ButtonReload");
