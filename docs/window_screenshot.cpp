@@ -1,10 +1,14 @@
 // Makes the README's picture of the window: starts the window on the
 // offscreen platform in a folder holding "Parameter.ini" and
-// "PCB-Demo.bmp", presses "BMP Laden" and saves QWidget::grab of the window.
+// "PCB-Demo.bmp", chooses grbl at 80 % in "Maschine und Verfahren" (the
+// README's first way), presses "BMP Laden" and saves QWidget::grab of the
+// window.
 //
 //   leiterbahn-screenshot docs/window.png           # a board drawn here
 //   leiterbahn-screenshot docs/window.png demo      # the files in demo/
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -71,6 +75,8 @@ int main(int argc, char* argv[]) {
   TPrintedDialogs dialogs;
   TForm1 form(dialogs);
   form.show();
+  form.findChild<QComboBox*>(QStringLiteral("ComboController"))->setCurrentIndex(1);  // grbl
+  form.findChild<QDoubleSpinBox*>(QStringLiteral("SpinPower"))->setValue(80);
   form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
   QApplication::processEvents();
   if (dialogs.ErrorCount > 0) return 1;
