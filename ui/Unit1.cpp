@@ -9,7 +9,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "drawn_pictures.h"
@@ -36,7 +39,11 @@ namespace {
 // The specified client area of 882 x 637 and beside it the group of the
 // machine and the method: 1140 x 637 fits a screen of 1366 x 768.
 constexpr QSize kClientSize(1140, 637);
-constexpr QRect kMethodGroupPlace(834, 4, 298, 626);
+constexpr QRect kMethodGroupPlace(834, 4, 298, 590);
+// "Vorschau" and "Abbrechen" under the group.
+constexpr QRect kPreviewButtonPlace(834, 602, 146, 28);
+constexpr QRect kCancelButtonPlace(986, 602, 146, 28);
+constexpr int kPreviewPollMilliseconds = 10;
 constexpr QPoint kDesignedPosition(412, 401);
 constexpr QSize kPreviewArea(609, 377);
 const QColor kBackground(214, 214, 171);
@@ -215,6 +222,13 @@ void TForm1::CreateControls() {
 void TForm1::CreateMethodGroup() {
   MethodGroup = new TMethodGroup(this);
   MethodGroup->setGeometry(kMethodGroupPlace);
+  ButtonPreview = AddButton("ButtonPreview", kPreviewButtonPlace.left(), kPreviewButtonPlace.top(),
+                            kPreviewButtonPlace.width(), kPreviewButtonPlace.height(), QStringLiteral("Vorschau"));
+  ButtonCancel = AddButton("ButtonCancel", kCancelButtonPlace.left(), kCancelButtonPlace.top(),
+                           kCancelButtonPlace.width(), kCancelButtonPlace.height(), QStringLiteral("Abbrechen"));
+  PreviewWindow = new TPreviewWindow(this);
+  connect(ButtonPreview, &QPushButton::clicked, this, &TForm1::PreviewClick);
+  connect(ButtonCancel, &QPushButton::clicked, this, [this] { previewCancel_ = true; });
 }
 
 void TForm1::CreatePreviewArea() {
@@ -370,6 +384,7 @@ void TForm1::SetTabOrder() {
   // The group of the machine and the method follows the specified controls.
   for (QWidget* field : MethodGroup->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (field->focusPolicy() & Qt::TabFocus) chain.append(field);
+  chain << ButtonPreview << ButtonCancel;
   for (qsizetype index = 1; index < chain.size(); ++index) QWidget::setTabOrder(chain[index - 1], chain[index]);
 }
 
@@ -664,6 +679,52 @@ void TForm1::GenerateProgram() {
       });
 }
 
+// "Vorschau": the program "G-Code speichern" would write, made and replayed
+// on a worker thread while the window goes on; "Abbrechen" ends it.
+void TForm1::PreviewClick() {
+  TCommandScope scope(*this);
+  previewRunning_ = true;
+  UpdateCommandStates();
+  Guarded([this] {
+    try {
+      ShowProgramPreview();
+    } catch (const EPreviewCancelled&) {
+      ProgressBar1->setValue(0);  // ended by the user: nothing to report
+    }
+  });
+  previewRunning_ = false;
+}
+
+void TForm1::ShowProgramPreview() {
+  RefuseRunWithoutParameterFile();
+  RefuseRunAfterFailedLoad();
+  const TParameterFields values = GatherMachineValues();
+  const TGCodeJob job = GatherJob(values);  // the blocked commands leave the preview alone
+  if (job.PictureLoaded) SetProgressLines(job.Height);
+  previewCancel_ = false;
+  std::atomic<std::int32_t> line = 0;
+  std::atomic<bool> done = false;
+  std::optional<TProgramPreview> preview;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      preview = MakeProgramPreview(job, values, [&line](std::int32_t y) { line = y; }, previewCancel_);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  });
+  while (!done) {
+    ProgressBar1->setValue(line);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kPreviewPollMilliseconds);
+    QThread::msleep(kPreviewPollMilliseconds);
+  }
+  worker.join();
+  ProgressBar1->setValue(0);
+  if (failure) std::rethrow_exception(failure);
+  PreviewWindow->Show(*preview);
+}
+
 // A run is the last command: the window closes once it has ended.
 void TForm1::EndRun() {
   picture_.LoadedBitmap = TLoadedBitmap{};
@@ -727,6 +788,7 @@ void TForm1::showEvent(QShowEvent* event) {
 // A close during a load or a run waits until it has ended (its completion
 // message included).
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (previewRunning_) previewCancel_ = true;  // a preview is not worth waiting for
   if (commandDepth_ > 0) {
     closeRequested_ = true;
     event->ignore();
@@ -758,9 +820,10 @@ void TForm1::UpdateCommandStates() {
                            static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4),
                            static_cast<QWidget*>(Button5), static_cast<QWidget*>(Button6),
                            static_cast<QWidget*>(Button7), static_cast<QWidget*>(RadioGroup1),
-                           static_cast<QWidget*>(MethodGroup)}) {
+                           static_cast<QWidget*>(MethodGroup), static_cast<QWidget*>(ButtonPreview)}) {
     command->setEnabled(idle);
   }
+  ButtonCancel->setEnabled(previewRunning_);
 }
 
 void TForm1::ShowError(const std::exception& error, const QString& fileName) {

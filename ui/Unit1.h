@@ -16,12 +16,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <string>
 
 #include "dialogs.h"
 #include "method_group.h"
+#include "program_preview.h"
 #include "job/gcode_job.h"
 #include "job/parameter_file.h"
 #include "picture/picture_loader.h"
@@ -55,6 +57,7 @@ class TForm1 : public QWidget {
   void ReloadParameterFileClick();  // "Parameter.ini neu laden"
   void SaveParameterFileClick();    // "In Parameter.ini speichern"
   void ShowSettingsInTitle();
+  void PreviewClick();              // "Vorschau"
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -99,6 +102,7 @@ class TForm1 : public QWidget {
   leiterbahn::TGCodeJob GatherJob(const leiterbahn::TParameterFields& values) const;
   void GenerateProgram();
   void EndRun();
+  void ShowProgramPreview();
 
   // The preview and what surrounds every command.
   void ShowPreview();
@@ -117,6 +121,8 @@ class TForm1 : public QWidget {
   bool Initializing = false;           // FormCreate is selecting the radio groups
   bool parametersRead_ = false;        // "Parameter.ini" was read whole
   bool startValuesSet_ = false;        // the start-up's defaults were set
+  bool previewRunning_ = false;        // "Vorschau" is making its program
+  std::atomic<bool> previewCancel_ = false;  // "Abbrechen" pressed
   bool loadCompleted_ = false;         // the last load ended without error
   QString lastLoadName_;               // the file the last load attempt read (Edit3 then)
   QString openDialogFileName_;         // the file chosen the last time in OpenDialog1
@@ -172,4 +178,7 @@ class TForm1 : public QWidget {
   // Beside them: controller, power, order, line interval, isolation, mirror,
   // the resolution of a picture without one, and the parameter file's buttons.
   TMethodGroup* MethodGroup = nullptr;
+  QPushButton* ButtonPreview = nullptr;  // "Vorschau"
+  QPushButton* ButtonCancel = nullptr;   // "Abbrechen": ends the preview's run
+  TPreviewWindow* PreviewWindow = nullptr;  // the back-plot and time of the last preview
 };

@@ -48,6 +48,7 @@
 #include "machine/gcode_summary.h"
 #include "machine/program_estimate.h"
 #include "picture/invert_bitmap.h"
+#include "program_preview.h"
 #include "scripted_dialogs.h"
 #include "window_placement.h"
 #include "../support/failing_file_calls.h"
@@ -834,6 +835,49 @@ class TWindowTest : public QObject {
     QVERIFY(notice->text().contains("300 dpi"));
     Load(SavePicture("mit.bmp", AsymmetricPicture(600, 300), 11811));
     QVERIFY(notice->isHidden());
+  }
+
+  // "Vorschau" shows the back-plot the converter draws of the same program,
+  // with its machine time, and writes nothing.
+  void previewShowsTheConvertersBackplot() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", TwoPads(), 11811));
+    Control<QComboBox>("ComboController")->setCurrentIndex(1);
+    Control<QCheckBox>("CheckMirror")->setChecked(true);
+    Click("ButtonPreview");
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QCOMPARE(FolderFiles(), (QStringList{"Parameter.ini", "Platine.bmp"}));
+    const auto* window = form_->findChild<TPreviewWindow*>("PreviewWindow");
+    QVERIFY(window->isVisible());
+    QVERIFY(Control<QLabel>("PreviewTime")->text().startsWith("Maschinenzeit etwa "));
+    QVERIFY(CommandsEnabled());
+    QVERIFY(!Control("ButtonCancel")->isEnabled());
+
+    const auto run = testing_support::RunProgram(
+        LEITERBAHN_CLI_PATH, {"-q", "--controller", "grbl", "--mirror", "-o", "cli.gcode", "--backplot", "cli.png", "Platine.bmp"},
+        folder_->path().toStdString());
+    QCOMPARE(run.ExitStatus, 0);
+    const QImage expected = QImage(File("cli.png")).convertToFormat(QImage::Format_BGR888);
+    QCOMPARE(window->Plot().size(), expected.size());
+    QVERIFY(window->Plot() == expected);
+  }
+
+  // "Abbrechen" ends the preview's run: nothing is shown or written, and the
+  // window works on.
+  void cancelEndsThePreview() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(1500, 3000), 11811));
+    QTimer::singleShot(0, [this] { Click("ButtonCancel"); });
+    Click("ButtonPreview");
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QVERIFY(!form_->findChild<TPreviewWindow*>("PreviewWindow")->isVisible());
+    QCOMPARE(FolderFiles(), (QStringList{"Parameter.ini", "Platine.bmp"}));
+    QCOMPARE(Control<QProgressBar>("ProgressBar1")->value(), 0);
+    QVERIFY(CommandsEnabled());
+    // Without a picture the preview is refused as the run is.
+    StartFormWithParameters();
+    Click("ButtonPreview");
+    QCOMPARE(dialogs_.Errors, QStringList{kNoPictureError});
   }
 
   // ---- The output name --------------------------------------------------------------
