@@ -3,7 +3,6 @@
 #include <QVBoxLayout>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "job/interval_job.h"
 #include "machine/backplot.h"
@@ -19,16 +18,6 @@ namespace {
 // The generator's copper command in Z-feed mode is "G01 Z0.05 F...".
 constexpr double kZFeedWorkHeight = 0.05;
 constexpr QSize kShownPlot(800, 600);
-
-class TTextOutput final : public TProgramOutput {
- public:
-  explicit TTextOutput(std::string& text) : text_(text) {}
-  void Write(std::string_view bytes) override { text_.append(bytes); }
-  void WriteFormLine(const TLineForm&, std::string_view line, double, double) override { text_.append(line); }
-
- private:
-  std::string& text_;
-};
 
 void StopIfCancelled(const std::atomic<bool>& cancel) {
   if (cancel) throw EPreviewCancelled();

@@ -689,6 +689,14 @@ void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.Name; }
 
 class CliFailureTest : public CliTest, public testing::WithParamInterface<TFailureCase> {};
 
+// The refusal of a power option without a profile.
+std::string ClassicPowerRefusal(const std::string& option) {
+  return "leiterbahn-cli: " + option +
+         " gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm schaltet "
+         "mit dem Laser-ein Kommando, dort gibt --laser-on \"M3 S...\" die Leistung\nMehr dazu: leiterbahn-cli "
+         "--help\n";
+}
+
 TEST_P(CliFailureTest, ReportsAndWritesNothing) {
   if (GetParam().Prepare != nullptr) GetParam().Prepare(folder_);
   const std::set<std::string> before = FilesIn(folder_.Path());
@@ -912,15 +920,9 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr},
         // Its power is the laser-on command's: a power option would be ignored.
         TFailureCase{"LaserPowerOfTheClassicProgram", {"--laser-power", "80%", "board.bmp"}, 2,
-                     "leiterbahn-cli: --laser-power gilt nur mit einem Steuerungsprofil (--controller oder "
-                     "\"Steuerung:\"); das klassische Programm schaltet mit dem Laser-ein Kommando, dort gibt "
-                     "--laser-on \"M3 S...\" die Leistung\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
+                     ClassicPowerRefusal("--laser-power"), nullptr},
         TFailureCase{"MaxPowerOfTheClassicProgram", {"--max-power", "1000", "board.bmp"}, 2,
-                     "leiterbahn-cli: --max-power gilt nur mit einem Steuerungsprofil (--controller oder "
-                     "\"Steuerung:\"); das klassische Programm schaltet mit dem Laser-ein Kommando, dort gibt "
-                     "--laser-on \"M3 S...\" die Leistung\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
+                     ClassicPowerRefusal("--max-power"), nullptr},
         TFailureCase{"MirrorInTheFileOfTheClassicProgram", {"board.bmp"}, 1,
                      "\"Spiegeln: ja\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "
                      "klassische Programm.\n",
