@@ -400,7 +400,10 @@ void TForm1::FormCreate() {
       ParameterFilePath());
 }
 
-QString TForm1::ParameterFilePath() { return QDir::current().absoluteFilePath(QString::fromLatin1(kParameterFileName)); }
+// Where start-up looks for the file: its error names that place.
+QString TForm1::ParameterFilePath() {
+  return QDir::current().absoluteFilePath(QString::fromLatin1(kParameterFileName));
+}
 
 // The file's values are bytes; decoded as Latin-1 they go back out unchanged.
 // Values without a field of their own are kept as read and go into every job.
@@ -453,7 +456,9 @@ void TForm1::SaveParameterFileClick() {
       ParameterFilePath());
 }
 
-void TForm1::ShowSettingsInTitle() { setWindowTitle(WindowTitle(GatherMachineValues(), MethodGroup->AcceptNarrowGaps())); }
+void TForm1::ShowSettingsInTitle() {
+  setWindowTitle(WindowTitle(GatherMachineValues(), MethodGroup->AcceptNarrowGaps()));
+}
 
 QLineEdit* TForm1::MachineField(const TParameterKey& key) const {
   if (key.WindowField == nullptr) return nullptr;

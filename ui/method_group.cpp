@@ -145,6 +145,7 @@ void TMethodGroup::CreateControls() {
       flag = true;
       UpdateStates();
       ShowPower();
+      ShowValueErrors(Shown());  // a changed value is named as the run would name it
       emit Changed();
     };
   };
@@ -221,8 +222,8 @@ void TMethodGroup::ShowValueErrors(const TParameterFields& fields) {
 // interval or a mirrored board: those fields wait for a profile.
 void TMethodGroup::UpdateStates() {
   const bool profile = ComboController->currentIndex() > 0;
-  for (QWidget* field : {static_cast<QWidget*>(ComboOrder), static_cast<QWidget*>(EditLineInterval),
-                         static_cast<QWidget*>(CheckMirror)})
+  for (QWidget* field :
+       {static_cast<QWidget*>(ComboOrder), static_cast<QWidget*>(EditLineInterval), static_cast<QWidget*>(CheckMirror)})
     field->setEnabled(profile);
   SpinPower->setEnabled(profile && PowerShareOf(Shown()).has_value());
 }
@@ -241,9 +242,8 @@ void TMethodGroup::ShowPower() {
     const QSignalBlocker quiet(SpinPower);
     SpinPower->setValue(share->Percent);
   }
-  LabelPower->setText(QStringLiteral("= S%1 von S%2 (volle Leistung)")
-                          .arg(QString::fromStdString(share->Power))
-                          .arg(share->MaxPower));
+  LabelPower->setText(
+      QStringLiteral("= S%1 von S%2 (volle Leistung)").arg(QString::fromStdString(share->Power)).arg(share->MaxPower));
 }
 
 TParameterFields TMethodGroup::Shown() const {
@@ -254,7 +254,8 @@ TParameterFields TMethodGroup::Shown() const {
 }
 
 void TMethodGroup::ApplyTo(TParameterFields& fields) const {
-  if (controllerChanged_) fields.Controller = kControllerItems[static_cast<std::size_t>(ComboController->currentIndex())].KeyText;
+  if (controllerChanged_)
+    fields.Controller = kControllerItems[static_cast<std::size_t>(ComboController->currentIndex())].KeyText;
   if (powerChanged_) fields.LaserPower = PercentText(SpinPower->value()) + " %";
   if (orderChanged_) fields.Order = ComboOrder->currentIndex() == kOrderRows ? "Zeilen" : "Baender";
   if (intervalChanged_) fields.LineInterval = Bytes(EditLineInterval->text());

@@ -59,17 +59,17 @@ class TMethodGroup : public QGroupBox {
   void ShowPower();
   leiterbahn::TParameterFields Shown() const;  // the file's values with what the user changed
 
-  QComboBox* ComboController = nullptr;     // "Steuerung"
-  QDoubleSpinBox* SpinPower = nullptr;      // "Laserleistung", percent
-  QLabel* LabelPower = nullptr;             // the S it gives and the profile's full power
-  QComboBox* ComboOrder = nullptr;          // "Reihenfolge": Bänder, Zeilen
-  QLineEdit* EditLineInterval = nullptr;    // "Zeilenabstand", mm; empty: the picture's pitch
-  QSpinBox* SpinRings = nullptr;            // "Isolation": rings, 0 the raster
-  QLineEdit* EditBeam = nullptr;            // beam width, mm
-  QCheckBox* CheckNarrowGaps = nullptr;     // rings also where copper lies closer than the beam
-  QCheckBox* CheckMirror = nullptr;         // "Unterseite (X spiegeln)"
-  QSpinBox* SpinDpi = nullptr;              // dpi for a picture without a resolution; 0: none
-  QLabel* LabelResolution = nullptr;        // the notice of a load without a resolution
+  QComboBox* ComboController = nullptr;   // "Steuerung"
+  QDoubleSpinBox* SpinPower = nullptr;    // "Laserleistung", percent
+  QLabel* LabelPower = nullptr;           // the S it gives and the profile's full power
+  QComboBox* ComboOrder = nullptr;        // "Reihenfolge": Bänder, Zeilen
+  QLineEdit* EditLineInterval = nullptr;  // "Zeilenabstand", mm; empty: the picture's pitch
+  QSpinBox* SpinRings = nullptr;          // "Isolation": rings, 0 the raster
+  QLineEdit* EditBeam = nullptr;          // beam width, mm
+  QCheckBox* CheckNarrowGaps = nullptr;   // rings also where copper lies closer than the beam
+  QCheckBox* CheckMirror = nullptr;       // "Unterseite (X spiegeln)"
+  QSpinBox* SpinDpi = nullptr;            // dpi for a picture without a resolution; 0: none
+  QLabel* LabelResolution = nullptr;      // the notice of a load without a resolution
 
   QLabel* ErrorController = nullptr;
   QLabel* ErrorPower = nullptr;
@@ -78,9 +78,9 @@ class TMethodGroup : public QGroupBox {
   QLabel* ErrorIsolation = nullptr;
   QLabel* ErrorMirror = nullptr;
 
-  leiterbahn::TParameterFields read_;   // as last shown from the file
-  std::string laserOn_;                 // the window's laser-on command
-  bool showing_ = false;                // Show() is setting the controls
+  leiterbahn::TParameterFields read_;  // as last shown from the file
+  std::string laserOn_;                // the window's laser-on command
+  bool showing_ = false;               // Show() is setting the controls
   // What the user changed since Show(); the others keep the file's text.
   bool controllerChanged_ = false, powerChanged_ = false, orderChanged_ = false, intervalChanged_ = false,
        ringsChanged_ = false, beamChanged_ = false, mirrorChanged_ = false;

@@ -776,6 +776,12 @@ class TWindowTest : public QObject {
     QCOMPARE(Control<QDoubleSpinBox>("SpinPower")->value(), 80.0);
     QCOMPARE(Control<QLabel>("LabelPower")->text(), QString("= S800 von S1000 (volle Leistung)"));
     QCOMPARE(form_->windowTitle(), QString("Leiterbahn – grbl, Leistung 80 %, Bänder"));
+    // A value typed in the group is named as the run would name it.
+    Edit("EditLineInterval")->setText("viel");
+    QVERIFY(Control<QLabel>("ErrorLineInterval")->text().startsWith("Zeilenabstand \"viel\" ist nicht erlaubt"));
+    Edit("EditLineInterval")->setText("0,08");
+    QVERIFY(Control<QLabel>("ErrorLineInterval")->isHidden());
+    QCOMPARE(form_->windowTitle(), QString("Leiterbahn – grbl, Leistung 80 %, Bänder, Zeilenabstand 0,08 mm"));
   }
 
   // Started without the file, the window completes its start-up once the
