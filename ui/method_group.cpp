@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QSignalBlocker>
-#include <array>
 #include <exception>
 
 #include "job/controller_profile.h"
@@ -14,18 +13,12 @@ using namespace leiterbahn;
 
 namespace {
 
-// The items of "Steuerung" and the texts of "Steuerung:" they stand for.
-struct TControllerItem {
-  const char* Shown;
-  const char* KeyText;
-  TController Controller;
-};
-constexpr std::array kControllerItems = {
-    TControllerItem{"klassisch", "classic", TController::Classic},
-    TControllerItem{"grbl", "grbl", TController::Grbl},
-    TControllerItem{"Marlin", "marlin", TController::Marlin},
-    TControllerItem{"LinuxCNC", "linuxcnc", TController::LinuxCnc},
-};
+// The items of "Steuerung" are the profiles, in the table's order; each
+// stands for its word in "Steuerung:". The classic program is shown in German.
+QString ShownItem(const TControllerProfile& profile) {
+  return profile.Controller == TController::Classic ? QStringLiteral("klassisch")
+                                                    : QString::fromUtf8(profile.ShownName);
+}
 
 // The items of "Reihenfolge" and the texts of "Reihenfolge:"; ASCII, so that
 // they read the same in a file of any encoding.
@@ -86,7 +79,7 @@ void TMethodGroup::CreateControls() {
   };
 
   ComboController = new QComboBox(this);
-  for (const TControllerItem& item : kControllerItems) ComboController->addItem(QString::fromUtf8(item.Shown));
+  for (const TControllerProfile& profile : kControllerProfiles) ComboController->addItem(ShownItem(profile));
   addRow(QStringLiteral("Steuerung"), named(ComboController, "ComboController"));
   addWide(ErrorController = AddErrorLabel("ErrorController"));
 
@@ -168,8 +161,8 @@ void TMethodGroup::Show(const TParameterFields& fields) {
   int controller = 0;
   try {
     const TController read = ParseController(fields.Controller, kControllerKeyName);
-    for (std::size_t i = 0; i < kControllerItems.size(); ++i)
-      if (kControllerItems[i].Controller == read) controller = static_cast<int>(i);
+    for (std::size_t i = 0; i < kControllerProfiles.size(); ++i)
+      if (kControllerProfiles[i].Controller == read) controller = static_cast<int>(i);
   } catch (const EControllerValueError&) {
   }
   ComboController->setCurrentIndex(controller);
@@ -255,7 +248,7 @@ TParameterFields TMethodGroup::Shown() const {
 
 void TMethodGroup::ApplyTo(TParameterFields& fields) const {
   if (controllerChanged_)
-    fields.Controller = kControllerItems[static_cast<std::size_t>(ComboController->currentIndex())].KeyText;
+    fields.Controller = kControllerProfiles[static_cast<std::size_t>(ComboController->currentIndex())].Word;
   if (powerChanged_) fields.LaserPower = PercentText(SpinPower->value()) + " %";
   if (orderChanged_) fields.Order = ComboOrder->currentIndex() == kOrderRows ? "Zeilen" : "Baender";
   if (intervalChanged_) fields.LineInterval = Bytes(EditLineInterval->text());

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "job/interval_job.h"
 #include "machine/backplot.h"
 #include "machine/gcode_replay.h"
 #include "machine_time.h"
@@ -15,8 +14,6 @@ using namespace leiterbahn;
 
 namespace {
 
-// The generator's copper command in Z-feed mode is "G01 Z0.05 F...".
-constexpr double kZFeedWorkHeight = 0.05;
 constexpr QSize kShownPlot(800, 600);
 
 void StopIfCancelled(const std::atomic<bool>& cancel) {
@@ -34,30 +31,31 @@ QImage PlotImage(const TBackplot& plot) {
 TProgramPreview MakeProgramPreview(const TGCodeJob& job, const TParameterFields& values,
                                    const std::function<void(std::int32_t line)>& progress,
                                    const std::atomic<bool>& cancel) {
-  // Resampled once at a line interval, for the run and the plot's frame alike.
-  const TGCodeJob runJob = AtLineInterval(job);
+  // Planned once, as "G-Code speichern" plans it: the plot's frame is the
+  // planned job's, at its line interval.
+  const TProgramPlan plan = PlanProgram(job);
   std::string program;
   TProgramPreview preview;
   {
-    TMachineTime machineTime(runJob, values);
-    Generate(
-        runJob, [&program] { return std::make_unique<TTextOutput>(program); },
+    TMachineTime machineTime(plan.Job, values);
+    const TWrittenProgram written = WriteProgram(
+        plan, [&program] { return std::make_unique<TTextOutput>(program); },
         [&](std::int32_t line) {
           StopIfCancelled(cancel);
           progress(line);
         },
-        nullptr);
+        machineTime.Following());
     StopIfCancelled(cancel);
-    preview.TimeLine = machineTime.Line();
+    preview.TimeLine = machineTime.Line(written);
   }
   StopIfCancelled(cancel);
   TReplayOptions options;
-  if (runJob.ToolMode == kToolModeZFeed) options.ZWorkHeight = kZFeedWorkHeight;
+  if (plan.Job.ToolMode == kToolModeZFeed) options.ZWorkHeight = kZWorkHeightMm;
   const TReplayRun run = [&](TReplaySink& sink) { return ReplayGCode(program, sink, options); };
   const TBackplotSurvey survey = SurveyProgram(run);
   StopIfCancelled(cancel);
-  const TBackplot plot =
-      DrawBackplot(run, BackplotFrameOf(runJob), survey, false, BackplotRowsOf(runJob), BackplotBeamOf(runJob));
+  const TBackplot plot = DrawBackplot(run, BackplotFrameOf(plan.Job), survey, false, BackplotRowsOf(plan.Job),
+                                      BackplotBeamOf(plan.Job));
   preview.Plot = PlotImage(plot);
   return preview;
 }

@@ -38,9 +38,7 @@ void AddController(const TParameterFields& fields, QStringList& parts) {
   TController controller = TController::Classic;
   if (!Reads([&] { controller = ParseController(fields.Controller, kControllerKeyName); })) return;
   if (controller == TController::Classic) return;
-  if (controller == TController::Grbl) parts << QStringLiteral("grbl");
-  if (controller == TController::Marlin) parts << QStringLiteral("Marlin");
-  if (controller == TController::LinuxCnc) parts << QStringLiteral("LinuxCNC");
+  parts << QString::fromUtf8(ProfileOf(controller).ShownName);
   if (const std::optional<TPowerShare> share = PowerShareOf(fields))
     parts << QStringLiteral("Leistung %1 %").arg(QString::fromStdString(PercentText(share->Percent)));
   std::optional<TRasterOrder> order;

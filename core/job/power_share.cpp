@@ -19,7 +19,7 @@ std::optional<TPowerShare> PowerShareOf(const TParameterFields& fields) {
     share.Controller = ParseController(fields.Controller, kControllerKeyName);
     if (share.Controller == TController::Classic) return std::nullopt;
     const std::optional<std::int64_t> maxPower = TrimmedValue(fields.MaxPower).empty()
-                                                     ? DefaultMaxPowerOf(share.Controller)
+                                                     ? ProfileOf(share.Controller).DefaultMaxPower
                                                      : ParseMaxPower(fields.MaxPower, kMaxPowerKeyName);
     if (!maxPower) return std::nullopt;
     share.MaxPower = *maxPower;
@@ -49,11 +49,10 @@ std::string PercentText(double percent) {
 bool IsPlainPowerBelowFull(const TPowerShare& share) { return !share.AsShare && share.Percent < 100; }
 
 std::string PowerShareText(const TPowerShare& share) {
-  const std::string maximum = std::to_string(share.MaxPower);
-  const std::string where = share.Controller == TController::Grbl     ? "grbl mit $30=" + maximum
-                            : share.Controller == TController::Marlin ? "Marlin mit der Maximalleistung " + maximum
-                                                                      : "LinuxCNC mit der Maximalleistung " + maximum;
-  return "S" + share.Power + " sind bei " + where + " " + PercentText(share.Percent) + " % Leistung";
+  const TControllerProfile& profile = ProfileOf(share.Controller);
+  return "S" + share.Power + " sind bei " + std::string(profile.ShownName) + " mit " +
+         std::string(profile.MaxPowerName) + std::to_string(share.MaxPower) + " " + PercentText(share.Percent) +
+         " % Leistung";
 }
 
 }  // namespace leiterbahn

@@ -30,6 +30,7 @@
 #include "picture/invert_bitmap.h"
 #include "pcb_drawing.h"
 #include "picture/picture_loader.h"
+#include "support/machine_value_job.h"
 #include "support/temp_folder.h"
 
 namespace leiterbahn {
@@ -82,21 +83,15 @@ TGCodeJob WindowJob(const std::string& picture, const std::string& output, int u
   TPictureState state;
   LoadPicture(picture, unit, state);
   PressPictureButtons(buttons, state.Preview);
-  TGCodeJob job;
-  job.LaserSpeedText = "25";
-  job.RapidSpeedText = "60";
-  job.ZSpeedText = "4";
-  job.ThresholdText = "128";
-  job.LaserOnText = "M3 S200";
-  job.LaserOffText = "M5";
-  job.OffsetXText = "12";
-  job.OffsetYText = "7";
-  job.OffsetZText = "15";
-  job.MaxAccelerationText = "M201 X400 Y400";
-  job.DefaultAccelerationText = "M204 S400";
-  job.OutputFileName = output;
-  job.ToolMode = kToolModeLaser;
-  job.Outline = job.PauseAfterOutline = job.Homing = true;
+  TGCodeJob job = testing_support::MachineValueJob(output, {.OffsetX = "12",
+                                                            .OffsetY = "7",
+                                                            .OffsetZ = "15",
+                                                            .LaserSpeed = "25",
+                                                            .RapidSpeed = "60",
+                                                            .ZSpeed = "4",
+                                                            .LaserOn = "M3 S200",
+                                                            .MaxAcceleration = "M201 X400 Y400",
+                                                            .DefaultAcceleration = "M204 S400"});
   job.Width = state.Preview.Width();
   job.Height = state.Preview.Height();
   job.PitchX = state.Scale.PitchX;

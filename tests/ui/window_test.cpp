@@ -42,6 +42,7 @@
 #include "drawn_pictures.h"
 #include "picture/flip_rotate.h"
 #include "raster/gcode_generator.h"
+#include "support/machine_value_job.h"
 #include "german_qt_texts.h"
 #include "io/clock_text.h"
 #include "job/tool_switches.h"
@@ -143,23 +144,9 @@ TBitmap24 Inverted(TBitmap24 picture) {
 // The job the fixtures' machine values and the window's start-up defaults
 // make, without its picture.
 TGCodeJob DefaultJob(const QString& outputFileName) {
-  TGCodeJob job;
-  job.OffsetXText = "10";
-  job.OffsetYText = "20";
-  job.OffsetZText = "5";
-  job.LaserSpeedText = "50";
-  job.RapidSpeedText = "100";
-  job.ZSpeedText = "10";
-  job.ThresholdText = "128";
-  job.LaserOnText = "M3 S255 ;\xB5m";
-  job.LaserOffText = "M5";
-  job.MaxAccelerationText = "M201 X500 Y500";
-  job.DefaultAccelerationText = "M204 S500";
-  job.OutputFileName = QFile::encodeName(outputFileName).toStdString();
-  job.ToolMode = kToolModeLaser;
-  job.Outline = true;
-  job.PauseAfterOutline = true;
-  job.Homing = true;
+  TGCodeJob job = testing_support::MachineValueJob(
+      QFile::encodeName(outputFileName).toStdString(),
+      {.LaserOn = "M3 S255 ;\xB5m", .MaxAcceleration = "M201 X500 Y500"});
   job.PictureLoaded = true;
   return job;
 }
@@ -1146,6 +1133,8 @@ class TWindowTest : public QObject {
         << "Leiterbahn – LinuxCNC, Bänder, Zeilenabstand 0.08 mm, Unterseite (X gespiegelt), Isolation 2 Ringe, "
            "Strahl 0.1 mm";
     QTest::newRow("a bad value left out") << "Steuerung: marlin\r\nUeberlauf: viel\r\n" << "Leiterbahn – Marlin, Leistung 100 %, Bänder";
+    QTest::newRow("linuxcnc") << "Steuerung: linuxcnc\r\nUeberlauf: 2\r\n"
+                              << "Leiterbahn – LinuxCNC, Bänder, Überlauf 2 mm";
   }
   void captionNamesTheControllerAndThePathOptions() {
     QFETCH(QString, keys);
