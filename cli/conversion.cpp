@@ -87,7 +87,6 @@ struct TLoadedJob {
   TEstimateSettings EstimateSettings;
   // The picture's rows, still being read while the program is made from the first of them.
   std::shared_ptr<TRowReader> Reading;
-  std::string PowerNotice;  // said once the program is written
 };
 
 // Machine values, the picture and the job, in the order of "G-Code speichern".
@@ -98,10 +97,7 @@ TLoadedJob LoadJobOnce(const TCliOptions& options) {
   RefuseProfileOptionsOfTheClassicProgram(options, machine.Fields);
   TConversionPicture picture = ReadConversionPicture(options, IntegerValue(machine.Fields.Threshold));
   TGCodeJob job = BuildJob(machine.Fields, JobSettingsOf(options), std::move(picture.Source));
-  // A Z tool's M3 is its spindle, not the laser's power.
-  std::string powerNotice = options.ToolMode == kToolModeLaser ? PowerShareNotice(machine.Fields) : std::string();
-  return {std::move(job), picture.ResolutionField, machine.Estimate, std::move(picture.Reading),
-          std::move(powerNotice)};
+  return {std::move(job), picture.ResolutionField, machine.Estimate, std::move(picture.Reading)};
 }
 
 }  // namespace
@@ -143,6 +139,9 @@ TConversion Convert(const TCliOptions& options) {
     savedPicture = WriteSavedPicture(*options.SavePicture, *job.Picture, loaded.ResolutionField);
   const TProgramPlan plan = PlanProgram(job);
   if (plan.Rings) PrintAcceptedNarrowGaps(*plan.Rings, plan.Job);
+  // Said once the program is written; a Z tool's M3 is its spindle, not the laser's power.
+  const std::string powerNotice =
+      plan.Job.ToolMode == kToolModeLaser ? PowerShareNotice(plan.Settings) : std::string();
   {
     // The bar shows whichever run is behind; it outlives the measure's run.
     TProgressBar bar(plan.Job.Height, !options.Quiet, measure ? 2 : 1);
@@ -155,7 +154,7 @@ TConversion Convert(const TCliOptions& options) {
     });
     if (written.FollowingError) std::rethrow_exception(written.FollowingError);
   }
-  std::fputs(loaded.PowerNotice.c_str(), stderr);
+  std::fputs(powerNotice.c_str(), stderr);
   if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });
   if (measure) {
     TMeasuredProgram measured = measure->Finish();

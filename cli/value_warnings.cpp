@@ -39,8 +39,8 @@ void PrintValueWarnings(const TCliOptions& options, const std::vector<TParameter
 
 // A profile's plain S below full power (the classic S255 on grbl's
 // $30=1000) burns at a fraction of what it looks like.
-std::string PowerShareNotice(const TParameterFields& values) {
-  const std::optional<TPowerShare> share = PowerShareOf(values);
+std::string PowerShareNotice(const TControllerSettings& settings) {
+  const std::optional<TPowerShare> share = PowerShareOf(settings);
   if (!share || !IsPlainPowerBelowFull(*share)) return {};
   return "Hinweis: " + PowerShareText(*share) + "; volle Leistung: --laser-power 100%\n";
 }

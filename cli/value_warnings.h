@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_options.h"
+#include "job/controller_profile.h"
 #include "job/parameter_file.h"
 #include "raster/ring_writer.h"
 
@@ -25,8 +26,8 @@ void PrintValueWarnings(const TCliOptions& options, const std::vector<TParameter
 // The line a profile whose plain S is below its full power gets on standard
 // error once its program is written: "Hinweis: S255 sind bei grbl mit
 // $30=1000 25,5 % Leistung; volle Leistung: --laser-power 100%\n"; empty
-// for any other run.
-std::string PowerShareNotice(const TParameterFields& values);
+// for any other run (the run's typed values, TProgramPlan::Settings).
+std::string PowerShareNotice(const TControllerSettings& settings);
 
 // The pairs of copper regions that rings written with --accept-narrow-gaps
 // leave joined, if any.

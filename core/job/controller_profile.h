@@ -167,6 +167,8 @@ struct TRasterPathOptions {
 struct TControllerSettings {
   TController Controller = TController::Classic;
   std::string LaserPower;  // the S text of the working moves; empty unless a profile with inline power needs it
+  bool LaserPowerAsShare = false;       // "Laserleistung:" asked for a share ("80 %")
+  std::optional<std::int64_t> MaxPower;  // the S of full power: "Maximalleistung:", else the profile's default
   TRasterPathOptions Path;
 };
 

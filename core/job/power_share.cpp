@@ -1,40 +1,31 @@
 #include "job/power_share.h"
 
 #include <cmath>
-#include <string_view>
 
 #include "io/number_text.h"
 
 namespace leiterbahn {
 
-namespace {
-
-bool IsShare(std::string_view text) { return text.find('%') != std::string_view::npos; }
-
-}  // namespace
+std::optional<TPowerShare> PowerShareOf(const TControllerSettings& settings) {
+  if (settings.Controller == TController::Classic || !settings.MaxPower || settings.LaserPower.empty())
+    return std::nullopt;
+  const std::optional<double> power = PlainDecimalValue(settings.LaserPower);
+  if (!power) return std::nullopt;
+  return TPowerShare{.Controller = settings.Controller,
+                     .Power = settings.LaserPower,
+                     .MaxPower = *settings.MaxPower,
+                     .Percent = *power * 100 / static_cast<double>(*settings.MaxPower),
+                     .AsShare = settings.LaserPowerAsShare};
+}
 
 std::optional<TPowerShare> PowerShareOf(const TParameterFields& fields) {
+  // The power's own values alone: a bad value of another key leaves the share as it is.
+  TControllerTexts texts;
+  texts.Controller = fields.Controller;
+  texts.LaserPower = fields.LaserPower;
+  texts.MaxPower = fields.MaxPower;
   try {
-    TPowerShare share;
-    share.Controller = ParseController(fields.Controller, kControllerKeyName);
-    if (share.Controller == TController::Classic) return std::nullopt;
-    const std::optional<std::int64_t> maxPower = TrimmedValue(fields.MaxPower).empty()
-                                                     ? ProfileOf(share.Controller).DefaultMaxPower
-                                                     : ParseMaxPower(fields.MaxPower, kMaxPowerKeyName);
-    if (!maxPower) return std::nullopt;
-    share.MaxPower = *maxPower;
-    if (!TrimmedValue(fields.LaserPower).empty()) {
-      share.Power = ParseLaserPower(fields.LaserPower, kLaserPowerKeyName, maxPower);
-      share.AsShare = IsShare(fields.LaserPower);
-    } else if (const std::optional<std::string> fromCommand = PowerOfLaserOnCommand(fields.LaserOn)) {
-      share.Power = *fromCommand;
-    } else {
-      return std::nullopt;
-    }
-    const std::optional<double> power = PlainDecimalValue(share.Power);
-    if (!power) return std::nullopt;
-    share.Percent = *power * 100 / static_cast<double>(share.MaxPower);
-    return share;
+    return PowerShareOf(ReadControllerSettings(texts, fields.LaserOn, true));
   } catch (const EControllerValueError&) {
     return std::nullopt;
   }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "job/controller_profile.h"
 #include "job/parameter_file.h"
 
 namespace leiterbahn {
@@ -25,8 +26,13 @@ struct TPowerShare {
   bool AsShare = false;       // "Laserleistung:" asked for a share ("80 %")
 };
 
-// Nothing for the classic program, for a profile without a maximum
-// (LinuxCNC without "Maximalleistung:") and for a value that cannot be used.
+// The share of a run's typed values (TProgramPlan::Settings): nothing for
+// the classic program, for a profile without a maximum (LinuxCNC without
+// "Maximalleistung:") and for a run without a power (a Z-feed program).
+std::optional<TPowerShare> PowerShareOf(const TControllerSettings& settings);
+// The share of the values as read, before any run (the window's field and
+// title): read as a laser run reads them, nothing also for a controller,
+// power or maximum that cannot be used.
 std::optional<TPowerShare> PowerShareOf(const TParameterFields& fields);
 
 // A percentage with one decimal at most and a decimal comma: "25,5", "80".
