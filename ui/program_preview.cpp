@@ -54,8 +54,8 @@ TProgramPreview MakeProgramPreview(const TGCodeJob& job, const TParameterFields&
   const TReplayRun run = [&](TReplaySink& sink) { return ReplayGCode(program, sink, options); };
   const TBackplotSurvey survey = SurveyProgram(run);
   StopIfCancelled(cancel);
-  const TBackplot plot = DrawBackplot(run, BackplotFrameOf(plan.Job), survey, false, BackplotRowsOf(plan.Job),
-                                      BackplotBeamOf(plan.Job));
+  const TBackplot plot =
+      DrawBackplot(run, BackplotFrameOf(plan.Job), survey, false, BackplotRowsOf(plan.Job), BackplotBeamOf(plan.Job));
   preview.Plot = PlotImage(plot);
   return preview;
 }
