@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -93,7 +94,7 @@ TLoadedJob LoadJobOnce(const TCliOptions& options) {
   // The window reads its parameter file at start-up, before any load. A
   // machine value of the estimate that cannot be used fails here too.
   const TMachineValues machine = ReadMachineValues(options);
-  RefuseMirrorOfTheClassicProgram(options, machine.Fields);
+  RefuseProfileOptionsOfTheClassicProgram(options, machine.Fields);
   TConversionPicture picture = ReadConversionPicture(options, IntegerValue(machine.Fields.Threshold));
   TGCodeJob job = BuildJob(machine.Fields, JobSettingsOf(options), std::move(picture.Source));
   return {std::move(job), picture.ResolutionField, machine.Estimate, std::move(picture.Reading)};
@@ -138,6 +139,9 @@ TConversion Convert(const TCliOptions& options) {
     savedPicture = WriteSavedPicture(*options.SavePicture, *job.Picture, loaded.ResolutionField);
   const TProgramPlan plan = PlanProgram(job);
   if (plan.Rings) PrintAcceptedNarrowGaps(*plan.Rings, plan.Job);
+  // Said once the program is written; a Z tool's M3 is its spindle, not the laser's power.
+  const std::string powerNotice =
+      plan.Job.ToolMode == kToolModeLaser ? PowerShareNotice(plan.Settings) : std::string();
   {
     // The bar shows whichever run is behind; it outlives the measure's run.
     TProgressBar bar(plan.Job.Height, !options.Quiet, measure ? 2 : 1);
@@ -150,6 +154,7 @@ TConversion Convert(const TCliOptions& options) {
     });
     if (written.FollowingError) std::rethrow_exception(written.FollowingError);
   }
+  std::fputs(powerNotice.c_str(), stderr);
   if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });
   if (measure) {
     TMeasuredProgram measured = measure->Finish();

@@ -33,16 +33,8 @@ TEstimateSettings EstimateSettingsOf(const TCliOptions& options, const TParamete
   return settings;
 }
 
-// Under "cm" the divisor is a tenth of the resolution, so the 72 that takes
-// its place gives the sizes of a file at 720 dpi; under "mm" those of a file
-// at 72 dpi, which "mm" makes a tenth of their true size.
-std::string NoResolutionText(const TScaleInfo& scale, int unit) {
-  const std::string asIf = unit == kUnitMm ? "unter „mm“ wie eine Datei mit " + std::to_string(kDefaultDpi) +
-                                                 " dpi und so ein Zehntel ihrer wahren Größe"
-                                           : "unter „cm“ wie eine Datei mit " + std::to_string(kDefaultDpi * 10) +
-                                                 " dpi";
-  return "Hinweis: Das Bild nennt keine Auflösung; gerechnet wird mit " + std::to_string(kDefaultDpi) + " dpi, " +
-         asIf + ": " + FormatFixed(scale.PitchX, 5, '.') + " mm je Pixel. Mit --dpi N gilt die Auflösung N.\n";
+std::string NoResolutionNotice(const TScaleInfo& scale, int unit) {
+  return "Hinweis: " + NoResolutionText(scale, unit) + " Mit --dpi N gilt die Auflösung N.\n";
 }
 
 // The scale of the load: at the file's resolution, or at --dpi's in its
@@ -53,7 +45,7 @@ TScaleInfo ScaleOfLoad(const TCliOptions& options, std::int32_t width, std::int3
   TScaleInfo scale;
   if (options.Dpi) ComputeScaleAtDpi(width, height, *options.Dpi, options.Unit, scale);
   else ComputeScale(width, height, resolutionField, options.Unit, scale);
-  if (scale.DefaultUsed) std::fputs(NoResolutionText(scale, options.Unit).c_str(), stderr);
+  if (scale.DefaultUsed) std::fputs(NoResolutionNotice(scale, options.Unit).c_str(), stderr);
   return scale;
 }
 
@@ -122,18 +114,43 @@ TMachineValues ReadMachineValues(const TCliOptions& options) {
   return machine;
 }
 
-void RefuseMirrorOfTheClassicProgram(const TCliOptions& options, const TParameterFields& fields) {
-  const bool mirrorGiven = std::any_of(options.Overrides.begin(), options.Overrides.end(),
-                                       [](const TFieldOverride& o) { return o.Field == &TParameterFields::Mirror; });
-  if (!mirrorGiven) return;
+namespace {
+
+bool Given(const TCliOptions& options, std::string TParameterFields::*field) {
+  return std::any_of(options.Overrides.begin(), options.Overrides.end(),
+                     [field](const TFieldOverride& o) { return o.Field == field; });
+}
+
+bool IsClassicProgram(const TParameterFields& fields) {
   try {
-    if (ParseController(fields.Controller, kControllerKeyName) != TController::Classic) return;
+    return ParseController(fields.Controller, kControllerKeyName) == TController::Classic;
   } catch (const EControllerValueError&) {
-    return;
+    return false;  // the run refuses the controller itself
   }
-  throw EUsageError(
-      "--mirror gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
-      "legt die oberste Bildzeile auf das kleinste Y, dort stellt --flip eine Oberseite richtig");
+}
+
+// What the classic program does in place of each option, for its refusal.
+struct TProfileOption {
+  std::string TParameterFields::*Field;
+  const char* Refusal;
+};
+constexpr TProfileOption kProfileOptions[] = {
+    {&TParameterFields::Mirror,
+     "--mirror gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
+     "legt die oberste Bildzeile auf das kleinste Y, dort stellt --flip eine Oberseite richtig"},
+    {&TParameterFields::LaserPower,
+     "--laser-power gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
+     "schaltet mit dem Laser-ein Kommando, dort gibt --laser-on \"M3 S...\" die Leistung"},
+    {&TParameterFields::MaxPower,
+     "--max-power gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
+     "schaltet mit dem Laser-ein Kommando, dort gibt --laser-on \"M3 S...\" die Leistung"},
+};
+
+}  // namespace
+
+void RefuseProfileOptionsOfTheClassicProgram(const TCliOptions& options, const TParameterFields& fields) {
+  for (const TProfileOption& option : kProfileOptions)
+    if (Given(options, option.Field) && IsClassicProgram(fields)) throw EUsageError(option.Refusal);
 }
 
 TPictureState LoadPictureOnce(const TCliOptions& options) {

@@ -36,10 +36,12 @@ struct TMachineValues {
 // for a controller that is not one of the profiles.
 TMachineValues ReadMachineValues(const TCliOptions& options);
 
-// --mirror with the classic program, whose board lies otherwise (placement.h),
-// is a usage error (EUsageError); a controller that is not one of the
-// profiles is left to the run, which names it.
-void RefuseMirrorOfTheClassicProgram(const TCliOptions& options, const TParameterFields& fields);
+// An option that only a profile reads, given for the classic program, is a
+// usage error (EUsageError) that names it: --mirror (its board lies
+// otherwise, placement.h), --laser-power and --max-power (its power is the
+// laser-on command's). A controller that is not one of the profiles is left
+// to the run, which names it.
+void RefuseProfileOptionsOfTheClassicProgram(const TCliOptions& options, const TParameterFields& fields);
 
 // The load of "BMP Laden" without its preview copy: the converter keeps one
 // picture only, and the scale needs no more than its size and resolution.

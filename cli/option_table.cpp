@@ -254,10 +254,12 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
     Replacing(&TParameterFields::LaserPower, "S",
               "Leistung der Fahrbefehle über Kupfer (\"Laserleistung:\";\n"
               "ohne Angabe das S des Laser-ein Kommandos); mit %\n"
-              "ein Anteil der Maximalleistung, etwa 80%"),
+              "ein Anteil der Maximalleistung, etwa 80%; nur mit\n"
+              "einem Steuerungsprofil"),
     Replacing(&TParameterFields::MaxPower, "S",
               "S der vollen Leistung (\"Maximalleistung:\", Vorgabe\n"
-              "grbl 1000 wie $30, marlin und classic 255)"),
+              "grbl 1000 wie $30, marlin 255; nur mit einem\n"
+              "Steuerungsprofil)"),
     {.Name = "bidirectional", .Help = "die Zeilen abwechselnd hin und zurück lasern",
      .Set = SwitchOn<&TParameterFields::Bidirectional>},
     {.Name = "trim",

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "io/user_texts.h"
 #include "job/controller_profile.h"
 #include "job/number_warnings.h"
+#include "job/power_share.h"
 #include "isolation/isolation_texts.h"
 
 namespace leiterbahn::cli {
@@ -33,6 +35,14 @@ void PrintValueWarnings(const TCliOptions& options, const std::vector<TParameter
     PrintWarning(ParameterLineIgnoredText(options.Params, line.LineNumber, line.Line, line.Key));
   for (const TNumberWarning& number : NumberWarnings(values))
     PrintWarning(NumberWarningText(number, NameOf(options, *number.Key)));
+}
+
+// A profile's plain S below full power (the classic S255 on grbl's
+// $30=1000) burns at a fraction of what it looks like.
+std::string PowerShareNotice(const TControllerSettings& settings) {
+  const std::optional<TPowerShare> share = PowerShareOf(settings);
+  if (!share || !IsPlainPowerBelowFull(*share)) return {};
+  return "Hinweis: " + PowerShareText(*share) + "; volle Leistung: --laser-power 100%\n";
 }
 
 void PrintAcceptedNarrowGaps(const TRingPlan& plan, const TGCodeJob& job) {

@@ -1,10 +1,15 @@
 // Makes the README's picture of the window: starts the window on the
 // offscreen platform in a folder holding "Parameter.ini" and
-// "PCB-Demo.bmp", presses "BMP Laden" and saves QWidget::grab of the window.
+// "PCB-Demo.bmp", chooses grbl at 80 % in "Maschine und Verfahren" (the
+// README's first way), presses "BMP Laden" and saves QWidget::grab of the
+// window.
 //
 //   leiterbahn-screenshot docs/window.png           # a board drawn here
 //   leiterbahn-screenshot docs/window.png demo      # the files in demo/
+//   leiterbahn-screenshot docs/window.png demo docs/preview.png   # and "Vorschau"
 #include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -51,8 +56,8 @@ void WriteBoardFolder(const QString& folder) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: leiterbahn-screenshot OUTPUT.png [FOLDER]\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: leiterbahn-screenshot OUTPUT.png [FOLDER [PREVIEW.png]]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -61,7 +66,8 @@ int main(int argc, char* argv[]) {
   const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
 
   QTemporaryDir drawn;
-  QString folder = argc == 3 ? QString::fromLocal8Bit(argv[2]) : drawn.path();
+  QString folder = argc >= 3 ? QString::fromLocal8Bit(argv[2]) : drawn.path();
+  const QString previewOutput = argc == 4 ? QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath() : QString();
   if (argc == 2) WriteBoardFolder(folder);
   if (!QDir::setCurrent(folder)) {
     std::fprintf(stderr, "cannot enter %s\n", qPrintable(folder));
@@ -71,6 +77,8 @@ int main(int argc, char* argv[]) {
   TPrintedDialogs dialogs;
   TForm1 form(dialogs);
   form.show();
+  form.findChild<QComboBox*>(QStringLiteral("ComboController"))->setCurrentIndex(1);  // grbl
+  form.findChild<QDoubleSpinBox*>(QStringLiteral("SpinPower"))->setValue(80);
   form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
   QApplication::processEvents();
   if (dialogs.ErrorCount > 0) return 1;
@@ -79,5 +87,11 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   std::printf("%s\n", qPrintable(output));
+  if (previewOutput.isEmpty()) return 0;
+  form.findChild<QPushButton*>(QStringLiteral("ButtonPreview"))->click();
+  QWidget* preview = form.findChild<QWidget*>(QStringLiteral("PreviewWindow"));
+  QApplication::processEvents();
+  if (dialogs.ErrorCount > 0 || preview == nullptr || !preview->grab().save(previewOutput)) return 1;
+  std::printf("%s\n", qPrintable(previewOutput));
   return 0;
 }

@@ -9,10 +9,14 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "drawn_pictures.h"
+#include "io/file_access.h"
 #include "io/file_identity.h"
 #include "picture/flip_rotate.h"
 #include "job/job_builder.h"
@@ -20,6 +24,7 @@
 #include "raster/gcode_generator.h"
 #include "job/output_name.h"
 #include "job/parameter_file.h"
+#include "job/parameter_file_update.h"
 #include "io/text_file.h"
 #include "machine_time.h"
 #include "raster/program_output.h"
@@ -31,7 +36,14 @@ using namespace leiterbahn;
 
 namespace {
 
-constexpr QSize kClientSize(882, 637);
+// The specified client area of 882 x 637 and beside it the group of the
+// machine and the method: 1140 x 637 fits a screen of 1366 x 768.
+constexpr QSize kClientSize(1140, 637);
+constexpr QRect kMethodGroupPlace(834, 4, 298, 590);
+// "Vorschau" and "Abbrechen" under the group.
+constexpr QRect kPreviewButtonPlace(834, 602, 146, 28);
+constexpr QRect kCancelButtonPlace(986, 602, 146, 28);
+constexpr int kPreviewPollMilliseconds = 10;
 constexpr QPoint kDesignedPosition(412, 401);
 constexpr QSize kPreviewArea(609, 377);
 const QColor kBackground(214, 214, 171);
@@ -49,6 +61,13 @@ const char* const kLastLoadFailedMessage =
 const char* const kOutputIsPictureMessage =
     "Die G-Code-Ausgabedatei %1 ist das geladene Bild %2 und würde es überschreiben. "
     "Bitte eine andere Ausgabedatei angeben";
+// Without the machine values the program would move to "G01 X Y" at F0.
+const char* const kNoParameterFileMessage =
+    "Ohne Parameter.ini fehlen die Maschinenwerte (Geschwindigkeiten, Offsets, Kommandos); das Programm wäre "
+    "unbrauchbar. Bitte Parameter.ini in den Ordner %1 legen und „Parameter.ini neu laden“ wählen";
+// The line under a file error's text that names the file: it ends in ")",
+// so the error display adds no "." after the name.
+const char* const kFileNameLine = "(Datei: %1)";
 
 QFont WindowFont(int pixelSize, bool bold) {
   QFont font;
@@ -133,11 +152,14 @@ class TForm1::TCommandScope {
 };
 
 // Runs a command; an error that escapes it is shown and ends it, and the
-// window stays usable.
+// window stays usable. A file error of the command names the file it is
+// about under its text, when the command works on one.
 template <typename Command>
-void TForm1::Guarded(Command command) {
+void TForm1::Guarded(Command command, const QString& fileName) {
   try {
     command();
+  } catch (const EInOutError& error) {
+    ShowError(error, fileName);
   } catch (const std::exception& error) {
     ShowError(error);
   }
@@ -180,6 +202,7 @@ void TForm1::CreateControls() {
   CreatePictureDataFields();
   CreateMachineFields();
   CreateJobControls();
+  CreateMethodGroup();
 
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -189,6 +212,23 @@ void TForm1::CreateControls() {
   connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
   connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
   connect(RadioGroup1, &TRadioGroup::Changed, this, &TForm1::RadioGroup1Click);
+  connect(Edit9, &QLineEdit::textEdited, this, &TForm1::Edit9Edited);
+  connect(Edit12, &QLineEdit::textChanged, this, [this] { MethodGroup->SetLaserOnCommand(Latin1Bytes(Edit12)); });
+  connect(MethodGroup, &TMethodGroup::Changed, this, &TForm1::ShowSettingsInTitle);
+  connect(MethodGroup->ReloadButton, &QPushButton::clicked, this, &TForm1::ReloadParameterFileClick);
+  connect(MethodGroup->SaveButton, &QPushButton::clicked, this, &TForm1::SaveParameterFileClick);
+}
+
+void TForm1::CreateMethodGroup() {
+  MethodGroup = new TMethodGroup(this);
+  MethodGroup->setGeometry(kMethodGroupPlace);
+  ButtonPreview = AddButton("ButtonPreview", kPreviewButtonPlace.left(), kPreviewButtonPlace.top(),
+                            kPreviewButtonPlace.width(), kPreviewButtonPlace.height(), QStringLiteral("Vorschau"));
+  ButtonCancel = AddButton("ButtonCancel", kCancelButtonPlace.left(), kCancelButtonPlace.top(),
+                           kCancelButtonPlace.width(), kCancelButtonPlace.height(), QStringLiteral("Abbrechen"));
+  PreviewWindow = new TPreviewWindow(this);
+  connect(ButtonPreview, &QPushButton::clicked, this, &TForm1::PreviewClick);
+  connect(ButtonCancel, &QPushButton::clicked, this, [this] { previewCancel_ = true; });
 }
 
 void TForm1::CreatePreviewArea() {
@@ -341,17 +381,28 @@ void TForm1::SetTabOrder() {
       chain.append(widget);
     }
   }
+  // The group of the machine and the method follows the specified controls.
+  for (QWidget* field : MethodGroup->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (field->focusPolicy() & Qt::TabFocus) chain.append(field);
+  chain << ButtonPreview << ButtonCancel;
   for (qsizetype index = 1; index < chain.size(); ++index) QWidget::setTabOrder(chain[index - 1], chain[index]);
 }
 
 // ---- Start-up ----------------------------------------------------------------
 
 void TForm1::FormCreate() {
-  Guarded([this] {
-    ReadMachineFields();  // on failure the rest of the start-up is skipped
-    setWindowTitle(WindowTitle(machineValues_));
-    SetStartValues();
-  });
+  Guarded(
+      [this] {
+        ReadMachineFields();  // on failure the rest of the start-up is skipped
+        ShowSettingsInTitle();
+        SetStartValues();
+      },
+      ParameterFilePath());
+}
+
+// Where start-up looks for the file: its error names that place.
+QString TForm1::ParameterFilePath() {
+  return QDir::current().absoluteFilePath(QString::fromLatin1(kParameterFileName));
 }
 
 // The file's values are bytes; decoded as Latin-1 they go back out unchanged.
@@ -365,13 +416,48 @@ void TForm1::ReadMachineFields() {
       }
     }
   };
+  parametersRead_ = false;
   try {
     ReadParameterFile(machineValues_, kParameterFileName, TParameterFileKinds::RegularFileOnly);
   } catch (...) {
     show();  // empty, or what was read before a read error
+    MethodGroup->Show(machineValues_);
     throw;
   }
+  parametersRead_ = true;
   show();
+  MethodGroup->Show(machineValues_);
+}
+
+// "Parameter.ini neu laden": the file read again into every field, after it
+// was fixed or written; a start-up that failed is completed.
+void TForm1::ReloadParameterFileClick() {
+  Guarded(
+      [this] {
+        ReadMachineFields();
+        ShowSettingsInTitle();
+        if (!startValuesSet_) SetStartValues();
+      },
+      ParameterFilePath());
+}
+
+// "In Parameter.ini speichern": the window's values into the file, each
+// where the file sets it; the file's other bytes stay.
+void TForm1::SaveParameterFileClick() {
+  Guarded(
+      [this] {
+        const TParameterFields values = GatherMachineValues();
+        UpdateParameterFile(kParameterFileName, machineValues_, values);
+        machineValues_ = values;
+        parametersRead_ = true;
+        MethodGroup->Show(machineValues_);
+        ShowSettingsInTitle();
+      },
+      ParameterFilePath());
+}
+
+void TForm1::ShowSettingsInTitle() {
+  setWindowTitle(WindowTitle(GatherMachineValues(), MethodGroup->AcceptNarrowGaps()));
 }
 
 QLineEdit* TForm1::MachineField(const TParameterKey& key) const {
@@ -380,6 +466,7 @@ QLineEdit* TForm1::MachineField(const TParameterKey& key) const {
 }
 
 void TForm1::SetStartValues() {
+  startValuesSet_ = true;
   BitmapLoaded = false;
   Initializing = true;  // selecting from code runs RadioGroup1Click, which must not load
   RadioGroup1->SetItemIndex(kUnitCm);
@@ -403,6 +490,7 @@ void TForm1::SetStartValues() {
 
 void TForm1::Button1Click() {
   TCommandScope scope(*this);
+  FollowPictureWithOutputName();
   BitmapLoaded = true;  // before anything can fail: a later unit change reloads
   loadCompleted_ = false;
   lastLoadName_ = Edit3->text();
@@ -418,11 +506,28 @@ void TForm1::LoadPictureFromEdit3() {
     if (picture_.PictureRead) ShowReadPicture();
     throw;
   }
+  ApplyDpiWithoutResolution();
   ShowReadPicture();
   ShowLoadDisplays();
   loadCompleted_ = true;
   ProcessPendingEvents();  // the values and the picture appear before the flash
   FlashPreview();
+}
+
+// A picture that names no resolution is scaled at the group's resolution
+// when one is given, else at the 72 dpi of a load, which the notice says.
+void TForm1::ApplyDpiWithoutResolution() {
+  if (!picture_.Scale.DefaultUsed) {
+    MethodGroup->ShowResolutionNotice({});
+    return;
+  }
+  const std::optional<std::int32_t> dpi = MethodGroup->DpiWithoutResolution();
+  const TBitmap24& loaded = picture_.LoadedBitmap.Picture;
+  if (dpi) ComputeScaleAtDpi(loaded.Width(), loaded.Height(), *dpi, RadioGroup1->ItemIndex(), picture_.Scale);
+  MethodGroup->ShowResolutionNotice(
+      dpi ? QStringLiteral("Das Bild nennt keine Auflösung; gerechnet wird mit %1 dpi aus „DPI ohne Angabe“.").arg(*dpi)
+          : QString::fromStdString(NoResolutionText(picture_.Scale, RadioGroup1->ItemIndex())) +
+                QStringLiteral(" Mit „DPI ohne Angabe“ gilt beim nächsten Laden die Auflösung dort."));
 }
 
 // The new preview, the resolution and the progress bar's range: what a read
@@ -453,6 +558,26 @@ void TForm1::FlashPreview() {
   ShowPreview();
 }
 
+// Another picture than the last one gets the program named after it, so that
+// its program never replaces the last board's under a name chosen for that
+// board. A name the user typed stays for the picture it was typed for (the
+// one loaded then, or the next one when none was), and through reloads of
+// the same picture.
+void TForm1::FollowPictureWithOutputName() {
+  const QString picture = Edit3->text();
+  const bool chosenForThis = outputChosenFor_ && (outputChosenFor_->isNull() || *outputChosenFor_ == picture);
+  if (chosenForThis) {
+    outputChosenFor_ = picture;
+    return;
+  }
+  outputChosenFor_.reset();
+  if (BitmapLoaded && picture == lastLoadName_) return;
+  if (!picture.isEmpty()) Edit9->setText(OutputNameBeside(picture));
+}
+
+// Typed into Edit9: the name is the user's for the picture loaded now.
+void TForm1::Edit9Edited() { outputChosenFor_ = BitmapLoaded ? lastLoadName_ : QString(); }
+
 // ---- Choosing a file ---------------------------------------------------------
 
 void TForm1::Button3Click() {
@@ -477,10 +602,12 @@ void TForm1::Button3Click() {
 
 void TForm1::Button2Click() {
   TCommandScope scope(*this);
-  Guarded([this] {
-    GenerateProgram();
-    EndRun();
-  });
+  Guarded(
+      [this] {
+        GenerateProgram();
+        EndRun();
+      },
+      Edit9->text());
 }
 
 // The job covers the preview as it is shown, transforms included, and only
@@ -493,14 +620,17 @@ TGCodeJob TForm1::GatherJob(const TParameterFields& values) const {
   settings.Outline = CheckBox1->isChecked();
   settings.PauseAfterOutline = CheckBox2->isChecked();
   settings.Homing = CheckBox3->isChecked();
+  settings.AcceptNarrowGaps = MethodGroup->AcceptNarrowGaps();
   return BuildJob(values, settings, {picture_.Preview, picture_.Scale, loadCompleted_});
 }
 
-// "Parameter.ini" as read, with the texts of the window's fields.
+// "Parameter.ini" as read, with the texts of the window's fields and the
+// values of the group of the machine and the method.
 TParameterFields TForm1::GatherMachineValues() const {
   TParameterFields values = machineValues_;
   for (const TParameterKey& key : kParameterKeys)
     if (const QLineEdit* edit = MachineField(key)) values.*key.Field = Latin1Bytes(edit);
+  MethodGroup->ApplyTo(values);
   return values;
 }
 
@@ -519,8 +649,16 @@ void TForm1::RefuseOutputOverPicture() const {
     throw EGCodeError(QString::fromUtf8(kOutputIsPictureMessage).arg(Edit9->text(), lastLoadName_).toStdString());
 }
 
+// Start-up could not read "Parameter.ini" (or only part of it): the fields
+// are empty or incomplete, and the program would be unusable.
+void TForm1::RefuseRunWithoutParameterFile() const {
+  if (!parametersRead_)
+    throw EGCodeError(QString::fromUtf8(kNoParameterFileMessage).arg(QDir::currentPath()).toStdString());
+}
+
 void TForm1::GenerateProgram() {
-  // Both before anything is opened for writing.
+  // All before anything is opened for writing.
+  RefuseRunWithoutParameterFile();
   RefuseRunAfterFailedLoad();
   RefuseOutputOverPicture();
   const TParameterFields values = GatherMachineValues();
@@ -544,6 +682,52 @@ void TForm1::GenerateProgram() {
   ProcessPendingEvents();  // the program is complete under its name
   dialogs_.ShowInformation(this, QFile::decodeName(QByteArray::fromStdString(job.OutputFileName)) +
                                      QStringLiteral(" ausgegeben\n") + machineTime.Line(written));
+}
+
+// "Vorschau": the program "G-Code speichern" would write, made and replayed
+// on a worker thread while the window goes on; "Abbrechen" ends it.
+void TForm1::PreviewClick() {
+  TCommandScope scope(*this);
+  previewRunning_ = true;
+  UpdateCommandStates();
+  Guarded([this] {
+    try {
+      ShowProgramPreview();
+    } catch (const EPreviewCancelled&) {
+      ProgressBar1->setValue(0);  // ended by the user: nothing to report
+    }
+  });
+  previewRunning_ = false;
+}
+
+void TForm1::ShowProgramPreview() {
+  RefuseRunWithoutParameterFile();
+  RefuseRunAfterFailedLoad();
+  const TParameterFields values = GatherMachineValues();
+  const TGCodeJob job = GatherJob(values);  // the blocked commands leave the preview alone
+  if (job.PictureLoaded) SetProgressLines(job.Height);
+  previewCancel_ = false;
+  std::atomic<std::int32_t> line = 0;
+  std::atomic<bool> done = false;
+  std::optional<TProgramPreview> preview;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      preview = MakeProgramPreview(job, values, [&line](std::int32_t y) { line = y; }, previewCancel_);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  });
+  while (!done) {
+    ProgressBar1->setValue(line);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kPreviewPollMilliseconds);
+    QThread::msleep(kPreviewPollMilliseconds);
+  }
+  worker.join();
+  ProgressBar1->setValue(0);
+  if (failure) std::rethrow_exception(failure);
+  PreviewWindow->Show(*preview);
 }
 
 // A run is the last command: the window closes once it has ended.
@@ -609,6 +793,7 @@ void TForm1::showEvent(QShowEvent* event) {
 // A close during a load or a run waits until it has ended (its completion
 // message included).
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (previewRunning_) previewCancel_ = true;  // a preview is not worth waiting for
   if (commandDepth_ > 0) {
     closeRequested_ = true;
     event->ignore();
@@ -639,11 +824,15 @@ void TForm1::UpdateCommandStates() {
   for (QWidget* command : {static_cast<QWidget*>(Button1), static_cast<QWidget*>(Button2),
                            static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4),
                            static_cast<QWidget*>(Button5), static_cast<QWidget*>(Button6),
-                           static_cast<QWidget*>(Button7), static_cast<QWidget*>(RadioGroup1)}) {
+                           static_cast<QWidget*>(Button7), static_cast<QWidget*>(RadioGroup1),
+                           static_cast<QWidget*>(MethodGroup), static_cast<QWidget*>(ButtonPreview)}) {
     command->setEnabled(idle);
   }
+  ButtonCancel->setEnabled(previewRunning_);
 }
 
-void TForm1::ShowError(const std::exception& error) {
-  dialogs_.ShowError(this, QString::fromStdString(DisplayText(error)));
+void TForm1::ShowError(const std::exception& error, const QString& fileName) {
+  QString text = QString::fromStdString(DisplayText(error));
+  if (!fileName.isEmpty()) text += u'\n' + QString::fromUtf8(kFileNameLine).arg(fileName);
+  dialogs_.ShowError(this, text);
 }

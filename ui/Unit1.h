@@ -16,11 +16,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <string>
 
 #include "dialogs.h"
+#include "method_group.h"
+#include "program_preview.h"
 #include "job/gcode_job.h"
 #include "job/parameter_file.h"
 #include "picture/picture_loader.h"
@@ -50,6 +53,11 @@ class TForm1 : public QWidget {
   void Button6Click();      // "Spiegele BMP"
   void Button7Click();      // "Drehe BMP"
   void RadioGroup1Click();  // "Maßeinheit-BMP" changed
+  void Edit9Edited();       // the output name typed by the user
+  void ReloadParameterFileClick();  // "Parameter.ini neu laden"
+  void SaveParameterFileClick();    // "In Parameter.ini speichern"
+  void ShowSettingsInTitle();
+  void PreviewClick();              // "Vorschau"
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -64,6 +72,7 @@ class TForm1 : public QWidget {
   void CreatePictureDataFields();
   void CreateMachineFields();
   void CreateJobControls();
+  void CreateMethodGroup();
   void SetTabOrder();
   QLabel* AddLabel(const char* name, int left, int top, const QString& text, const QFont& font);
   QLineEdit* AddEdit(const char* name, int left, int top, int width, bool readOnly = false);
@@ -71,33 +80,38 @@ class TForm1 : public QWidget {
   QCheckBox* AddCheckBox(const char* name, int left, int top, int width, const QString& text);
 
   // Start-up.
+  static QString ParameterFilePath();
   void ReadMachineFields();
   QLineEdit* MachineField(const leiterbahn::TParameterKey& key) const;
   void SetStartValues();
 
   // Loading.
+  void FollowPictureWithOutputName();
   void LoadPictureFromEdit3();
+  void ApplyDpiWithoutResolution();
   void ShowReadPicture();
   void ShowLoadDisplays();
   void FlashPreview();
   void ShowTurnedSizes();
 
   // Generation.
+  void RefuseRunWithoutParameterFile() const;
   void RefuseRunAfterFailedLoad() const;
   void RefuseOutputOverPicture() const;
   leiterbahn::TParameterFields GatherMachineValues() const;
   leiterbahn::TGCodeJob GatherJob(const leiterbahn::TParameterFields& values) const;
   void GenerateProgram();
   void EndRun();
+  void ShowProgramPreview();
 
   // The preview and what surrounds every command.
   void ShowPreview();
   void ProcessPendingEvents();
   void SetProgressLines(std::int32_t lines);
   void UpdateCommandStates();
-  void ShowError(const std::exception& error);
+  void ShowError(const std::exception& error, const QString& fileName = {});
   template <typename Command>
-  void Guarded(Command command);
+  void Guarded(Command command, const QString& fileName = {});
 
   TDialogs& dialogs_;
 
@@ -105,9 +119,15 @@ class TForm1 : public QWidget {
   leiterbahn::TPictureState picture_;  // LoadedBitmap, the preview and the scale of the last load
   bool BitmapLoaded = false;           // a load has been attempted
   bool Initializing = false;           // FormCreate is selecting the radio groups
+  bool parametersRead_ = false;        // "Parameter.ini" was read whole
+  bool startValuesSet_ = false;        // the start-up's defaults were set
+  bool previewRunning_ = false;        // "Vorschau" is making its program
+  std::atomic<bool> previewCancel_ = false;  // "Abbrechen" pressed
   bool loadCompleted_ = false;         // the last load ended without error
   QString lastLoadName_;               // the file the last load attempt read (Edit3 then)
   QString openDialogFileName_;         // the file chosen the last time in OpenDialog1
+  // The picture a name typed into Edit9 is for; a null text: the next one loaded.
+  std::optional<QString> outputChosenFor_;
   int commandDepth_ = 0;               // > 0 while a load or a run may handle pending events
   bool closeRequested_ = false;        // close once the running command has ended
   bool placedWithFrame_ = false;       // placed again at the first show, when the frame is known
@@ -154,4 +174,11 @@ class TForm1 : public QWidget {
   QPushButton* Button2 = nullptr;      // "G-Code speichern"
   QPushButton* Button4 = nullptr;      // "Programm beenden"
   QProgressBar* ProgressBar1 = nullptr;  // lines written in a run
+
+  // Beside them: controller, power, order, line interval, isolation, mirror,
+  // the resolution of a picture without one, and the parameter file's buttons.
+  TMethodGroup* MethodGroup = nullptr;
+  QPushButton* ButtonPreview = nullptr;  // "Vorschau"
+  QPushButton* ButtonCancel = nullptr;   // "Abbrechen": ends the preview's run
+  TPreviewWindow* PreviewWindow = nullptr;  // the back-plot and time of the last preview
 };

@@ -254,8 +254,11 @@ TControllerSettings ReadControllerSettings(const TControllerTexts& texts, std::s
   const std::optional<std::int64_t> maxPower = Trimmed(texts.MaxPower).empty()
                                                    ? ProfileOf(settings.Controller).DefaultMaxPower
                                                    : ParseMaxPower(texts.MaxPower, kMaxPowerKeyName);
-  if (!Trimmed(texts.LaserPower).empty())
+  settings.MaxPower = maxPower;
+  if (!Trimmed(texts.LaserPower).empty()) {
     settings.LaserPower = ParseLaserPower(texts.LaserPower, kLaserPowerKeyName, maxPower);
+    settings.LaserPowerAsShare = Trimmed(texts.LaserPower).ends_with('%');
+  }
   if (laserMode && settings.Controller != TController::Classic && settings.LaserPower.empty()) {
     const std::optional<std::string> fromCommand = PowerOfLaserOnCommand(laserOnCommand);
     if (!fromCommand)

@@ -99,6 +99,8 @@ struct TControllerProfile {
   TPlacementKind Placement;
   TLaserSwitching Switching;
   std::int64_t DefaultSpindleSpeed;  // a mill's S of M3 by default; the classic program never mills
+  // How a message names the S of full power before its value: "$30=" for grbl.
+  std::string_view MaxPowerName;
 };
 
 // The profiles, in the order the help and the messages name them. A mark
@@ -106,13 +108,13 @@ struct TControllerProfile {
 // Marlin program is not taken for the classic one.
 inline constexpr auto kControllerProfiles = std::to_array<TControllerProfile>({
     {TController::Classic, "classic", "classic", {kStepperOnLine, {}}, {}, kDefaultMaxPowerMarlin,
-     TPlacementKind::Classic, TLaserSwitching::ToolCommands, kDefaultMaxPowerMarlin},
+     TPlacementKind::Classic, TLaserSwitching::ToolCommands, kDefaultMaxPowerMarlin, "der Maximalleistung "},
     {TController::Grbl, "grbl", "grbl", {{}, kGrblMark}, {true, true, 25}, kDefaultMaxPowerGrbl,
-     TPlacementKind::Upright, TLaserSwitching::InlinePower, kDefaultMaxPowerGrbl},
+     TPlacementKind::Upright, TLaserSwitching::InlinePower, kDefaultMaxPowerGrbl, "$30="},
     {TController::Marlin, "marlin", "Marlin", {kStepperOnLine, kMarlinInlineMark}, {}, kDefaultMaxPowerMarlin,
-     TPlacementKind::Upright, TLaserSwitching::InlinePower, kDefaultMaxPowerMarlin},
+     TPlacementKind::Upright, TLaserSwitching::InlinePower, kDefaultMaxPowerMarlin, "der Maximalleistung "},
     {TController::LinuxCnc, "linuxcnc", "LinuxCNC", {kLinuxCncMark, {}}, {true, true, 0}, std::nullopt,
-     TPlacementKind::Upright, TLaserSwitching::Spindle, kDefaultLinuxCncSpindleSpeed},
+     TPlacementKind::Upright, TLaserSwitching::Spindle, kDefaultLinuxCncSpindleSpeed, "der Maximalleistung "},
 });
 
 // The row of a controller.
@@ -172,6 +174,8 @@ struct TRasterPathOptions {
 struct TControllerSettings {
   TController Controller = TController::Classic;
   std::string LaserPower;  // the S text of the working moves; empty unless a profile with inline power needs it
+  bool LaserPowerAsShare = false;       // "Laserleistung:" asked for a share ("80 %")
+  std::optional<std::int64_t> MaxPower;  // the S of full power: "Maximalleistung:", else the profile's default
   TRasterPathOptions Path;
   std::optional<TMillValues> Mill;  // a profile's Z mode: how it mills (mill_values.h); none otherwise
 };

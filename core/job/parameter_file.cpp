@@ -62,13 +62,6 @@ std::optional<std::string> LaterKeyValue(std::string_view line, std::string_view
   return std::string(TrimmedBlanks(line.substr(*length)));
 }
 
-std::optional<std::string> KeyValue(const std::string& line, std::size_t keyIndex) {
-  const char* key = kParameterKeys[keyIndex].Key;
-  if (keyIndex >= kClassicKeyCount) return LaterKeyValue(line, key);
-  if (line.find(key) == std::string::npos) return std::nullopt;
-  return ParameterLineValue(line);
-}
-
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Texts longer than any key by more than this are never near one.
@@ -140,6 +133,13 @@ std::string ParameterLineValue(const std::string& line) {
   return line.substr(colon + 2);
 }
 
+std::optional<std::string> ParameterKeyValue(const std::string& line, std::size_t keyIndex) {
+  const char* key = kParameterKeys[keyIndex].Key;
+  if (keyIndex >= kClassicKeyCount) return LaterKeyValue(line, key);
+  if (line.find(key) == std::string::npos) return std::nullopt;
+  return ParameterLineValue(line);
+}
+
 std::vector<TParameterLineWarning> ReadParameterFile(TParameterFields& fields, const std::string& path,
                                                      TParameterFileKinds kinds) {
   fields = TParameterFields{};
@@ -152,7 +152,7 @@ std::vector<TParameterLineWarning> ReadParameterFile(TParameterFields& fields, c
     ++lineNumber;
     bool anyKey = false;
     for (std::size_t k = 0; k < kParameterKeys.size(); ++k) {
-      std::optional<std::string> value = KeyValue(line, k);
+      std::optional<std::string> value = ParameterKeyValue(line, k);
       if (!value) continue;
       anyKey = true;
       if (value->size() > kMaxParameterValueBytes)

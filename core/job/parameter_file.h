@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,6 +130,10 @@ inline constexpr std::size_t kClassicKeyCount = 11;
 
 // The value of one line for a classic key: from the second character after its first ":".
 std::string ParameterLineValue(const std::string& line);
+
+// The value that a line sets for the key kParameterKeys[keyIndex], or
+// nothing when the line does not set it (the rule of ReadParameterFile).
+std::optional<std::string> ParameterKeyValue(const std::string& line, std::size_t keyIndex);
 
 // A line with a ":" that sets no field but whose text before the ":" comes
 // within two letters of a key, or equals one but for case and blanks:

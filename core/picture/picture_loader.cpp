@@ -35,6 +35,18 @@ void ComputeScale(std::int32_t width, std::int32_t height, std::uint16_t resolut
   ComputeScaleAtDpi(width, height, DpiOf(resolutionField), unitIndex, scale);
 }
 
+// Under "cm" the divisor is a tenth of the resolution, so the 72 that takes
+// its place gives the sizes of a file at 720 dpi; under "mm" those of a file
+// at 72 dpi, which "mm" makes a tenth of their true size.
+std::string NoResolutionText(const TScaleInfo& scale, int unitIndex) {
+  const std::string asIf = unitIndex == kUnitMm ? "unter „mm“ wie eine Datei mit " + std::to_string(kDefaultDpi) +
+                                                      " dpi und so ein Zehntel ihrer wahren Größe"
+                                                : "unter „cm“ wie eine Datei mit " + std::to_string(kDefaultDpi * 10) +
+                                                      " dpi";
+  return "Das Bild nennt keine Auflösung; gerechnet wird mit " + std::to_string(kDefaultDpi) + " dpi, " + asIf + ": " +
+         FormatFixed(scale.PitchX, 5, '.') + " mm je Pixel.";
+}
+
 void ComputeScaleAtDpi(std::int32_t width, std::int32_t height, std::int32_t dpi, int unitIndex, TScaleInfo& scale) {
   TScaleInfo next = scale;
   next.Dpi = dpi;

@@ -69,6 +69,12 @@ void ComputeScaleAtDpi(std::int32_t width, std::int32_t height, std::int32_t dpi
 // under "cm" the sizes are then those of a file at ten times this resolution.
 inline constexpr std::int32_t kDefaultDpi = 72;
 
+// What a load without a resolution (DefaultUsed) is scaled as, for the
+// user: "Das Bild nennt keine Auflösung; gerechnet wird mit 72 dpi, unter
+// „cm“ wie eine Datei mit 720 dpi: 0.03528 mm je Pixel." Its sizes are
+// rarely the intended ones.
+std::string NoResolutionText(const TScaleInfo& scale, int unitIndex);
+
 // A load, in this order: the loaded picture is emptied; the file is read (a
 // failure throws EBmpError and leaves the preview and the scale as they were);
 // the preview becomes a copy; the scale is computed (ComputeScale).

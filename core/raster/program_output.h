@@ -3,7 +3,7 @@
 // their variable X and Y (line_follower.h). The file side writes the bytes
 // into a file and nothing else; the follower side hands everything to a
 // follower and writes nothing (the second run that the converter's summary
-// follows, following_run.h).
+// follows, following_run.h); the text side keeps the bytes in memory.
 //
 //   TFileOutput out(TTextFileWriter("board.gcode"));
 //   const TLineForm column = out.NewLineForm({.VariableX = true});
@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -60,6 +61,19 @@ class TFileOutput final : public TProgramOutput {
 
  private:
   TTextFileWriter file_;
+};
+
+// A program made in memory (the window's preview, tests): its bytes appended
+// to a text the caller keeps for the output's life.
+class TTextOutput final : public TProgramOutput {
+ public:
+  explicit TTextOutput(std::string& text) : text_(text) {}
+
+  void Write(std::string_view bytes) override { text_.append(bytes); }
+  void WriteFormLine(const TLineForm&, std::string_view line, double, double) override { text_.append(line); }
+
+ private:
+  std::string& text_;
 };
 
 // Kept by the caller for the output's life.

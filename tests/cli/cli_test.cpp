@@ -353,6 +353,41 @@ TEST_F(CliTest, APowerInPercentIsAShareOfTheControllersMaximum) {
   }
 }
 
+// A profile's plain S below its full power is named as the share it is, once
+// the program is written; a share asked for, or full power, is not.
+TEST_F(CliTest, APlainPowerBelowFullPowerIsNamedAsItsShare) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    std::string Err;
+  };
+  const TCase cases[] = {
+      {{"--controller", "grbl"},
+       "Hinweis: S200 sind bei grbl mit $30=1000 20 % Leistung; volle Leistung: --laser-power 100%\n"},
+      {{"--controller", "grbl", "--laser-power", "255"},
+       "Hinweis: S255 sind bei grbl mit $30=1000 25,5 % Leistung; volle Leistung: --laser-power 100%\n"},
+      {{"--controller", "marlin", "--laser-power", "128"},
+       "Hinweis: S128 sind bei Marlin mit der Maximalleistung 255 50,2 % Leistung; volle Leistung: --laser-power "
+       "100%\n"},
+      {{"--controller", "linuxcnc", "--max-power", "400"},
+       "Hinweis: S200 sind bei LinuxCNC mit der Maximalleistung 400 50 % Leistung; volle Leistung: --laser-power "
+       "100%\n"},
+      {{"--controller", "grbl", "--laser-power", "80%"}, ""},
+      {{"--controller", "grbl", "--laser-power", "1000"}, ""},
+      {{"--controller", "marlin", "--laser-power", "255"}, ""},
+      {{"--controller", "linuxcnc"}, ""},  // no maximum: no share
+      {{"--controller", "grbl", "--mode", "z"}, ""},  // the M3 S of a Z tool is its spindle
+      {{}, ""},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> arguments = c.Arguments;
+    arguments.insert(arguments.end(), {"-q", "-o", "out.gcode", "board.bmp"});
+    SCOPED_TRACE(testing::PrintToString(c.Arguments));
+    const TProgramRun run = Run(arguments);
+    ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_EQ(run.Err, c.Err);
+  }
+}
+
 // The keys added later are read as users type them: without blanks around
 // the value, the words in either case.
 TEST_F(CliTest, LaterKeysAreReadAsTyped) {
@@ -360,7 +395,8 @@ TEST_F(CliTest, LaterKeysAreReadAsTyped) {
                  kParameterFile + "  Steuerung:GRBL \r\nBeidseitig scannen:  Ja\r\n; Zeilen kuerzen: ja\r\n");
   const TProgramRun run = Run({"-q", "-o", "out.gcode", "board.bmp"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Err;
-  EXPECT_EQ(run.Err, "");
+  // The file's M3 S200 is a fifth of grbl's full power, which is said.
+  EXPECT_EQ(run.Err, "Hinweis: S200 sind bei grbl mit $30=1000 20 % Leistung; volle Leistung: --laser-power 100%\n");
   TGCodeJob job = WindowJob(Board(), Reference());
   job.ControllerText = "grbl";
   job.BidirectionalText = "ja";
@@ -647,6 +683,14 @@ void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.Name; }
 
 class CliFailureTest : public CliTest, public testing::WithParamInterface<TFailureCase> {};
 
+// The refusal of a power option without a profile.
+std::string ClassicPowerRefusal(const std::string& option) {
+  return "leiterbahn-cli: " + option +
+         " gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm schaltet "
+         "mit dem Laser-ein Kommando, dort gibt --laser-on \"M3 S...\" die Leistung\nMehr dazu: leiterbahn-cli "
+         "--help\n";
+}
+
 TEST_P(CliFailureTest, ReportsAndWritesNothing) {
   if (GetParam().Prepare != nullptr) GetParam().Prepare(folder_);
   const std::set<std::string> before = FilesIn(folder_.Path());
@@ -818,6 +862,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Steuerung:\"); das klassische Programm legt die oberste Bildzeile auf das kleinste Y, dort "
                      "stellt --flip eine Oberseite richtig\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
+        // Its power is the laser-on command's: a power option would be ignored.
+        TFailureCase{"LaserPowerOfTheClassicProgram", {"--laser-power", "80%", "board.bmp"}, 2,
+                     ClassicPowerRefusal("--laser-power"), nullptr},
+        TFailureCase{"MaxPowerOfTheClassicProgram", {"--max-power", "1000", "board.bmp"}, 2,
+                     ClassicPowerRefusal("--max-power"), nullptr},
         TFailureCase{"MirrorInTheFileOfTheClassicProgram", {"board.bmp"}, 1,
                      "\"Spiegeln: ja\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "
                      "klassische Programm.\n",

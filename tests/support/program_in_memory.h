@@ -13,16 +13,6 @@
 
 namespace leiterbahn::testing_support {
 
-class TTextOutput final : public TProgramOutput {
- public:
-  explicit TTextOutput(std::string& text) : text_(text) {}
-  void Write(std::string_view bytes) override { text_.append(bytes); }
-  void WriteFormLine(const TLineForm&, std::string_view line, double, double) override { text_.append(line); }
-
- private:
-  std::string& text_;
-};
-
 inline std::string ProgramInMemory(const TGCodeJob& job) {
   std::string text;
   Generate(job, nullptr, nullptr, [&text] { return std::make_unique<TTextOutput>(text); });

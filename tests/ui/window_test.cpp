@@ -7,6 +7,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -45,9 +49,11 @@
 #include "machine/gcode_summary.h"
 #include "machine/program_estimate.h"
 #include "picture/invert_bitmap.h"
+#include "program_preview.h"
 #include "scripted_dialogs.h"
 #include "window_placement.h"
 #include "../support/failing_file_calls.h"
+#include "../cli/run_program.h"
 
 using namespace leiterbahn;
 using leiterbahn::testing_support::TFailingFileCalls;
@@ -82,6 +88,15 @@ const char* const kCommands[] = {"Button1", "Button2", "Button3", "Button4",
 
 const QString kNoPictureError = QStringLiteral("Es ist kein Bild geladen. Bitte zuerst eine BMP-Datei laden.");
 
+// A file error of a command names its file on a second line.
+QString FileError(const QString& error, const QString& path) { return error + "\n(Datei: " + path + ")"; }
+
+QString NoParameterFileError() {
+  return "Ohne Parameter.ini fehlen die Maschinenwerte (Geschwindigkeiten, Offsets, Kommandos); das Programm wäre "
+         "unbrauchbar. Bitte Parameter.ini in den Ordner " +
+         QDir::currentPath() + " legen und „Parameter.ini neu laden“ wählen.";
+}
+
 QString LastLoadFailedError(const QString& path) {
   return "Das letzte Laden von " + path +
          " ist fehlgeschlagen. Bitte das Bild erneut laden, bevor G-Code gespeichert wird.";
@@ -112,6 +127,17 @@ TBitmap24 AsymmetricPicture(std::int32_t width, std::int32_t height) {
   picture.Fill(TPixel::White());
   for (std::int32_t x = 0; x < width / 2; ++x) picture.SetPixel(x, 0, TPixel::Black());
   for (std::int32_t y = 0; y < height; ++y) picture.SetPixel(width - 1, y, TPixel::FromRgb(200, 30, 30));
+  return picture;
+}
+
+// Two copper pads far apart on white, for rings and bands alike.
+TBitmap24 TwoPads() {
+  TBitmap24 picture(40, 24);
+  picture.Fill(TPixel::White());
+  for (std::int32_t y = 4; y < 12; ++y)
+    for (std::int32_t x = 4; x < 14; ++x) picture.SetPixel(x, y, TPixel::Black());
+  for (std::int32_t y = 10; y < 20; ++y)
+    for (std::int32_t x = 24; x < 36; ++x) picture.SetPixel(x, y, TPixel::Black());
   return picture;
 }
 
@@ -215,7 +241,7 @@ class TWindowTest : public QObject {
 
   void startUpWithoutParameterFileShowsTheErrorAndTheDesignState() {
     StartForm();
-    QCOMPARE(dialogs_.Errors, QStringList{"File not found."});
+    QCOMPARE(dialogs_.Errors, QStringList{FileError("File not found.", File("Parameter.ini"))});
     for (const char* name : kMachineFields) QCOMPARE(Edit(name)->text(), QString());
     for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit9"})
       QCOMPARE(Edit(name)->text(), QString::fromLatin1(name));
@@ -247,7 +273,8 @@ class TWindowTest : public QObject {
   void windowLayout() {
     StartFormWithParameters();
     QCOMPARE(form_->windowTitle(), QString("Leiterbahn"));
-    QCOMPARE(form_->size(), QSize(882, 637));
+    // The specified 882 x 637 and the group of the machine and the method beside it.
+    QCOMPARE(form_->size(), QSize(1140, 637));
     QCOMPARE(form_->minimumSize(), form_->maximumSize());
     QCOMPARE(form_->palette().color(QPalette::Window), QColor(214, 214, 171));
     QCOMPARE(form_->font().pixelSize(), 11);
@@ -328,10 +355,10 @@ class TWindowTest : public QObject {
       QCOMPARE(frame.top(), area.top());
 
     form_->PlaceOnScreen(QRect(0, 0, 1920, 1080));
-    QCOMPARE(form_->geometry(), QRect(412, 401, 882, 637));
+    QCOMPARE(form_->geometry(), QRect(412, 401, 1140, 637));
     form_->PlaceOnScreen(QRect(0, 0, 1366, 728));
-    QCOMPARE(form_->geometry().left(), 412);
-    QCOMPARE(form_->frameGeometry().bottom(), 727);  // moved up just enough
+    QCOMPARE(form_->frameGeometry().right(), 1365);  // moved left and up just enough: it fits 1366 x 768
+    QCOMPARE(form_->frameGeometry().bottom(), 727);
   }
 
   // ---- The radio groups ------------------------------------------------------------
@@ -650,6 +677,254 @@ class TWindowTest : public QObject {
     QVERIFY(CommandsEnabled());
   }
 
+  // Without "Parameter.ini" the fields are empty and the program would move
+  // to "G01 X Y" at F0: the run is refused, with the fields typed by hand too.
+  void runWithoutParameterFileIsRefused() {
+    StartForm();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    Edit("Edit10")->setText("50");
+    Edit("Edit9")->setText(File("aus.gcode"));
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList({FileError("File not found.", File("Parameter.ini")), NoParameterFileError()}));
+    QVERIFY(!QFile::exists(File("aus.gcode")));
+    QCOMPARE(dialogs_.Informations, QStringList());
+    QVERIFY(form_->isVisible());
+    QVERIFY(CommandsEnabled());
+  }
+
+  // ---- The group of the machine and the method ---------------------------------------
+
+  // Each control gives the program the converter writes from the same
+  // parameter file with the same values as options.
+  void methodGroupWritesTheConvertersProgram_data() {
+    QTest::addColumn<int>("controller");  // the item of "Steuerung"
+    QTest::addColumn<int>("order");       // -1: as shown
+    QTest::addColumn<int>("rings");
+    QTest::addColumn<bool>("mirror");
+    QTest::addColumn<double>("power");    // percent; 0: as shown
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("grbl as shown") << 1 << -1 << 0 << false << 0.0 << "" << QStringList{"--controller", "grbl"};
+    QTest::newRow("grbl 80 % rows") << 1 << 1 << 0 << false << 80.0 << ""
+                                    << QStringList{"--controller", "grbl", "--laser-power", "80 %", "--order", "rows"};
+    QTest::newRow("grbl mirrored at 0.2 mm")
+        << 1 << 0 << 0 << true << 0.0 << "0.2"
+        << QStringList{"--controller", "grbl", "--mirror", "--order", "bands", "--line-interval", "0.2"};
+    QTest::newRow("Marlin 12.5 % with 2 rings")
+        << 2 << -1 << 2 << false << 12.5 << ""
+        << QStringList{"--controller", "marlin", "--laser-power", "12,5 %", "--isolation", "2"};
+    QTest::newRow("LinuxCNC rows mirrored, 1 ring")
+        << 3 << 1 << 1 << true << 0.0 << "" << QStringList{"--controller", "linuxcnc", "--order", "rows", "--mirror",
+                                                           "--isolation", "1"};
+    QTest::newRow("classic with 3 rings") << 0 << -1 << 3 << false << 0.0 << "" << QStringList{"--isolation", "3"};
+  }
+  void methodGroupWritesTheConvertersProgram() {
+    QFETCH(int, controller);
+    QFETCH(int, order);
+    QFETCH(int, rings);
+    QFETCH(bool, mirror);
+    QFETCH(double, power);
+    QFETCH(QString, interval);
+    QFETCH(QStringList, options);
+    StartFormWithParameters();
+    const QString picture = SavePicture("Platine.bmp", TwoPads(), 11811);
+    Load(picture);
+    Control<QComboBox>("ComboController")->setCurrentIndex(controller);
+    if (order >= 0) Control<QComboBox>("ComboOrder")->setCurrentIndex(order);
+    Control<QSpinBox>("SpinRings")->setValue(rings);
+    Control<QCheckBox>("CheckMirror")->setChecked(mirror);
+    if (power > 0) Control<QDoubleSpinBox>("SpinPower")->setValue(power);
+    Edit("EditLineInterval")->setText(interval);
+    Edit("Edit9")->setText(File("fenster.gcode"));
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors, QStringList());
+
+    std::vector<std::string> arguments = {"-q", "-o", "cli.gcode"};
+    for (const QString& option : options) arguments.push_back(option.toStdString());
+    arguments.push_back("Platine.bmp");
+    const auto run = testing_support::RunProgram(LEITERBAHN_CLI_PATH, arguments, folder_->path().toStdString());
+    QCOMPARE(run.ExitStatus, 0);
+    QCOMPARE(ReadBytes(File("fenster.gcode")), ReadBytes(File("cli.gcode")));
+  }
+
+  // A value of the file that a run would refuse is named beside its field at
+  // start-up; fixed in the file, "Parameter.ini neu laden" takes it.
+  void badValueShownAtStartUpAndReloaded() {
+    WriteBytes(File("Parameter.ini"), std::string(kParameterFile) + "Steuerung: grbll\r\nIsolation: 30\r\n");
+    StartForm();
+    QCOMPARE(dialogs_.Errors, QStringList());
+    const QLabel* controller = Control<QLabel>("ErrorController");
+    QVERIFY(!controller->isHidden());
+    QVERIFY(controller->text().startsWith("Steuerung \"grbll\" ist nicht erlaubt"));
+    QVERIFY(Control<QLabel>("ErrorIsolation")->text().startsWith("Isolation \"30\""));
+    QVERIFY(Control<QLabel>("ErrorMirror")->isHidden());
+    QVERIFY(Control<QLabel>("ErrorPower")->isHidden());  // empty: the laser-on command's S
+
+    WriteBytes(File("Parameter.ini"), std::string(kParameterFile) + "Steuerung: grbl\r\nLaserleistung: 80 %\r\n");
+    Click("ButtonReload");
+    QVERIFY(controller->isHidden());
+    QVERIFY(Control<QLabel>("ErrorIsolation")->isHidden());
+    QCOMPARE(Control<QComboBox>("ComboController")->currentIndex(), 1);
+    QCOMPARE(Control<QDoubleSpinBox>("SpinPower")->value(), 80.0);
+    QCOMPARE(Control<QLabel>("LabelPower")->text(), QString("= S800 von S1000 (volle Leistung)"));
+    QCOMPARE(form_->windowTitle(), QString("Leiterbahn – grbl, Leistung 80 %, Bänder"));
+    // A value typed in the group is named as the run would name it.
+    Edit("EditLineInterval")->setText("viel");
+    QVERIFY(Control<QLabel>("ErrorLineInterval")->text().startsWith("Zeilenabstand \"viel\" ist nicht erlaubt"));
+    Edit("EditLineInterval")->setText("0,08");
+    QVERIFY(Control<QLabel>("ErrorLineInterval")->isHidden());
+    QCOMPARE(form_->windowTitle(), QString("Leiterbahn – grbl, Leistung 80 %, Bänder, Zeilenabstand 0,08 mm"));
+  }
+
+  // Started without the file, the window completes its start-up once the
+  // file is there and read again.
+  void reloadAfterAStartWithoutTheFile() {
+    StartForm();
+    WriteParameterFile();
+    Click("ButtonReload");
+    QCOMPARE(dialogs_.Errors.size(), 1);
+    QCOMPARE(Edit("Edit10")->text(), QString("50"));
+    QCOMPARE(Control<TRadioGroup>("RadioGroup2")->ItemIndex(), int{kToolModeLaser});
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
+    Click("Button2");
+    QCOMPARE(dialogs_.Errors.size(), 1);
+    QCOMPARE(FirstLines(dialogs_.Informations), QStringList{File("Platine.gcode") + " ausgegeben"});
+  }
+
+  // Only the values changed in the window are written, each where the file
+  // sets it or at the end; comments, Latin-1 bytes and CR LF ends stay.
+  void saveKeepsEveryOtherByteOfTheFile() {
+    const std::string before = std::string("; Fr\xE4stisch in der Werkstatt\r\n") + kParameterFile +
+                               "# Steuerung: marlin (alt)\r\nSteuerung: classic\r\n\r\nIsolation: 0 \r\n";
+    WriteBytes(File("Parameter.ini"), before);
+    StartForm();
+    Control<QComboBox>("ComboController")->setCurrentIndex(1);
+    Control<QSpinBox>("SpinRings")->setValue(2);
+    Control<QCheckBox>("CheckMirror")->setChecked(true);
+    Edit("Edit15")->setText("12");
+    Click("ButtonSave");
+    QCOMPARE(dialogs_.Errors, QStringList());
+    std::string expected = before;
+    expected.replace(expected.find("X-Offset: 10"), 12, "X-Offset: 12");
+    expected.replace(expected.find("Steuerung: classic"), 18, "Steuerung: grbl");
+    expected.replace(expected.find("Isolation: 0 "), 13, "Isolation: 2");
+    expected += "Spiegeln: ja\r\n";
+    QCOMPARE(ReadBytes(File("Parameter.ini")), expected);
+    QCOMPARE(FolderFiles(), QStringList{"Parameter.ini"});  // replaced whole: no temporary file left
+    Click("ButtonSave");  // nothing changed since
+    QCOMPARE(ReadBytes(File("Parameter.ini")), expected);
+  }
+
+  // A picture without a resolution is scaled at 72 dpi, as the notice says,
+  // or at the resolution the group gives.
+  void resolutionForAPictureWithoutOne() {
+    StartFormWithParameters();
+    const QString path = SavePicture("ohne.bmp", AsymmetricPicture(600, 300), 0);
+    Load(path);
+    const QLabel* notice = Control<QLabel>("LabelResolution");
+    QVERIFY(!notice->isHidden());
+    QVERIFY(notice->text().startsWith("Das Bild nennt keine Auflösung; gerechnet wird mit 72 dpi, unter „cm“ wie eine "
+                                      "Datei mit 720 dpi: 0.03528 mm je Pixel."));
+    QCOMPARE(Edit("Edit4")->text(), QString("72  (default)"));
+    Control<QSpinBox>("SpinDpi")->setValue(300);
+    Load(path);
+    QCOMPARE(Edit("Edit4")->text(), QString("300.00"));
+    QCOMPARE(Edit("Edit5")->text(), QString("50.80"));  // under "cm", as the converter's --dpi 300
+    QVERIFY(notice->text().contains("300 dpi"));
+    Load(SavePicture("mit.bmp", AsymmetricPicture(600, 300), 11811));
+    QVERIFY(notice->isHidden());
+  }
+
+  // "Vorschau" shows the back-plot the converter draws of the same program,
+  // with its machine time, and writes nothing.
+  void previewShowsTheConvertersBackplot() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", TwoPads(), 11811));
+    Control<QComboBox>("ComboController")->setCurrentIndex(1);
+    Control<QCheckBox>("CheckMirror")->setChecked(true);
+    Click("ButtonPreview");
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QCOMPARE(FolderFiles(), (QStringList{"Parameter.ini", "Platine.bmp"}));
+    const auto* window = form_->findChild<TPreviewWindow*>("PreviewWindow");
+    QVERIFY(window->isVisible());
+    QVERIFY(Control<QLabel>("PreviewTime")->text().startsWith("Maschinenzeit etwa "));
+    QVERIFY(CommandsEnabled());
+    QVERIFY(!Control("ButtonCancel")->isEnabled());
+
+    const auto run = testing_support::RunProgram(
+        LEITERBAHN_CLI_PATH, {"-q", "--controller", "grbl", "--mirror", "-o", "cli.gcode", "--backplot", "cli.png", "Platine.bmp"},
+        folder_->path().toStdString());
+    QCOMPARE(run.ExitStatus, 0);
+    const QImage expected = QImage(File("cli.png")).convertToFormat(QImage::Format_BGR888);
+    QCOMPARE(window->Plot().size(), expected.size());
+    QVERIFY(window->Plot() == expected);
+  }
+
+  // "Abbrechen" ends the preview's run: nothing is shown or written, and the
+  // window works on.
+  void cancelEndsThePreview() {
+    StartFormWithParameters();
+    Load(SavePicture("Platine.bmp", AsymmetricPicture(1500, 3000), 11811));
+    QTimer::singleShot(0, [this] { Click("ButtonCancel"); });
+    Click("ButtonPreview");
+    QCOMPARE(dialogs_.Errors, QStringList());
+    QVERIFY(!form_->findChild<TPreviewWindow*>("PreviewWindow")->isVisible());
+    QCOMPARE(FolderFiles(), (QStringList{"Parameter.ini", "Platine.bmp"}));
+    QCOMPARE(Control<QProgressBar>("ProgressBar1")->value(), 0);
+    QVERIFY(CommandsEnabled());
+    // Without a picture the preview is refused as the run is.
+    StartFormWithParameters();
+    Click("ButtonPreview");
+    QCOMPARE(dialogs_.Errors, QStringList{kNoPictureError});
+  }
+
+  // ---- The output name --------------------------------------------------------------
+
+  // A picture named by typing gets its own program's name at "BMP Laden": the
+  // last board's program is never replaced by another board's.
+  void outputNameFollowsATypedPicture() {
+    StartFormWithParameters();
+    const QString first = SavePicture("Oben.bmp", AsymmetricPicture(8, 5), 11811);
+    const QString second = SavePicture("Unten.bmp", AsymmetricPicture(6, 4), 11811);
+    Load(first);
+    QCOMPARE(Edit("Edit9")->text(), File("Oben.gcode"));
+    Click("Button2");
+    QCOMPARE(FirstLines(dialogs_.Informations), QStringList{File("Oben.gcode") + " ausgegeben"});
+    const std::string firstProgram = ReadBytes(File("Oben.gcode"));
+
+    StartForm();
+    Load(first);
+    Load(second);
+    QCOMPARE(Edit("Edit9")->text(), File("Unten.gcode"));
+    Click("Button2");
+    QCOMPARE(ReadBytes(File("Oben.gcode")), firstProgram);
+    QVERIFY(QFile::exists(File("Unten.gcode")));
+    QCOMPARE(dialogs_.Errors, QStringList());
+  }
+
+  // A name the user types stays for the picture it was typed for, through a
+  // reload of that picture, and gives way to the next picture's own name.
+  void typedOutputNameStaysWithItsPicture() {
+    StartFormWithParameters();
+    const QString first = SavePicture("Oben.bmp", AsymmetricPicture(8, 5), 11811);
+    const QString second = SavePicture("Unten.bmp", AsymmetricPicture(6, 4), 11811);
+    Edit("Edit9")->clear();
+    QTest::keyClicks(Edit("Edit9"), File("vorher.gcode"));  // typed before any load: for the first picture
+    Load(first);
+    QCOMPARE(Edit("Edit9")->text(), File("vorher.gcode"));
+    Edit("Edit9")->clear();
+    QTest::keyClicks(Edit("Edit9"), File("eigen.gcode"));
+    SelectUnit(kUnitMm);  // reloads the same picture
+    QCOMPARE(Edit("Edit9")->text(), File("eigen.gcode"));
+    Load(first);
+    QCOMPARE(Edit("Edit9")->text(), File("eigen.gcode"));
+    Load(second);
+    QCOMPARE(Edit("Edit9")->text(), File("Unten.gcode"));
+    Load(first);
+    QCOMPARE(Edit("Edit9")->text(), File("Oben.gcode"));
+    QCOMPARE(dialogs_.Errors, QStringList());
+  }
+
   // ---- Choosing a file --------------------------------------------------------------
 
   void outputNameFromTheChosenFile_data() {
@@ -765,7 +1040,7 @@ class TWindowTest : public QObject {
     Click("Button7");
     QCOMPARE(PictureDisplays()[3], QString("25.40"));
     Click("Button2");
-    const std::string written = ReadBytes(File("PCB-Demo.gcode"));
+    const std::string written = ReadBytes(File("Platine.gcode"));  // named after the loaded picture
     // The outline's top right corner: 10 + 25.40 + 2 and 20 + 50.80 + 2.
     QVERIFY(written.find("G01 X37.40 Y72.80 F3000") != std::string::npos);
   }
@@ -851,14 +1126,20 @@ class TWindowTest : public QObject {
     QTest::addColumn<QString>("caption");
     QTest::newRow("classic") << "" << "Leiterbahn";
     QTest::newRow("classic named") << "Steuerung: classic\r\nUeberlauf: 0\r\n" << "Leiterbahn";
-    QTest::newRow("grbl") << "Steuerung: grbl\r\n" << "Leiterbahn – grbl";
+    // A profile's power (the fixture's M3 S255) and its bands differ from the classic program.
+    QTest::newRow("grbl") << "Steuerung: grbl\r\n" << "Leiterbahn – grbl, Leistung 25,5 %, Bänder";
     QTest::newRow("grbl with every path option")
         << "Steuerung: grbl\r\nBeidseitig scannen: ja\r\nZeilen kuerzen: ja\r\nEilgang ab Luecke: 0,5\r\n"
            "Ueberlauf: 1\r\n"
-        << "Leiterbahn – grbl, beidseitig, Zeilen gekürzt, Eilgang ab 0,5 mm, Überlauf 1 mm";
+        << "Leiterbahn – grbl, Leistung 25,5 %, Bänder, beidseitig, Zeilen gekürzt, Eilgang ab 0,5 mm, Überlauf 1 mm";
     QTest::newRow("classic both ways") << "Beidseitig scannen: ja\r\n" << "Leiterbahn – beidseitig";
-    QTest::newRow("a bad value left out") << "Steuerung: marlin\r\nUeberlauf: viel\r\n" << "Leiterbahn – Marlin";
-    QTest::newRow("linuxcnc") << "Steuerung: linuxcnc\r\nUeberlauf: 2\r\n" << "Leiterbahn – LinuxCNC, Überlauf 2 mm";
+    QTest::newRow("LinuxCNC, rings, mirrored, at an interval")
+        << "Steuerung: linuxcnc\r\nIsolation: 2\r\nSpiegeln: ja\r\nZeilenabstand: 0.08\r\n"
+        << "Leiterbahn – LinuxCNC, Bänder, Zeilenabstand 0.08 mm, Unterseite (X gespiegelt), Isolation 2 Ringe, "
+           "Strahl 0.1 mm";
+    QTest::newRow("a bad value left out") << "Steuerung: marlin\r\nUeberlauf: viel\r\n" << "Leiterbahn – Marlin, Leistung 100 %, Bänder";
+    QTest::newRow("linuxcnc") << "Steuerung: linuxcnc\r\nUeberlauf: 2\r\n"
+                              << "Leiterbahn – LinuxCNC, Bänder, Überlauf 2 mm";
   }
   void captionNamesTheControllerAndThePathOptions() {
     QFETCH(QString, keys);
@@ -966,7 +1247,7 @@ class TWindowTest : public QObject {
     Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
     Edit("Edit9")->setText(File("fehlt/aus.gcode"));
     Click("Button2");
-    QCOMPARE(dialogs_.Errors, QStringList{"Invalid filename."});
+    QCOMPARE(dialogs_.Errors, QStringList{FileError("Invalid filename.", File("fehlt/aus.gcode"))});
     QCOMPARE(dialogs_.Informations, QStringList());
     QVERIFY(form_->isVisible());
     QVERIFY(CommandsEnabled());
@@ -1018,7 +1299,7 @@ class TWindowTest : public QObject {
     Load(SavePicture("Platine.bmp", AsymmetricPicture(300, 40), 11811));
     Edit("Edit9")->setText("/dev/full");
     Click("Button2");
-    QCOMPARE(dialogs_.Errors, QStringList{"I/O error 112."});
+    QCOMPARE(dialogs_.Errors, QStringList{FileError("I/O error 112.", "/dev/full")});
     QCOMPARE(dialogs_.Informations, QStringList());
     QVERIFY(form_->isVisible());
     QVERIFY(CommandsEnabled());
@@ -1041,7 +1322,7 @@ class TWindowTest : public QObject {
       TFailingFileCalls fullDisk(TFileCall::Write, ENOSPC, 1000);
       Click("Button2");
     }
-    QCOMPARE(dialogs_.Errors, QStringList{"I/O error 112."});
+    QCOMPARE(dialogs_.Errors, QStringList{FileError("I/O error 112.", output)});
     QCOMPARE(dialogs_.Informations, QStringList());
     QCOMPARE(ReadBytes(output), last);
     QStringList files = QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden);
@@ -1096,7 +1377,7 @@ class TWindowTest : public QObject {
       TFailingFileCalls failing(static_cast<TFileCall>(call), systemError);
       Click("Button2");
     }
-    QCOMPARE(dialogs_.Errors, QStringList{error});
+    QCOMPARE(dialogs_.Errors, QStringList{FileError(error, output)});
     QCOMPARE(dialogs_.Informations, QStringList());
     QCOMPARE(ReadBytes(output), last);
     QCOMPARE(FolderFiles(), (QStringList{"Parameter.ini", "Platine.bmp", "aus.gcode"}));
@@ -1127,7 +1408,7 @@ class TWindowTest : public QObject {
     Load(SavePicture("Platine.bmp", AsymmetricPicture(8, 5), 11811));
     Edit("Edit9")->setText(File(name));
     Click("Button2");
-    QCOMPARE(dialogs_.Errors, QStringList{"Invalid filename."});
+    QCOMPARE(dialogs_.Errors, QStringList{FileError("Invalid filename.", File(name))});
     QVERIFY(form_->isVisible());
     QVERIFY(CommandsEnabled());
   }
@@ -1169,7 +1450,7 @@ class TWindowTest : public QObject {
       QVERIFY(QFile::link("/proc/self/mem", File("Parameter.ini")));
     }
     StartForm();
-    QCOMPARE(dialogs_.Errors, QStringList{error});
+    QCOMPARE(dialogs_.Errors, QStringList{FileError(error, File("Parameter.ini"))});
     for (const char* name : kMachineFields) QCOMPARE(Edit(name)->text(), QString());
     QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), -1);  // the rest of the start-up is skipped
     QVERIFY(form_->isVisible());
@@ -1180,7 +1461,7 @@ class TWindowTest : public QObject {
   void parameterFileThatIsAPipeIsRefusedAndTheWindowOpens() {
     QVERIFY(::mkfifo(QFile::encodeName(File("Parameter.ini")).constData(), 0600) == 0);
     StartForm();
-    QCOMPARE(dialogs_.Errors, QStringList{"File access denied."});
+    QCOMPARE(dialogs_.Errors, QStringList{FileError("File access denied.", File("Parameter.ini"))});
     for (const char* name : kMachineFields) QCOMPARE(Edit(name)->text(), QString());
     QCOMPARE(Control<TRadioGroup>("RadioGroup1")->ItemIndex(), -1);
     QVERIFY(form_->isVisible());
@@ -1218,7 +1499,7 @@ class TWindowTest : public QObject {
     expected.Height = picture.Height();
     expected.PitchX = expected.PitchY = 2.54 / 30;
     Generate(expected, nullptr, nullptr);
-    const std::string written = ReadBytes(File("PCB-Demo.gcode"));
+    const std::string written = ReadBytes(File("Platine.gcode"));
     QCOMPARE(written, ReadBytes(File("erwartet.gcode")));
     QVERIFY(written.find(" F-69312572\r\n") != std::string::npos);  // 99999999999 wraps to 1215752191, x 60 wraps
     QVERIFY(written.find("G01 X2147483646 Y18 F") != std::string::npos);
