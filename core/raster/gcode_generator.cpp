@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "io/number_text.h"
 #include "job/command_values.h"
@@ -14,6 +15,7 @@
 #include "picture/pixel_class.h"
 #include "raster/band_raster.h"
 #include "raster/classic_raster.h"
+#include "raster/fastest_plan.h"
 #include "raster/following_run.h"
 #include "raster/raster_paths.h"
 #include "raster/ring_writer.h"
@@ -84,6 +86,27 @@ TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings) 
   return {TRingSwitching::ToolCommands, {}};
 }
 
+// A comment of the program in ASCII, which every firmware reads past.
+std::string AsciiText(std::string_view text) {
+  std::string ascii;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("ä")) ascii += "ae";
+    else if (rest.starts_with("ö")) ascii += "oe";
+    else if (rest.starts_with("ü")) ascii += "ue";
+    else if (rest.starts_with("Ä")) ascii += "Ae";
+    else if (rest.starts_with("Ö")) ascii += "Oe";
+    else if (rest.starts_with("Ü")) ascii += "Ue";
+    else if (rest.starts_with("ß")) ascii += "ss";
+    else {
+      ascii += text[i];
+      continue;
+    }
+    ++i;  // each of them is two bytes in UTF-8
+  }
+  return ascii;
+}
+
 // A profile's raster is the band raster or the path raster, both laying
 // the board upright (placement.h); in Z-feed mode without the path options,
 // which are for laser programs. A laser on the spindle is switched by the
@@ -92,16 +115,20 @@ TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings) 
 // the classic raster.
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                  const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
+  if (!job.OrderChoice.empty()) out.WriteLine("; " + AsciiText(job.OrderChoice));
   if (rings != nullptr) {
     WriteRings(out, job, v, *rings, RingFormOf(job, settings), progress);
   } else if (settings.Controller != TController::Classic) {
     const auto write = RasterOrderOf(job) == TRasterOrder::Bands ? WriteBandRaster : WritePathRaster;
+    // A laser crosses bridged gaps with the beam off; a tool in Z would have to lift.
+    TRasterPathOptions laserPath = settings.Path;
+    laserPath.BridgeMm = BridgeLengthOf(job);
     if (!LaserMode(job))
       write(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
     else if (ProfileOf(settings.Controller).Switching != TLaserSwitching::InlinePower)
-      write(out, job, v, threshold, settings.Path, {}, progress);
+      write(out, job, v, threshold, laserPath, {}, progress);
     else
-      write(out, job, v, threshold, settings.Path, {true, settings.LaserPower, false}, progress);
+      write(out, job, v, threshold, laserPath, {true, settings.LaserPower, false}, progress);
   } else if (LaserMode(job) && settings.Path.AnyOn()) {
     WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
   } else {
@@ -286,7 +313,8 @@ TControllerSettings CheckRun(const TGCodeJob& job) {
   const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
   CheckCommandValues(job);  // so does a command that the firmware would read as two lines
   PlacementOf(job);         // and a mirror asked of the classic program
-  RasterOrderOf(job);       // and bands or a line interval asked of it
+  RasterOrderOf(job);       // and bands, a bridge or a line interval asked of it
+  BridgeLengthOf(job);
   if (AsksForRings(job) && NeedsLineInterval(job))
     throw EControllerValueError(
         "\"Zeilenabstand:\" gilt nicht mit \"Isolation:\": die Ringe folgen den Zellen des Bildes selbst.");
@@ -295,13 +323,13 @@ TControllerSettings CheckRun(const TGCodeJob& job) {
 
 }  // namespace
 
-TProgramPlan PlanProgram(const TGCodeJob& job) {
+TProgramPlan PlanProgram(const TGCodeJob& job, const TPlanTimer& timer) {
   const TControllerSettings settings = CheckRun(job);
   TProgramPlan plan{AtLineInterval(job), settings, nullptr};
   // So do a bad isolation value and copper that the beam cannot part.
   if (std::optional<TRingPlan> rings = PlanRings(plan.Job, DeriveGCodeValues(plan.Job)))
     plan.Rings = std::make_shared<const TRingPlan>(std::move(*rings));
-  return plan;
+  return ChooseFastestPlan(plan, timer);  // "Reihenfolge: automatisch"
 }
 
 TWrittenProgram WriteProgram(const TProgramPlan& plan, const TProgramOpener& open, const TGCodeProgress& progress,

@@ -893,11 +893,11 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr},
         // The band order and the line interval: their values, and never for the classic program.
         TFailureCase{"BadOrder", {"--controller", "grbl", "--order", "baender", "board.bmp"}, 2,
-                     "leiterbahn-cli: --order \"baender\" ist nicht erlaubt; erlaubt sind bands, rows\n"
+                     "leiterbahn-cli: --order \"baender\" ist nicht erlaubt; erlaubt sind bands, rows, auto\n"
                      "Mehr dazu: leiterbahn-cli --help\n",
                      nullptr},
         TFailureCase{"BadOrderInFile", {"--controller", "grbl", "board.bmp"}, 1,
-                     "Reihenfolge \"Bander\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen.\n",
+                     "Reihenfolge \"Bander\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen, automatisch.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Reihenfolge: Bander\r\n"); }},
         TFailureCase{"BandsOfTheClassicProgram", {"--order", "bands", "board.bmp"}, 1,
                      "\"Reihenfolge: Bänder\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "
