@@ -293,6 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
                       job.OrderText = "Baender";
                     },
                     true},
+        TOptionCase{"Bridge", {"--controller", "grbl", "--bridge", "0,25"},
+                    [](TGCodeJob& job, const std::string&) {
+                      job.ControllerText = "grbl";
+                      job.BridgeText = "0,25";
+                    },
+                    true},
         TOptionCase{"LineInterval", {"--controller", "grbl", "--line-interval", "0,2"},
                     [](TGCodeJob& job, const std::string&) {
                       job.ControllerText = "grbl";
@@ -603,6 +609,26 @@ TEST(CliSummary, NamesTheFileItsLinesBytesPathsAndTime) {
                          " Bytes, Weg mit Laser ein 0.20 mm, Leerweg 1.40 mm, Maschinenzeit 0:00:01 (h:mm:ss)"
                          " bei den programmierten Vorschüben, etwa 0:00:01 mit Beschleunigung und 1 Stopp\n");
   EXPECT_EQ(run.Err, "");  // no progress bar: standard error is no terminal
+}
+
+// --order auto: the summary's last line and the raster's first comment
+// name the plan chosen and the runner-up, each with its time.
+TEST(CliSummary, TheOrderChosenByTheEstimateIsNamed) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("Parameter.ini"), CrLf({"Lasergeschwindigkeit: 20", "Eilganggeschwindigkeit: 50",
+                                                     "RGB-Summenfilter: 128", "Laser-ein Kommando: M3 S255",
+                                                     "Laser-aus Kommando: M5", "X-Offset: 0", "Y-Offset: 0"}));
+  TBitmap24 picture(4, 3);
+  picture.Fill(TPixel::Black());
+  picture.SetPixel(1, 1, TPixel::White());
+  SaveBitmap24(folder.File("pad.bmp"), picture, 10000);
+  const TProgramRun run = RunProgram(
+      kCli, {"--controller", "grbl", "--order", "auto", "--no-outline", "-o", "pad.gcode", "pad.bmp"}, folder.Path());
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  const std::size_t line = run.Out.find("\nReihenfolge automatisch: ");
+  ASSERT_NE(line, std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(", die nächste: ", line), std::string::npos) << run.Out;
+  EXPECT_NE(ReadFileBytes(folder.File("pad.gcode")).find("; Reihenfolge automatisch: "), std::string::npos);
 }
 
 TEST_F(CliTest, QuietPrintsNothing) {
