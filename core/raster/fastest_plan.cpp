@@ -38,13 +38,15 @@ std::string ChoiceText(const TPlanCandidate& chosen, const TPlanCandidate* runne
 }  // namespace
 
 std::vector<TPlanCandidate> PlanCandidates(const TProgramPlan& plan) {
-  const std::optional<double> ownBridge = BridgeLengthOf(plan.Job);
+  const bool laser = plan.Job.ToolMode == kToolModeLaser;  // a tool in Z is not bridged
+  const double ownBridge = laser ? BridgeLengthOf(plan.Job).value_or(0) : 0;  // 0: none
   std::vector<TPlanCandidate> candidates;
-  candidates.push_back(Candidate(plan, ownBridge && *ownBridge > 0 ? BridgeName(*ownBridge) : "Bänder", "Bänder",
-                                 plan.Job.BridgeText));
-  if (plan.Job.ToolMode == kToolModeLaser)
+  candidates.push_back(
+      Candidate(plan, ownBridge > 0 ? BridgeName(ownBridge) : "Bänder", "Bänder", plan.Job.BridgeText));
+  if (laser)
     for (const double mm : kCandidateBridgesMm)
-      if (!ownBridge || *ownBridge != mm) candidates.push_back(Candidate(plan, BridgeName(mm), "Bänder", FormatFixed(mm, 2, '.')));
+      if (ownBridge != mm)
+        candidates.push_back(Candidate(plan, BridgeName(mm), "Bänder", FormatFixed(mm, 2, '.')));
   candidates.push_back(Candidate(plan, "Zeilen", "Zeilen", ""));
   return candidates;
 }

@@ -44,7 +44,8 @@ const testing_support::TRows kRingedPads = {"##########", "#...##...#", "#.#.##.
 
 std::vector<std::string> NamesOf(const std::vector<TPlanCandidate>& candidates) {
   std::vector<std::string> names;
-  for (const TPlanCandidate& c : candidates) names.push_back(c.Name + " = " + c.Plan.Job.OrderText + "/" + c.Plan.Job.BridgeText);
+  for (const TPlanCandidate& c : candidates)
+    names.push_back(c.Name + " = " + c.Plan.Job.OrderText + "/" + c.Plan.Job.BridgeText);
   return names;
 }
 
@@ -63,8 +64,12 @@ TEST_F(FastestPlanTest, CandidatesAreBandsBridgedBandsAndRowsInZNoBridges) {
   EXPECT_EQ(NamesOf(PlanCandidates(PlanProgram(own))),
             (std::vector<std::string>{"Bänder, Brücken bis 0.25 mm = Bänder/0,25",
                                       "Bänder, Brücken bis 0.50 mm = Bänder/0.50", "Zeilen = Zeilen/"}));
-  const TGCodeJob z = AutoJob(folder_.File("out.gcode"), kRingedPads, kToolModeZFeed);
-  EXPECT_EQ(NamesOf(PlanCandidates(PlanProgram(z))), (std::vector<std::string>{"Bänder = Bänder/", "Zeilen = Zeilen/"}));
+  TGCodeJob z = AutoJob(folder_.File("out.gcode"), kRingedPads, kToolModeZFeed);
+  EXPECT_EQ(NamesOf(PlanCandidates(PlanProgram(z))),
+            (std::vector<std::string>{"Bänder = Bänder/", "Zeilen = Zeilen/"}));
+  z.BridgeText = "0.25";  // read, and left unused in Z
+  EXPECT_EQ(NamesOf(PlanCandidates(PlanProgram(z))),
+            (std::vector<std::string>{"Bänder = Bänder/0.25", "Zeilen = Zeilen/"}));
 }
 
 // A timer from a table of the candidates' times: the fastest is chosen,
@@ -82,7 +87,10 @@ TEST_F(FastestPlanTest, ChoosesTheFastestByTheTimerAndNamesTheRunnerUp) {
        "(0:01:06)"},
       {{{"Bänder/", 70}, {"Bänder/0.25", 70}, {"Bänder/0.50", 80}, {"Zeilen/", 3700}},
        "Reihenfolge automatisch: Bänder (0:01:10), die nächste: Bänder, Brücken bis 0.25 mm (0:01:10)"},
-      {{{"Bänder/", 90}, {"Bänder/0.25", std::numeric_limits<double>::infinity()}, {"Bänder/0.50", 91}, {"Zeilen/", 60}},
+      {{{"Bänder/", 90},
+        {"Bänder/0.25", std::numeric_limits<double>::infinity()},
+        {"Bänder/0.50", 91},
+        {"Zeilen/", 60}},
        "Reihenfolge automatisch: Zeilen (0:01:00), die nächste: Bänder (0:01:30)"},
   };
   for (const TCase& c : cases) {
@@ -90,7 +98,8 @@ TEST_F(FastestPlanTest, ChoosesTheFastestByTheTimerAndNamesTheRunnerUp) {
       return c.Seconds.at(candidate.Job.OrderText + "/" + candidate.Job.BridgeText);
     });
     EXPECT_EQ(plan.Job.OrderChoice, c.Choice);
-    EXPECT_NE(testing_support::ProgramInMemory(plan.Job).find("; " + std::string(c.Choice).substr(0, 20)), std::string::npos);
+    EXPECT_NE(testing_support::ProgramInMemory(plan.Job).find("; " + std::string(c.Choice).substr(0, 20)),
+              std::string::npos);
   }
   TGCodeJob bands = job;
   bands.OrderText = "Bänder";
