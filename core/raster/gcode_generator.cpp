@@ -76,16 +76,6 @@ void WriteTrailer(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues&
 bool LaserMode(const TGCodeJob& job) { return job.ToolMode == kToolModeLaser; }
 
 
-// With "Isolation:" the rings take the raster's place, the laser switched
-// as the profile's raster switches it (ring_writer.h): a laser on the
-// spindle by the tool commands in v, as for the classic program.
-TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings) {
-  if (job.ToolMode == kToolModeZFeed) return {TRingSwitching::ZFeed, {}};
-  if (LaserMode(job) && ProfileOf(settings.Controller).Switching == TLaserSwitching::InlinePower)
-    return {TRingSwitching::InlinePower, settings.LaserPower};
-  return {TRingSwitching::ToolCommands, {}};
-}
-
 // A comment of the program in ASCII, which every firmware reads past.
 std::string AsciiText(std::string_view text) {
   std::string ascii;
@@ -107,30 +97,34 @@ std::string AsciiText(std::string_view text) {
   return ascii;
 }
 
-// A profile's raster is the band raster or the path raster, both laying
-// the board upright (placement.h); in Z-feed mode without the path options,
-// which are for laser programs. A laser on the spindle is switched by the
-// tool commands in v, an inline one by the S on every move. The classic
-// program's Z-feed raster, and its laser raster without path options, is
-// the classic raster.
+// With "Isolation:" the rings take the raster's place. A profile's raster
+// is the band raster or the path raster, both laying the board upright
+// (placement.h); in Z-feed mode without the path options, which are for
+// laser programs, and with the tool switched off after the last line. The
+// tool is switched as the job's tool form says (tool_switches.h), for the
+// rings as for the raster. The classic program's Z-feed raster, and its
+// laser raster without path options, is the classic raster. An order
+// chosen by the estimate is named in a comment before the raster.
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                  const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
   if (!job.OrderChoice.empty()) out.WriteLine("; " + AsciiText(job.OrderChoice));
+  const TToolForm tool = ToolFormOf(job, settings, v);
   if (rings != nullptr) {
-    WriteRings(out, job, v, *rings, RingFormOf(job, settings), progress);
+    WriteRings(out, job, *rings, tool, progress);
   } else if (settings.Controller != TController::Classic) {
     const auto write = RasterOrderOf(job) == TRasterOrder::Bands ? WriteBandRaster : WritePathRaster;
+    const TRasterPathForm form{.InlinePower = tool.Switching == TToolSwitching::InlinePower,
+                               .Power = tool.Power,
+                               .OffAtEnd = !LaserMode(job)};
     // A laser crosses bridged gaps with the beam off; a tool in Z would have to lift.
-    TRasterPathOptions laserPath = settings.Path;
-    laserPath.BridgeMm = BridgeLengthOf(job);
-    if (!LaserMode(job))
-      write(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
-    else if (ProfileOf(settings.Controller).Switching != TLaserSwitching::InlinePower)
-      write(out, job, v, threshold, laserPath, {}, progress);
-    else
-      write(out, job, v, threshold, laserPath, {true, settings.LaserPower, false}, progress);
+    TRasterPathOptions path;
+    if (LaserMode(job)) {
+      path = settings.Path;
+      path.BridgeMm = BridgeLengthOf(job);
+    }
+    write(out, job, tool.Values, threshold, path, form, progress);
   } else if (LaserMode(job) && settings.Path.AnyOn()) {
-    WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
+    WritePathRaster(out, job, tool.Values, threshold, settings.Path, {}, progress);
   } else {
     WriteClassicRaster(out, job, v, threshold, progress);
   }
@@ -269,10 +263,11 @@ void WriteLinuxCncProgram(TProgramOutput& out, const TGCodeJob& job, const TGCod
                           const TControllerSettings& settings, const TRingPlan* rings,
                           const TGCodeProgress& progress) {
   WriteProfileHeader(out, job, v, kLinuxCncHeader);
-  const TGCodeValues tool = LaserMode(job) ? SpindleLaserValues(v, settings.LaserPower) : v;
-  if (job.Outline && LaserMode(job)) WriteFrame(out, job, v, tool.CopperCommand, tool.FreeCommand, kSecondsPause);
+  const TToolForm tool = ToolFormOf(job, settings, v);
+  if (job.Outline && LaserMode(job))
+    WriteFrame(out, job, v, tool.Values.CopperCommand, tool.Values.FreeCommand, kSecondsPause);
   if (job.Outline && !LaserMode(job)) WriteOutline(out, job, v, kSecondsPause);
-  WriteRaster(out, job, tool, threshold, settings, rings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteLinuxCncTrailer(out, job);
 }
 

@@ -55,6 +55,11 @@ using leiterbahn::testing_support::TFileCall;
 
 namespace {
 
+// How long a wait for Qt's own work (a window's activation, a folder listed
+// on the file model's thread) may take before the test calls it hung: far
+// beyond any busy machine, so that only a hang ever waits it out.
+constexpr int kHungAfterMs = 120000;
+
 // The machine values of the fixtures' "Parameter.ini"; "µ" is the single
 // byte 0xB5 in the file.
 const char* const kParameterFile =
@@ -366,7 +371,7 @@ class TWindowTest : public QObject {
   void tabEntersARadioGroupOnItsCheckedItem() {
     StartFormWithParameters();
     form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form_.get(), kHungAfterMs));
     Load(SavePicture("Platine.bmp", AsymmetricPicture(600, 300), 11811));
     Click("Button7");  // a reload would undo the turn
     const QList<QRadioButton*> units = Control<TRadioGroup>("RadioGroup1")->Items();
@@ -451,7 +456,7 @@ class TWindowTest : public QObject {
     QVERIFY(model != nullptr);
     dialog->show();
     QStringList listed;
-    QTRY_VERIFY([&] {
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
       listed.clear();
       const QModelIndex root = model->index(folder_->path());
       for (int row = 0; row < model->rowCount(root); ++row) {
@@ -460,7 +465,7 @@ class TWindowTest : public QObject {
       }
       listed.sort();
       return listed.size() >= 2;
-    }());
+    }(), kHungAfterMs);
     QCOMPARE(listed, QStringList({"GROSS.BMP", "klein.bmp"}));
   }
 
@@ -481,7 +486,7 @@ class TWindowTest : public QObject {
 
     auto* details = dialog->findChild<QTreeView*>();
     QVERIFY(details != nullptr && details->isVisible());
-    QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(details->model()->rowCount(details->rootIndex()), 2, kHungAfterMs);
     QHeaderView* header = details->header();
     QCOMPARE(header->model()->headerData(3, Qt::Horizontal).toString(), QString("Änderungsdatum"));
     int total = 0;
