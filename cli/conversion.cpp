@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "progress_bar.h"
 #include "value_warnings.h"
 #include "io/text_file.h"
+#include "raster/following_run.h"
 #include "raster/program_output.h"
 #include "raster/ring_writer.h"
 #include "io/user_texts.h"
@@ -108,6 +110,22 @@ TGCodeJob LoadJob(const TCliOptions& options) {
   return std::move(loaded.Job);
 }
 
+namespace {
+
+// Times a candidate of the order chosen by the estimate with the summary's
+// estimate at the user's machine values, following a run of its own.
+TPlanTimer EstimateTimer(TEstimateSettings settings) {
+  settings.TimeWithoutForcedStops = false;
+  return [settings](const TProgramPlan& candidate) {
+    TProgramMeasure measure(ToolSwitchesOf(candidate.Job), settings);
+    TFollowingRun(candidate, measure).Finish();
+    const TMeasuredProgram measured = measure.Finish();
+    return measured.Estimate ? measured.Estimate->Time.Seconds : std::numeric_limits<double>::infinity();
+  };
+}
+
+}  // namespace
+
 TConversion Convert(const TCliOptions& options) {
   RefuseOneFileInTwoRoles(options);
   const TLoadedJob loaded = LoadJobOnce(options);
@@ -137,7 +155,8 @@ TConversion Convert(const TCliOptions& options) {
   std::optional<TOpenFile> savedPicture;
   if (options.SavePicture)
     savedPicture = WriteSavedPicture(*options.SavePicture, *job.Picture, loaded.ResolutionField);
-  const TProgramPlan plan = PlanProgram(job);
+  const TProgramPlan plan = PlanProgram(job, EstimateTimer(loaded.EstimateSettings));
+  conversion.OrderChoice = plan.Job.OrderChoice;
   if (plan.Rings) PrintAcceptedNarrowGaps(*plan.Rings, plan.Job);
   // Said once the program is written; a Z tool's M3 is its spindle, not the laser's power.
   const std::string powerNotice =
@@ -176,6 +195,7 @@ std::string SummaryText(const TConversion& conversion) {
           " mm, Maschinenzeit " + ClockText(s.Seconds) + " (h:mm:ss) bei den programmierten Vorschüben, ";
   if (conversion.Estimate) text += EstimatePhrase(*conversion.Estimate);
   else text += "ohne Beschleunigung (keine Schätzung: " + conversion.EstimateRefusal + ")";
+  if (!conversion.OrderChoice.empty()) text += "\n" + conversion.OrderChoice;
   return text;
 }
 

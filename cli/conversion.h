@@ -44,6 +44,7 @@ struct TConversion {
   // with G91, for instance).
   std::optional<TProgramEstimate> Estimate;
   std::string EstimateRefusal;
+  std::string OrderChoice;  // "Reihenfolge: automatisch": the plan chosen and the runner-up
 };
 
 // "-", or a name of the file that standard output is (/dev/stdout, or the

@@ -43,7 +43,8 @@ void SwitchOn(TCliOptions& options, const TGivenValue&) {
 void SetOrder(TCliOptions& options, const TGivenValue& value) {
   if (value.Text == "bands") options.Overrides.push_back({&TParameterFields::Order, "Baender"});
   else if (value.Text == "rows") options.Overrides.push_back({&TParameterFields::Order, "Zeilen"});
-  else throw EUsageError(value.ShownName + " \"" + value.Text + "\" ist nicht erlaubt; erlaubt sind bands, rows");
+  else if (value.Text == "auto") options.Overrides.push_back({&TParameterFields::Order, "automatisch"});
+  else throw EUsageError(value.ShownName + " \"" + value.Text + "\" ist nicht erlaubt; erlaubt sind bands, rows, auto");
 }
 
 void SetOutput(TCliOptions& options, const TGivenValue& value) {
@@ -122,6 +123,7 @@ void CheckControllerValue(std::string TParameterFields::*field, const TGivenValu
   if (field == &TParameterFields::RapidGap) ParsePositiveMillimetres(value.Text, value.ShownName);
   if (field == &TParameterFields::Overscan) ParseMillimetres(value.Text, value.ShownName);
   if (field == &TParameterFields::LineInterval) ParseLineInterval(value.Text, value.ShownName);
+  if (field == &TParameterFields::Bridge) ParseBridgeLength(value.Text, value.ShownName);
   if (field == &TParameterFields::Isolation) ParseIsolationRings(value.Text, value.ShownName);
   if (field == &TParameterFields::Beam) ParseBeam(value.Text, value.ShownName);
   if (field == &TParameterFields::MillDirection) ParseMillDirection(value.Text, value.ShownName);
@@ -274,11 +276,16 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
      .Help = "X spiegeln, für eine Unterseite (\"Spiegeln:\"; nur mit\n"
              "einem Steuerungsprofil, das die Platine aufrecht legt)",
      .Set = SwitchOn<&TParameterFields::Mirror>},
-    {.Name = "order", .Value = "bands|rows",
+    {.Name = "order", .Value = "bands|rows|auto",
      .Help = "Reihenfolge des Rasters (\"Reihenfolge:\"): bands in\n"
              "Bändern, je Band in X oder Y (Vorgabe der\n"
-             "Steuerungsprofile), rows Zeile für Zeile",
+             "Steuerungsprofile), rows Zeile für Zeile, auto die\n"
+             "schnellste nach der Schätzung",
      .Set = SetOrder},
+    Replacing(&TParameterFields::Bridge, "MM",
+              "freie Lücken bis MM mm in einem Band mit Laser aus\n"
+              "überfahren, statt das Band zu teilen (\"Bruecke bis:\";\n"
+              "nur Laser und Bänder)"),
     Replacing(&TParameterFields::LineInterval, "MM",
               "Zeilenabstand in mm (\"Zeilenabstand:\"): das Bild in\n"
               "Zellen dieser Seite umrechnen und so bearbeiten, in X\n"

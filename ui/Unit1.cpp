@@ -656,6 +656,15 @@ void TForm1::RefuseRunWithoutParameterFile() const {
     throw EGCodeError(QString::fromUtf8(kNoParameterFileMessage).arg(QDir::currentPath()).toStdString());
 }
 
+namespace {
+
+// "Reihenfolge: automatisch": the plan chosen and the runner-up, on a line of its own.
+QString OrderChoiceLine(const TGCodeJob& job) {
+  return job.OrderChoice.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(job.OrderChoice);
+}
+
+}  // namespace
+
 void TForm1::GenerateProgram() {
   // All before anything is opened for writing.
   RefuseRunWithoutParameterFile();
@@ -664,8 +673,8 @@ void TForm1::GenerateProgram() {
   const TParameterFields values = GatherMachineValues();
   const TGCodeJob job = GatherJob(values);
   if (job.PictureLoaded) SetProgressLines(job.Height);  // a quarter turn changes the line count
-  const TProgramPlan plan = PlanProgram(job);
-  TMachineTime machineTime(job, values);
+  const TProgramPlan plan = PlanProgram(job, TMachineTime::Timer(values));
+  TMachineTime machineTime(plan.Job, values);
   // The program takes its name only once complete: a failed run leaves the
   // file of the last run as it was.
   const TProgramOpener open = [&job] {
@@ -681,7 +690,8 @@ void TForm1::GenerateProgram() {
       machineTime.Following());
   ProcessPendingEvents();  // the program is complete under its name
   dialogs_.ShowInformation(this, QFile::decodeName(QByteArray::fromStdString(job.OutputFileName)) +
-                                     QStringLiteral(" ausgegeben\n") + machineTime.Line(written));
+                                     QStringLiteral(" ausgegeben\n") + machineTime.Line(written) +
+                                     OrderChoiceLine(plan.Job));
 }
 
 // "Vorschau": the program "G-Code speichern" would write, made and replayed

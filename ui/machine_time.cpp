@@ -1,11 +1,13 @@
 #include "machine_time.h"
 
 #include <exception>
+#include <limits>
 
 #include "io/clock_text.h"
 #include "io/user_texts.h"
 #include "job/tool_switches.h"
 #include "machine/program_estimate.h"
+#include "raster/following_run.h"
 
 using namespace leiterbahn;
 
@@ -39,6 +41,17 @@ QString FeedOnlyLine(double seconds, const std::string& refusal) {
 }
 
 }  // namespace
+
+TPlanTimer TMachineTime::Timer(const TParameterFields& values) {
+  std::string refusal;
+  const TEstimateSettings settings = SummarySettings(values, refusal);
+  return [settings](const TProgramPlan& candidate) {
+    TProgramMeasure measure(ToolSwitchesOf(candidate.Job), settings);
+    TFollowingRun(candidate, measure).Finish();
+    const TMeasuredProgram measured = measure.Finish();
+    return measured.Estimate ? measured.Estimate->Time.Seconds : std::numeric_limits<double>::infinity();
+  };
+}
 
 TMachineTime::TMachineTime(const TGCodeJob& job, const TParameterFields& values)
     : measure_(ToolSwitchesOf(job), SummarySettings(values, settingsRefusal_)) {}

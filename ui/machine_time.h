@@ -21,6 +21,9 @@ class TMachineTime {
  public:
   TMachineTime(const leiterbahn::TGCodeJob& job, const leiterbahn::TParameterFields& values);
 
+  // Times a candidate of "Reihenfolge: automatisch" (PlanProgram) with the
+  // same estimate, following a run of its own.
+  static leiterbahn::TPlanTimer Timer(const leiterbahn::TParameterFields& values);
   // The measure, to follow the program as WriteProgram makes it.
   leiterbahn::TProgramFollowing Following() { return {&measure_, nullptr}; }
 

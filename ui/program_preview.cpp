@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "job/tool_switches.h"
 #include "machine/backplot.h"
 #include "machine/gcode_replay.h"
 #include "machine_time.h"
@@ -33,7 +34,7 @@ TProgramPreview MakeProgramPreview(const TGCodeJob& job, const TParameterFields&
                                    const std::atomic<bool>& cancel) {
   // Planned once, as "G-Code speichern" plans it: the plot's frame is the
   // planned job's, at its line interval.
-  const TProgramPlan plan = PlanProgram(job);
+  const TProgramPlan plan = PlanProgram(job, TMachineTime::Timer(values));
   std::string program;
   TProgramPreview preview;
   {
@@ -50,7 +51,8 @@ TProgramPreview MakeProgramPreview(const TGCodeJob& job, const TParameterFields&
   }
   StopIfCancelled(cancel);
   TReplayOptions options;
-  if (plan.Job.ToolMode == kToolModeZFeed) options.ZWorkHeight = kZWorkHeightMm;
+  if (plan.Job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(plan.Settings);
+  options.MillSpindle = plan.Settings.Mill.has_value();
   const TReplayRun run = [&](TReplaySink& sink) { return ReplayGCode(program, sink, options); };
   const TBackplotSurvey survey = SurveyProgram(run);
   StopIfCancelled(cancel);

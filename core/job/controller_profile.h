@@ -167,6 +167,9 @@ struct TRasterPathOptions {
   bool Trim = false;
   std::optional<double> RapidGapMm;  // none: every gap is run at the laser feed
   double OverscanMm = 0;
+  // Bands only: free gaps up to this wide within a row are crossed with the
+  // laser off (job/raster_order.h); none: every gap ends a band's run.
+  std::optional<double> BridgeMm;
 
   bool AnyOn() const { return Bidirectional || Trim || RapidGapMm || OverscanMm > 0; }
 };

@@ -108,6 +108,7 @@ struct TGCodeJob : TJobSettings {
   std::string TrimText;                 // "Zeilen kuerzen:" ja, nein
   std::string RapidGapText;             // "Eilgang ab Luecke:" mm
   std::string OverscanText;             // "Ueberlauf:" mm
+  std::string BridgeText;               // "Bruecke bis:" mm
   std::string MirrorText;               // "Spiegeln:" ja, nein: X mirrored for a bottom layer (placement.h)
   std::string OrderText;                // "Reihenfolge:" Bänder, Zeilen (raster_order.h)
   std::string LineIntervalText;         // "Zeilenabstand:" mm between two lines (interval_job.h)
@@ -128,6 +129,10 @@ struct TGCodeJob : TJobSettings {
   bool PictureLoaded = false;           // false: the run is refused, nothing is written
   // Set once Picture, its size and pitches are those of LineIntervalText.
   std::optional<TIntervalChange> IntervalChange;
+  // Set when the order was chosen by the estimate (raster/fastest_plan.h):
+  // the plan chosen and the runner-up, with their times, for the summary
+  // and, as a comment, the program.
+  std::string OrderChoice;
 };
 
 // The height, mm, the classic Z-feed program works the copper at: the

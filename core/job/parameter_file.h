@@ -62,6 +62,7 @@ struct TParameterFields {
   std::string IdleDelay;            // "Leerlaufverzoegerung:"   ms, 0 ... 255
   std::string Order;                // "Reihenfolge:"            Bänder, Zeilen
   std::string LineInterval;         // "Zeilenabstand:"          mm
+  std::string Bridge;               // "Bruecke bis:"            mm
   std::string Isolation;            // "Isolation:"              rings, 0 ... 20
   std::string Beam;                 // "Strahlbreite:"           mm
   std::string MillDirection;        // "Fraesrichtung:"          gegenlauf, gleichlauf
@@ -114,6 +115,7 @@ inline constexpr auto kParameterKeys = std::to_array<TParameterKey>({
     {"Leerlaufverzoegerung:", &TParameterFields::IdleDelay},
     {kOrderKeyName, &TParameterFields::Order, nullptr, nullptr, &TGCodeJob::OrderText},
     {kLineIntervalKeyName, &TParameterFields::LineInterval, "line-interval", nullptr, &TGCodeJob::LineIntervalText},
+    {kBridgeKeyName, &TParameterFields::Bridge, "bridge", nullptr, &TGCodeJob::BridgeText},
     {kIsolationKeyName, &TParameterFields::Isolation, "isolation", nullptr, &TGCodeJob::IsolationText},
     {kBeamKeyName, &TParameterFields::Beam, "beam", nullptr, &TGCodeJob::BeamText},
     {kMillDirectionKeyName, &TParameterFields::MillDirection, "mill-direction", nullptr,

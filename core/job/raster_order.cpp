@@ -40,7 +40,8 @@ std::optional<TRasterOrder> ParseRasterOrder(std::string_view text, std::string_
   const std::string word = FoldedWord(value);
   if (word == "baender") return TRasterOrder::Bands;
   if (word == "zeilen") return TRasterOrder::Rows;
-  RefuseValue(text, name, "sind Bänder, Zeilen");
+  if (word == "automatisch") return TRasterOrder::Auto;
+  RefuseValue(text, name, "sind Bänder, Zeilen, automatisch");
 }
 
 std::optional<double> ParseLineInterval(std::string_view text, std::string_view name) {
@@ -56,7 +57,20 @@ TRasterOrder RasterOrderOf(const TGCodeJob& job) {
   const std::optional<TRasterOrder> order = ParseRasterOrder(job.OrderText, kOrderKeyName);
   if (!IsClassic(job)) return order.value_or(TRasterOrder::Bands);
   if (order == TRasterOrder::Bands) throw EControllerValueError(std::string("\"Reihenfolge: Bänder\"") + kClassicRefusal);
+  if (order == TRasterOrder::Auto)
+    throw EControllerValueError(std::string("\"Reihenfolge: automatisch\"") + kClassicRefusal);
   return TRasterOrder::Rows;
+}
+
+std::optional<double> ParseBridgeLength(std::string_view text, std::string_view name) {
+  if (TrimmedValue(text).empty()) return std::nullopt;
+  return ParseMillimetres(text, name);
+}
+
+std::optional<double> BridgeLengthOf(const TGCodeJob& job) {
+  const std::optional<double> bridge = ParseBridgeLength(job.BridgeText, kBridgeKeyName);
+  if (bridge && IsClassic(job)) throw EControllerValueError(std::string("\"Bruecke bis:\"") + kClassicRefusal);
+  return bridge;
 }
 
 std::optional<double> LineIntervalOf(const TGCodeJob& job) {

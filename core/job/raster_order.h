@@ -21,6 +21,10 @@ namespace leiterbahn {
 // The keys of "Parameter.ini"; each is optional.
 inline constexpr const char* kOrderKeyName = "Reihenfolge:";
 inline constexpr const char* kLineIntervalKeyName = "Zeilenabstand:";
+// The widest free gap within a band's row that is crossed with the beam off
+// instead of splitting the band (band_plan_bridges.h), mm; laser programs
+// only: in Z-feed mode a bridge would lift the tool, so none is made there.
+inline constexpr const char* kBridgeKeyName = "Bruecke bis:";
 
 // The finest and the widest line interval, mm: below 0.01 mm the program's
 // coordinates would no longer tell two lines apart, beyond 10 mm no trace
@@ -31,9 +35,10 @@ inline constexpr double kMaxLineIntervalMm = 10;
 enum class TRasterOrder {
   Rows,   // line by line across the whole board (raster_paths.h)
   Bands,  // band by band, each along its own axis (band_raster.h)
+  Auto,   // the quickest of rows and bands by the estimate (raster/fastest_plan.h)
 };
 
-// "Bänder" (UTF-8 or Latin-1, also "Baender") or "Zeilen", without regard
+// "Bänder" (UTF-8 or Latin-1, also "Baender"), "Zeilen" or "automatisch", without regard
 // to case, blanks around ignored; nothing for an empty text. `name` is what
 // a message calls the value ("Reihenfolge:" or "--order"). Throws
 // EControllerValueError for any other text.
@@ -47,6 +52,14 @@ std::optional<double> ParseLineInterval(std::string_view text, std::string_view 
 // the classic program. Throws EControllerValueError for a bad value, and
 // for bands asked of the classic program.
 TRasterOrder RasterOrderOf(const TGCodeJob& job);
+
+// A length in mm from 0 (no bridges) to kMaxPathLengthMm, "0.25" or "0,25";
+// nothing for an empty text. Throws EControllerValueError otherwise.
+std::optional<double> ParseBridgeLength(std::string_view text, std::string_view name);
+
+// The job's bridge length, or nothing. Throws EControllerValueError for a
+// bad value, and for a bridge asked of the classic program.
+std::optional<double> BridgeLengthOf(const TGCodeJob& job);
 
 // The job's line interval, or nothing. Throws EControllerValueError for a
 // bad value, and for an interval asked of the classic program.

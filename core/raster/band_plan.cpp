@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include "raster/band_plan_bridges.h"
 #include "raster/band_plan_order.h"
 
 namespace leiterbahn {
@@ -13,23 +14,24 @@ namespace {
 
 // A run of the row in hand or the row above, with what it touches.
 struct TRowRun {
-  TCellRun Run;
+  TCellRun Run;                     // a bridged run (band_plan_bridges.h)
+  bool Bridged = false;             // it crosses a free gap
   std::int32_t Band = 0;            // the band it belongs to
   std::int32_t TouchedBelow = 0;    // runs of the next row it touches
   std::int32_t FirstAbove = 0;      // the runs of the row above it touches
   std::int32_t TouchedAbove = 0;
 };
 
-// runs: the copper runs of row, left to right.
-void FindRuns(const TClassedRow& row, std::int32_t width, std::vector<TRowRun>& runs) {
+// runs: the bridged runs of row, left to right.
+void FindRuns(const TClassedRow& row, std::int32_t width, std::int32_t bridgeCells, std::vector<TRowRun>& runs) {
   runs.clear();
   std::int32_t x = 0;
   while (true) {
-    x = row.RunEnd(x, width, TPixelClass::Free);
-    if (x == width) return;
-    const std::int32_t end = row.RunEnd(x, width, TPixelClass::Copper);
-    runs.push_back({{x, end}});
-    x = end;
+    const TCellRun run = NextBridgedRun(row, width, x, bridgeCells);
+    if (run.From == width) return;
+    const bool bridged = bridgeCells > 0 && row.RunEnd(run.From, run.To, TPixelClass::Copper) != run.To;
+    runs.push_back({run, bridged});
+    x = run.To;
   }
 }
 
@@ -52,6 +54,7 @@ void CountTouches(std::vector<TRowRun>& above, std::vector<TRowRun>& below) {
 // each of its columns is still one run (the valley of starts and the peak
 // of ends, as band_plan.h says).
 struct TGrowth {
+  bool Bridged = false;  // a run crosses a gap: its columns are not runs of copper
   bool StartsRising = false;
   bool EndsFalling = false;
   bool ColumnsAreRuns = true;
@@ -105,29 +108,7 @@ void GrowBand(TBand& band, TGrowth& growth, std::int32_t row, const TCellRun& ru
 TScanAxis AxisOf(const TBand& band, const TGrowth& growth) {
   const std::int32_t columns = band.LastColumn - band.FirstColumn + 1;
   const std::int32_t rows = band.LastRow - band.FirstRow + 1;
-  return growth.ColumnsAreRuns && columns < rows ? TScanAxis::Y : TScanAxis::X;
-}
-
-// The first column s <= x from which cells s ... x of row are all copper
-// (cell x is copper), found up to 64 columns at a time.
-std::int32_t RunStart(const TClassedRow& row, std::int32_t x) {
-  std::int32_t start = x;  // cells start ... x are copper
-  while (start > 0) {
-    const std::int32_t from = std::max(0, start - 64);
-    if (row.RunEnd(from, start, TPixelClass::Copper) == start) {
-      start = from;
-      continue;
-    }
-    // A free cell lies in from ... start - 1: the run starts after the last one.
-    std::int32_t copper = from;
-    while (true) {
-      const std::int32_t free = row.RunEnd(copper, start, TPixelClass::Copper);
-      if (free == start) return copper;
-      copper = row.RunEnd(free, start, TPixelClass::Free);
-      if (copper == start) return start;
-    }
-  }
-  return 0;
+  return growth.ColumnsAreRuns && !growth.Bridged && columns < rows ? TScanAxis::Y : TScanAxis::X;
 }
 
 }  // namespace
@@ -161,24 +142,33 @@ TCellPoint TBand::ExitPoint(bool fromLastLine, bool forward) const {
   return EntryPoint(!fromLastLine, !lastForward);
 }
 
-TCellRun TouchingRun(const TClassedRow& row, std::int32_t width, const TCellRun& run) {
-  const std::int32_t from = std::max(0, run.From - 1);
-  const std::int32_t to = std::min(width, run.To + 1);
-  const std::int32_t copper = row.RunEnd(from, to, TPixelClass::Free);
-  if (copper == to) throw std::logic_error("no run touches the band's run");
-  const std::int32_t start = copper == from ? RunStart(row, copper) : copper;
-  return {start, row.RunEnd(copper, width, TPixelClass::Copper)};
+// The touching bridged run has copper within bridgeCells + 1 cells of
+// run (its gaps are no wider), but copper found there first may belong to
+// a bridged run that ends before run.
+TCellRun TouchingRun(const TClassedRow& row, std::int32_t width, const TCellRun& run, std::int32_t bridgeCells) {
+  const std::int32_t from = std::max(0, run.From - 1 - bridgeCells);
+  const std::int32_t to = std::min(width, run.To + 1 + bridgeCells);
+  for (std::int32_t x = from;;) {
+    const std::int32_t copper = row.RunEnd(x, to, TPixelClass::Free);
+    if (copper == to) throw std::logic_error("no run touches the band's run");
+    // Without bridges a run found after a free cell starts where it is found.
+    const TCellRun touching = copper == from || bridgeCells > 0
+                                  ? BridgedRunAt(row, width, copper, bridgeCells)
+                                  : TCellRun{copper, row.RunEnd(copper, width, TPixelClass::Copper)};
+    if (touching.From <= run.To && touching.To >= run.From) return touching;
+    x = touching.To;
+  }
 }
 
 // Rows still being read are taken as they come (TClassedPicture::Row waits).
-std::vector<TBand> FindBands(const TClassedPicture& classes) {
+std::vector<TBand> FindBands(const TClassedPicture& classes, std::int32_t bridgeCells) {
   const std::int32_t width = classes.Width();
   std::vector<TBand> bands;
   std::vector<TGrowth> growths;
   std::vector<TRowRun> above;
   std::vector<TRowRun> below;
   for (std::int32_t y = 0; y < classes.Height(); ++y) {
-    FindRuns(classes.Row(y), width, below);
+    FindRuns(classes.Row(y), width, bridgeCells, below);
     CountTouches(above, below);
     for (TRowRun& run : below) {
       if (run.TouchedAbove == 1 && above[static_cast<std::size_t>(run.FirstAbove)].TouchedBelow == 1 &&
@@ -186,10 +176,11 @@ std::vector<TBand> FindBands(const TClassedPicture& classes) {
         run.Band = above[static_cast<std::size_t>(run.FirstAbove)].Band;
         const auto band = static_cast<std::size_t>(run.Band);
         GrowBand(bands[band], growths[band], y, run.Run);
+        growths[band].Bridged |= run.Bridged;
       } else {
         run.Band = static_cast<std::int32_t>(bands.size());
         bands.push_back(StartBand(y, run.Run));
-        growths.emplace_back();
+        growths.push_back({.Bridged = run.Bridged});
       }
     }
     std::swap(above, below);
@@ -206,7 +197,8 @@ TBandPlan PlanBands(const TClassedPicture& classes, const TBandPlanOptions& opti
   plan.Width = classes.Width();
   plan.Height = classes.Height();
   plan.Start = start;
-  plan.Bands = FindBands(classes);
+  plan.BridgeCells = std::max(0, options.BridgeCells);
+  plan.Bands = FindBands(classes, plan.BridgeCells);
   OrderBands(plan.Bands, options, start);
   for (const TBand& band : plan.Bands)
     if (band.Axis == TScanAxis::Y) plan.WidestColumnBand = std::max(plan.WidestColumnBand, band.Lines());

@@ -40,6 +40,10 @@
 //   top-down, then to its first line, then to the forward end. The band is
 //   worked from that end: the nearest line first, starting at the nearest
 //   end, each following line the other way.
+// - With a bridge length, a row's runs are its bridged runs: copper runs
+//   joined over free gaps of up to that many cells (band_plan_bridges.h),
+//   which the rules above take as runs. A band with a bridged gap is worked
+//   along X, where its strokes cross the gaps with the beam off.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +85,7 @@ struct TBand {
   std::int32_t LastColumn = 0;
   TCellRun FirstColumnRun;        // its rows on FirstColumn and on LastColumn (meant for bands along Y)
   TCellRun LastColumnRun;
-  std::int64_t Cells = 0;
+  std::int64_t Cells = 0;         // the cells its strokes run over, bridged gaps included
   TScanAxis Axis = TScanAxis::X;
   bool FromLastLine = false;      // its lines are worked from the last (bottom row, right column) back
   bool FirstLineForward = true;   // its first worked line runs towards higher columns (X) or rows (Y)
@@ -108,6 +112,9 @@ struct TBand {
 struct TBandPlanOptions {
   double PitchX = 1;  // mm per column, for the distances of the order
   double PitchY = 1;  // mm per row
+  // Free gaps of up to this many cells within a row are bridged: the band's
+  // runs are bridged runs (band_plan_bridges.h), crossed with the beam off.
+  std::int32_t BridgeCells = 0;
 };
 
 // Memory: 64 bytes per band (TBand). While planning, in addition up to
@@ -119,6 +126,7 @@ struct TBandPlan {
   std::vector<TBand> Bands;             // in the order they are worked
   std::int32_t WidestColumnBand = 0;    // columns of the widest band along Y
   TCell Start;                          // where the order started
+  std::int32_t BridgeCells = 0;         // the bridged gaps' widest, in cells
 };
 
 // The bands of the copper of classes, each with its axis, in their order
@@ -127,12 +135,14 @@ struct TBandPlan {
 TBandPlan PlanBands(const TClassedPicture& classes, const TBandPlanOptions& options = {}, TCell start = {});
 
 // The bands as the rows give them, top-down, each with its axis, not yet
-// ordered (every band forward from its first line).
-std::vector<TBand> FindBands(const TClassedPicture& classes);
+// ordered (every band forward from its first line); runs bridged over gaps
+// of up to bridgeCells cells.
+std::vector<TBand> FindBands(const TClassedPicture& classes, std::int32_t bridgeCells = 0);
 
-// The first copper run of row, left to right, that touches run (one of the
-// row above or below); within a band, where it is the only one, the band's
-// run on that row. Throws std::logic_error when no run touches it.
-TCellRun TouchingRun(const TClassedRow& row, std::int32_t width, const TCellRun& run);
+// The first (bridged) copper run of row, left to right, that touches run
+// (one of the row above or below); within a band, where it is the only
+// one, the band's run on that row. Throws std::logic_error when no run
+// touches it.
+TCellRun TouchingRun(const TClassedRow& row, std::int32_t width, const TCellRun& run, std::int32_t bridgeCells = 0);
 
 }  // namespace leiterbahn

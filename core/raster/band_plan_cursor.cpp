@@ -44,7 +44,7 @@ void TBandStrokes::GatherColumns(const TBand& band) {
   TCellRun covered = run;
   for (std::int32_t x = run.From; x < run.To; ++x) column(x).From = band.FirstRow;
   for (std::int32_t y = band.FirstRow + 1; y <= band.LastRow; ++y) {
-    const TCellRun next = TouchingRun(classes_.Row(y), plan_.Width, run);
+    const TCellRun next = TouchingRun(classes_.Row(y), plan_.Width, run, plan_.BridgeCells);
     for (std::int32_t x = next.From; x < covered.From; ++x) column(x).From = y;
     for (std::int32_t x = covered.To; x < next.To; ++x) column(x).From = y;
     covered = {std::min(covered.From, next.From), std::max(covered.To, next.To)};
@@ -68,7 +68,7 @@ TStroke TBandStrokes::StrokeOf(const TBand& band) {
   if (line_ == 0)
     rowRun_ = band.FromLastLine ? band.LastRowRun : band.FirstRowRun;
   else
-    rowRun_ = TouchingRun(classes_.Row(stroke.Line), plan_.Width, rowRun_);
+    rowRun_ = TouchingRun(classes_.Row(stroke.Line), plan_.Width, rowRun_, plan_.BridgeCells);
   stroke.Cells = rowRun_;
   return stroke;
 }

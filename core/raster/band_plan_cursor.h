@@ -25,7 +25,9 @@
 
 namespace leiterbahn {
 
-// The cells of one line of a band, worked from Start() to End().
+// The cells of one line of a band, worked from Start() to End(); with
+// bridges (band_plan_bridges.h) a bridged run, whose free gaps the writer
+// crosses with the beam off.
 struct TStroke {
   TScanAxis Axis = TScanAxis::X;
   std::int32_t Line = 0;  // the row (along X) or the column (along Y)

@@ -1,14 +1,17 @@
 #include "raster/band_raster.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/number_text.h"
 #include "job/placement.h"
 #include "raster/band_plan.h"
+#include "raster/band_plan_bridges.h"
 #include "raster/band_plan_cursor.h"
 #include "raster/column_texts.h"
 
@@ -107,8 +110,10 @@ class TBandRasterWriter {
 
   void Write(const TGCodeProgress& progress) {
     const TClassedPicture& picture = *picture_;
-    const TBandPlan plan =
-        PlanBands(picture, {.PitchX = placement_.PitchX(), .PitchY = placement_.PitchY()}, StartCell());
+    const TBandPlan plan = PlanBands(
+        picture,
+        {.PitchX = placement_.PitchX(), .PitchY = placement_.PitchY(), .BridgeCells = BridgeCellsOf(picture)},
+        StartCell());
     const auto bands = static_cast<std::int64_t>(plan.Bands.size());
     TBandStrokes strokes(picture, plan);
     std::int64_t band = 0;
@@ -119,7 +124,7 @@ class TBandRasterWriter {
         afterTravel = true;
         continue;
       }
-      WriteStroke(StrokeOnMachine(step.Stroke), afterTravel);
+      WriteStroke(step.Stroke, afterTravel, plan.BridgeCells > 0);
       afterTravel = false;
     }
     ProgressTo(height_, progress);
@@ -154,17 +159,53 @@ class TBandRasterWriter {
     return {{x, placement_.RowY(first) - d * quarter}, {x, placement_.RowY(last) + d * quarter}, {0, d}};
   }
 
+  std::int32_t BridgeCellsOf(const TClassedPicture& picture) const {
+    if (!options_.BridgeMm || picture.Width() == 0) return 0;
+    return leiterbahn::BridgeCellsOf(*options_.BridgeMm, placement_.PitchX());
+  }
+
+  // A bridged gap as long as the rapid gap (or kBridgeRapidMm without one)
+  // is crossed at the travel rate: there a G0 is quicker than the feed.
+  static constexpr double kBridgeRapidMm = 0.3;
+  bool CrossesAtTravelRate(double mm) const { return mm >= options_.RapidGapMm.value_or(kBridgeRapidMm); }
+
   // ---- Writing a stroke -------------------------------------------------------
 
-  void WriteStroke(const TStrokeMm& stroke, bool afterTravel) {
+  void WriteStroke(const TStroke& stroke, bool afterTravel, bool bridged) {
+    const TStrokeMm machine = StrokeOnMachine(stroke);
     const double overscan = options_.OverscanMm;
-    const TPointMm approach = Along(stroke.Start, stroke.Direction, -overscan);
+    const TPointMm approach = Along(machine.Start, machine.Direction, -overscan);
     tool_.Off(out_);
     if (afterTravel) MoveTo(rapid_, approach);
     else StepTo(approach);
-    if (overscan > 0) MoveTo(free_, stroke.Start);
+    if (overscan > 0) MoveTo(free_, machine.Start);
     tool_.On(out_);
-    MoveTo(copper_, stroke.End);
+    if (bridged && stroke.Axis == TScanAxis::X) WriteBridgedPieces(stroke);
+    else MoveTo(copper_, machine.End);
+    WriteRunOut(machine, overscan);
+  }
+
+  // The copper pieces of a bridged row's stroke in its direction, the gaps
+  // between them crossed with the laser off.
+  void WriteBridgedPieces(const TStroke& stroke) {
+    const TClassedRow row = picture_->Row(stroke.Line);
+    pieces_.clear();
+    ForCopperPieces(row, stroke.Cells, [&](const TCellRun& piece) { pieces_.push_back(piece); });
+    if (!stroke.Forward) std::reverse(pieces_.begin(), pieces_.end());
+    const double y = placement_.RowY(stroke.Line);
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+      const TCellRun& piece = pieces_[i];
+      const double start = ColumnEdgeX(stroke.Forward ? piece.From : piece.To);
+      if (i > 0) {
+        tool_.Off(out_);
+        MoveTo(CrossesAtTravelRate(std::abs(start - at_.X)) ? rapid_ : free_, {start, y});
+        tool_.On(out_);
+      }
+      MoveTo(copper_, {ColumnEdgeX(stroke.Forward ? piece.To : piece.From), y});
+    }
+  }
+
+  void WriteRunOut(const TStrokeMm& stroke, double overscan) {
     if (overscan > 0) {
       tool_.Off(out_);
       MoveTo(free_, Along(stroke.End, stroke.Direction, overscan));
@@ -220,6 +261,7 @@ class TBandRasterWriter {
   TCoordinateText x_;    // the coordinates last written
   TCoordinateText y_;
   TPointMm writtenAt_;   // and the point they were written for
+  std::vector<TCellRun> pieces_;  // a bridged stroke's copper runs, reused
   bool placed_ = false;  // a move is written
   std::int32_t reported_ = 0;
 };

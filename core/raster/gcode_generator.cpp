@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "io/number_text.h"
 #include "job/command_values.h"
@@ -14,6 +15,7 @@
 #include "picture/pixel_class.h"
 #include "raster/band_raster.h"
 #include "raster/classic_raster.h"
+#include "raster/fastest_plan.h"
 #include "raster/following_run.h"
 #include "raster/mill_form.h"
 #include "raster/raster_paths.h"
@@ -75,15 +77,38 @@ void WriteTrailer(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues&
 bool LaserMode(const TGCodeJob& job) { return job.ToolMode == kToolModeLaser; }
 
 
+// A comment of the program in ASCII, which every firmware reads past.
+std::string AsciiText(std::string_view text) {
+  std::string ascii;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest = text.substr(i);
+    if (rest.starts_with("ä")) ascii += "ae";
+    else if (rest.starts_with("ö")) ascii += "oe";
+    else if (rest.starts_with("ü")) ascii += "ue";
+    else if (rest.starts_with("Ä")) ascii += "Ae";
+    else if (rest.starts_with("Ö")) ascii += "Oe";
+    else if (rest.starts_with("Ü")) ascii += "Ue";
+    else if (rest.starts_with("ß")) ascii += "ss";
+    else {
+      ascii += text[i];
+      continue;
+    }
+    ++i;  // each of them is two bytes in UTF-8
+  }
+  return ascii;
+}
+
 // With "Isolation:" the rings take the raster's place. A profile's raster
 // is the band raster or the path raster, both laying the board upright
 // (placement.h); in Z-feed mode without the path options, which are for
 // laser programs, and with the tool switched off after the last line. The
 // tool is switched as the job's tool form says (tool_switches.h), for the
 // rings as for the raster. The classic program's Z-feed raster, and its
-// laser raster without path options, is the classic raster.
+// laser raster without path options, is the classic raster. An order
+// chosen by the estimate is named in a comment before the raster.
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                  const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
+  if (!job.OrderChoice.empty()) out.WriteLine("; " + AsciiText(job.OrderChoice));
   const TToolForm tool = ToolFormOf(job, settings, v);
   if (rings != nullptr) {
     WriteRings(out, job, *rings, tool, progress);
@@ -92,7 +117,13 @@ void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& 
     const TRasterPathForm form{.InlinePower = tool.Switching == TToolSwitching::InlinePower,
                                .Power = tool.Power,
                                .OffAtEnd = !LaserMode(job)};
-    write(out, job, tool.Values, threshold, LaserMode(job) ? settings.Path : TRasterPathOptions{}, form, progress);
+    // A laser crosses bridged gaps with the beam off; a tool in Z would have to lift.
+    TRasterPathOptions path;
+    if (LaserMode(job)) {
+      path = settings.Path;
+      path.BridgeMm = BridgeLengthOf(job);
+    }
+    write(out, job, tool.Values, threshold, path, form, progress);
   } else if (LaserMode(job) && settings.Path.AnyOn()) {
     WritePathRaster(out, job, tool.Values, threshold, settings.Path, {}, progress);
   } else {
@@ -345,7 +376,8 @@ TControllerSettings CheckRun(const TGCodeJob& job) {
   const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value, a mill's too, refuses the run here
   CheckCommandValues(job);  // so does a command that the firmware would read as two lines
   PlacementOf(job);         // and a mirror asked of the classic program
-  RasterOrderOf(job);       // and bands or a line interval asked of it
+  RasterOrderOf(job);       // and bands, a bridge or a line interval asked of it
+  BridgeLengthOf(job);
   if (AsksForRings(job) && NeedsLineInterval(job))
     throw EControllerValueError(
         "\"Zeilenabstand:\" gilt nicht mit \"Isolation:\": die Ringe folgen den Zellen des Bildes selbst.");
@@ -354,13 +386,13 @@ TControllerSettings CheckRun(const TGCodeJob& job) {
 
 }  // namespace
 
-TProgramPlan PlanProgram(const TGCodeJob& job) {
+TProgramPlan PlanProgram(const TGCodeJob& job, const TPlanTimer& timer) {
   const TControllerSettings settings = CheckRun(job);
   TProgramPlan plan{AtLineInterval(job), settings, nullptr};
   // So do a bad isolation value and copper that the beam cannot part.
   if (std::optional<TRingPlan> rings = PlanRings(plan.Job, DeriveGCodeValues(plan.Job)))
     plan.Rings = std::make_shared<const TRingPlan>(std::move(*rings));
-  return plan;
+  return ChooseFastestPlan(plan, timer);  // "Reihenfolge: automatisch"
 }
 
 TWrittenProgram WriteProgram(const TProgramPlan& plan, const TProgramOpener& open, const TGCodeProgress& progress,

@@ -28,6 +28,9 @@
 namespace leiterbahn {
 
 struct TRingPlan;  // ring_writer.h
+struct TProgramPlan;
+// The machine time of a candidate's program (fastest_plan.h), s.
+using TPlanTimer = std::function<double(const TProgramPlan& candidate)>;
 
 // A run refused before its file is opened.
 class EGCodeError : public std::runtime_error {
@@ -56,8 +59,10 @@ struct TProgramPlan {
 // loaded, EControllerValueError for a controller, raster path, mill, order,
 // line interval or isolation value that is not allowed (and for a command
 // that the firmware would read as two lines), ENarrowGapsError for copper
-// that the beam cannot part.
-TProgramPlan PlanProgram(const TGCodeJob& job);
+// that the beam cannot part. A job that asks for the order chosen by the
+// estimate ("Reihenfolge: automatisch") is planned as the fastest of its
+// candidates by timer (fastest_plan.h); without a timer in bands.
+TProgramPlan PlanProgram(const TGCodeJob& job, const TPlanTimer& timer = {});
 
 // Who follows the program as it is made, beside the run that writes it:
 // a second run of the same plan on a thread of its own, which writes

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "1000000, etwa 255 oder 1000\n"
                      "Mehr dazu: leiterbahn-cli --help\n"},
         TRefusalCase{"BadOrder", {"--controller", "grbl", "--order", "baender", "board.bmp"},
-                     "leiterbahn-cli: --order \"baender\" ist nicht erlaubt; erlaubt sind bands, rows\n"
+                     "leiterbahn-cli: --order \"baender\" ist nicht erlaubt; erlaubt sind bands, rows, auto\n"
                      "Mehr dazu: leiterbahn-cli --help\n"},
         TRefusalCase{"LineIntervalZero", {"--controller", "grbl", "--line-interval", "0", "board.bmp"},
                      "leiterbahn-cli: --line-interval \"0\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 "

@@ -292,6 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
                       job.OrderText = "Baender";
                     },
                     true},
+        TOptionCase{"Bridge", {"--controller", "grbl", "--bridge", "0,25"},
+                    [](TGCodeJob& job, const std::string&) {
+                      job.ControllerText = "grbl";
+                      job.BridgeText = "0,25";
+                    },
+                    true},
         TOptionCase{"LineInterval", {"--controller", "grbl", "--line-interval", "0,2"},
                     [](TGCodeJob& job, const std::string&) {
                       job.ControllerText = "grbl";
@@ -640,6 +646,26 @@ TEST(CliSummary, NamesTheFileItsLinesBytesPathsAndTime) {
   EXPECT_EQ(run.Err, "");  // no progress bar: standard error is no terminal
 }
 
+// --order auto: the summary's last line and the raster's first comment
+// name the plan chosen and the runner-up, each with its time.
+TEST(CliSummary, TheOrderChosenByTheEstimateIsNamed) {
+  TTempFolder folder;
+  WriteFileBytes(folder.File("Parameter.ini"), CrLf({"Lasergeschwindigkeit: 20", "Eilganggeschwindigkeit: 50",
+                                                     "RGB-Summenfilter: 128", "Laser-ein Kommando: M3 S255",
+                                                     "Laser-aus Kommando: M5", "X-Offset: 0", "Y-Offset: 0"}));
+  TBitmap24 picture(4, 3);
+  picture.Fill(TPixel::Black());
+  picture.SetPixel(1, 1, TPixel::White());
+  SaveBitmap24(folder.File("pad.bmp"), picture, 10000);
+  const TProgramRun run = RunProgram(
+      kCli, {"--controller", "grbl", "--order", "auto", "--no-outline", "-o", "pad.gcode", "pad.bmp"}, folder.Path());
+  ASSERT_EQ(run.ExitStatus, 0) << run.Err;
+  const std::size_t line = run.Out.find("\nReihenfolge automatisch: ");
+  ASSERT_NE(line, std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find(", die nächste: ", line), std::string::npos) << run.Out;
+  EXPECT_NE(ReadFileBytes(folder.File("pad.gcode")).find("; Reihenfolge automatisch: "), std::string::npos);
+}
+
 TEST_F(CliTest, QuietPrintsNothing) {
   for (const char* quiet : {"-q", "--quiet"}) {
     const TProgramRun run = Run({quiet, "board.bmp"});
@@ -881,7 +907,7 @@ INSTANTIATE_TEST_SUITE_P(
                      nullptr},
         // The band order and the line interval: their values, and never for the classic program.
         TFailureCase{"BadOrderInFile", {"--controller", "grbl", "board.bmp"}, 1,
-                     "Reihenfolge \"Bander\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen.\n",
+                     "Reihenfolge \"Bander\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen, automatisch.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Reihenfolge: Bander\r\n"); }},
         TFailureCase{"BandsOfTheClassicProgram", {"--order", "bands", "board.bmp"}, 1,
                      "\"Reihenfolge: Bänder\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "

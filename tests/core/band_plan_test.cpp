@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pcb_drawing.h"
+#include "raster/band_plan_bridges.h"
 #include "raster/band_plan_cursor.h"
 #include "support/cell_rows.h"
 
@@ -315,6 +316,54 @@ TEST(BandPlan, RefusesPitchesThatAreNotAboveZero) {
     EXPECT_THROW(PlanBands(classes, {.PitchX = pitch, .PitchY = 1}), std::invalid_argument);
     EXPECT_THROW(PlanBands(classes, {.PitchX = 1, .PitchY = pitch}), std::invalid_argument);
   }
+}
+
+}  // namespace
+}  // namespace leiterbahn
+
+namespace leiterbahn {
+namespace {
+
+// A row's bridged runs over gaps of up to 0, 1 and 2 cells; the edge's gap
+// is never a bridge.
+TEST(BandPlanBridges, JoinRunsOverGapsUpToTheBridge) {
+  const TClassedPicture classes = ClassesOf({"..##.#..#...##."});
+  const TClassedRow row = classes.Row(0);
+  const std::int32_t width = classes.Width();
+  struct TCase {
+    std::int32_t Bridge;
+    std::int32_t Cell;
+    TCellRun Run;
+  };
+  for (const TCase& c : std::vector<TCase>{{0, 3, {2, 4}}, {1, 5, {2, 6}}, {1, 8, {8, 9}}, {2, 2, {2, 9}},
+                                           {2, 12, {12, 14}}, {3, 13, {2, 14}}}) {
+    SCOPED_TRACE("bridge " + std::to_string(c.Bridge) + ", cell " + std::to_string(c.Cell));
+    EXPECT_EQ(BridgedRunAt(row, width, c.Cell, c.Bridge), c.Run);
+    EXPECT_EQ(TouchingRun(row, width, {c.Cell, c.Cell + 1}, c.Bridge), c.Run);
+  }
+  EXPECT_EQ(NextBridgedRun(row, width, 9, 2), (TCellRun{12, 14}));
+  EXPECT_EQ(NextBridgedRun(row, width, 14, 2), (TCellRun{width, width}));
+  std::vector<TCellRun> pieces;
+  ForCopperPieces(row, {2, 9}, [&](const TCellRun& piece) { pieces.push_back(piece); });
+  EXPECT_EQ(pieces, (std::vector<TCellRun>{{2, 4}, {5, 6}, {8, 9}}));
+  EXPECT_EQ(BridgeCellsOf(0.25, 0.0847), 2);
+  EXPECT_EQ(BridgeCellsOf(0.254, 0.0847), 2);
+  EXPECT_EQ(BridgeCellsOf(0.2541, 0.0847), 3);
+  EXPECT_EQ(BridgeCellsOf(0, 0.0847), 0);
+}
+
+// Pads in rings of free cells fork a pour into bands; bridged, the pour is
+// one band, worked along X, and the walk still works every copper cell once.
+TEST(BandPlanBridges, ABridgedPourIsOneBandAlongX) {
+  const TRows pour = {"##########", "#...##...#", "#.#.##.#.#", "#...##...#", "##########"};
+  EXPECT_GT(FindBands(ClassesOf(pour)).size(), 3u);
+  const std::vector<TBand> bridged = FindBands(ClassesOf(pour), 3);
+  ASSERT_EQ(bridged.size(), 1u);
+  EXPECT_EQ(bridged[0].Axis, TScanAxis::X);
+  // A bridged band is along X even where its shape would take Y.
+  const TRows tall = {"#.#", "#.#", "#.#", "#.#", "#.#"};
+  ASSERT_EQ(FindBands(ClassesOf(tall), 1).size(), 1u);
+  EXPECT_EQ(FindBands(ClassesOf(tall), 1)[0].Axis, TScanAxis::X);
 }
 
 }  // namespace

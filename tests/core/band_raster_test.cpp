@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "io/number_text.h"
 #include "job/interval_job.h"
 #include "job/job_builder.h"
 #include "job/parameter_file.h"
@@ -82,6 +83,11 @@ std::vector<TPictureCase> PictureCases() {
       {"random runs turned a quarter", TurnedRows(testing_support::RandomRuns(17, 23, 3, 11)), true},
   };
 }
+
+// Pads in rings of free cells within a pour: each ring forks the pour into
+// bands, where rows cross the gaps; with bridges one band crosses them too.
+const TRows kRingedPads = {"##########", "#...##...#", "#.#.##.#.#", "#...##...#",
+                           "##########", "###.#..###", "##.###.###", "##########"};
 
 TGCodeJob JobOf(const std::string& output, std::shared_ptr<const TClassedPicture> classes, double pitch) {
   TGCodeJob job = testing_support::WorkedExampleJob(output);
@@ -202,7 +208,7 @@ class BandRasterTest : public testing::Test {
  protected:
   // The band program's cells against the picture's and against the row
   // program's, and the check's verdict.
-  void ExpectExactCells(const TGCodeJob& picture, const std::string& name) {
+  void ExpectExactCells(const TGCodeJob& picture, const std::string& name, const std::string& bridge = "") {
     for (const char* controller : kProfiles) {
       for (const int mode : {kToolModeLaser, kToolModeZFeed}) {
         for (const TPathCase& path : kPathCases) {
@@ -214,6 +220,7 @@ class BandRasterTest : public testing::Test {
             job.OverscanText = path.Overscan;
             job.BidirectionalText = job.TrimText = path.BothWaysAndTrim;
             job.MirrorText = mirror;
+            job.BridgeText = bridge;
             SCOPED_TRACE(name + ", " + controller + (mode == kToolModeZFeed ? ", Z" : ", laser") + ", " + path.Name +
                          (*mirror ? ", --mirror" : ""));
             job.OrderText = "Bänder";
@@ -222,6 +229,7 @@ class BandRasterTest : public testing::Test {
             EXPECT_EQ(FirstDifference(CopperOf(*job.Picture.ClassesAt(128)), bands), "");
             TGCodeJob rows = job;
             rows.OrderText = "Zeilen";
+            rows.BridgeText.clear();
             EXPECT_EQ(FirstDifference(WorkedBy(rows, ProgramOf(rows)), bands), "");
             const TVerifyTarget target = VerifyTargetOf(job);
             const TVerifyReport report = VerifyGCode(program, target, ReplayOptionsOf(job));
@@ -249,6 +257,24 @@ TEST_F(BandRasterTest, EveryProfileWorksExactlyThePicturesCellsInBands) {
       const TGCodeJob job =
           JobOf(folder_.File("out.gcode"), std::make_shared<const TClassedPicture>(ClassesOf(c.Rows)), pitch);
       ExpectExactCells(job, std::string(c.Name) + " at " + std::to_string(pitch));
+    }
+  }
+}
+
+// A bridge of one cell and one of three: the gaps are crossed with the
+// laser off, every copper cell is worked once and no free cell; in Z-feed
+// mode nothing is bridged.
+TEST_F(BandRasterTest, BridgedGapsBurnNoFreeCellAndSkipNoCopper) {
+  for (const double pitch : {0.5, 0.0847}) {
+    for (const int cells : {1, 3}) {
+      const std::string bridge = FormatFixed(pitch * cells + 0.001, 3);
+      std::vector<TPictureCase> cases = PictureCases();
+      cases.push_back({"pads in rings of free cells in a pour", kRingedPads});
+      for (const TPictureCase& c : cases) {
+        const TGCodeJob job =
+            JobOf(folder_.File("out.gcode"), std::make_shared<const TClassedPicture>(ClassesOf(c.Rows)), pitch);
+        ExpectExactCells(job, std::string(c.Name) + " at " + std::to_string(pitch) + ", bridge " + bridge, bridge);
+      }
     }
   }
 }

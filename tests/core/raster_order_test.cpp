@@ -31,6 +31,7 @@ TEST(RasterOrderTest, ReadsBothWordsInEveryEncodingAndCase) {
       {"baender", TRasterOrder::Bands},
       {"Zeilen", TRasterOrder::Rows},
       {"\tZEILEN", TRasterOrder::Rows},
+      {"Automatisch", TRasterOrder::Auto},
       {"", std::nullopt},
       {"  ", std::nullopt},
   };
@@ -40,15 +41,18 @@ TEST(RasterOrderTest, ReadsBothWordsInEveryEncodingAndCase) {
 TEST(RasterOrderTest, RefusesOtherValuesNamingTheKeyAndTheAllowedValues) {
   const std::pair<std::function<void()>, const char*> cases[] = {
       {[] { ParseRasterOrder("Bander", kOrderKeyName); },
-       "Reihenfolge \"Bander\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen"},
+       "Reihenfolge \"Bander\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen, automatisch"},
       {[] { ParseRasterOrder("B\xE4nder x", kOrderKeyName); },
-       "Reihenfolge \"B\xE4nder x\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen"},
+       "Reihenfolge \"B\xE4nder x\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen, automatisch"},
       {[] { ParseLineInterval("viel", kLineIntervalKeyName); },
        "Zeilenabstand \"viel\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 bis 10, etwa 0.08 oder 0,1"},
       {[] { ParseLineInterval("0", "--line-interval"); },
        "--line-interval \"0\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 bis 10, etwa 0.08 oder 0,1"},
       {[] { ParseLineInterval("-1", "--line-interval"); },
        "--line-interval \"-1\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 bis 10, etwa 0.08 oder 0,1"},
+      {[] { ParseBridgeLength("-0.25", kBridgeKeyName); },
+       "Bruecke bis \"-0.25\" ist nicht erlaubt; erlaubt ist eine Länge in mm ab 0, etwa 0, 3 oder 2.5"},
+      {[] { ParseBridgeLength("101", "--bridge"); }, "--bridge \"101\" ist nicht erlaubt; erlaubt ist eine Länge in mm von 0 bis 100"},
       {[] { ParseLineInterval("10.5", "--line-interval"); },
        "--line-interval \"10.5\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 bis 10, etwa 0.08 oder "
        "0,1"},
@@ -63,6 +67,9 @@ TEST(RasterOrderTest, RefusesOtherValuesNamingTheKeyAndTheAllowedValues) {
   }
   EXPECT_EQ(ParseLineInterval(" 0,08 ", kLineIntervalKeyName), 0.08);
   EXPECT_EQ(ParseLineInterval("", kLineIntervalKeyName), std::nullopt);
+  EXPECT_EQ(ParseBridgeLength(" 0,25 ", kBridgeKeyName), 0.25);
+  EXPECT_EQ(ParseBridgeLength("0", kBridgeKeyName), 0.0);
+  EXPECT_EQ(ParseBridgeLength("", kBridgeKeyName), std::nullopt);
 }
 
 TEST(RasterOrderTest, ProfilesWorkInBandsUnlessAskedTheClassicProgramNever) {
@@ -83,9 +90,15 @@ TEST(RasterOrderTest, ProfilesWorkInBandsUnlessAskedTheClassicProgramNever) {
     EXPECT_EQ(RasterOrderOf(job), TRasterOrder::Rows);
     job.OrderText = "Baender";
     EXPECT_THROW(RasterOrderOf(job), EControllerValueError);
+    job.OrderText = "automatisch";
+    EXPECT_THROW(RasterOrderOf(job), EControllerValueError);
     job.OrderText = "";
     job.LineIntervalText = "0.1";
     EXPECT_THROW(LineIntervalOf(job), EControllerValueError);
+    job.LineIntervalText = "";
+    job.BridgeText = "0.25";
+    EXPECT_THROW(BridgeLengthOf(job), EControllerValueError);
+    job.BridgeText = "";
   }
 }
 
