@@ -21,4 +21,4 @@ ctest --test-dir build-sanitize --output-on-failure --parallel "$jobs"
 
 # A short fuzzing run of each libFuzzer target.
 tests/fuzz/run.sh 20 bmp_reader
-tests/fuzz/run.sh 10 format_fixed integer_value parameter_file gcode_replay estimate
+tests/fuzz/run.sh 10 format_fixed integer_value parameter_file gcode_replay estimate gerber_reader
