@@ -9,6 +9,7 @@
 #include "job/estimate_values.h"
 #include "job/raster_order.h"
 #include "job/isolation_values.h"
+#include "picture/drill_marks.h"
 #include "typed_text.h"
 
 namespace leiterbahn::cli {
@@ -124,6 +125,13 @@ void CheckControllerValue(std::string TParameterFields::*field, const TGivenValu
   if (field == &TParameterFields::Isolation) ParseIsolationRings(value.Text, value.ShownName);
   if (field == &TParameterFields::Beam) ParseBeam(value.Text, value.ShownName);
   if (field == &TParameterFields::MillDirection) ParseMillDirection(value.Text, value.ShownName);
+  if (field == &TParameterFields::DrillMark) {
+    try {
+      ParseDrillMark(value.Text, value.ShownName);
+    } catch (const EDrillMarkError& error) {
+      throw EUsageError(error.what());
+    }
+  }
 }
 
 void ReplaceMachineValue(std::string TParameterFields::*field, const TGivenValue& value, TCliOptions& options) {
@@ -275,6 +283,21 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
              "die Strahlbreite liegen (sie bleiben verbunden); ohne\n"
              "die Option wird der Lauf dann verweigert",
      .Set = SetFlag<&TCliOptions::AcceptNarrowGaps>},
+
+    {.Heading = "Gerber-Lagen (RS-274X) und Excellon-Bohrdateien; eine Gerber-Lage steht\n"
+                "als BILD, gezeichnet mit --dpi oder \"Gerber-Aufloesung:\" (Vorgabe 1200 dpi):"},
+    {.Name = "board-outline", .Value = "DATEI.gbr",
+     .Help = "die Umrisslage der Platine (Edge_Cuts): ihr Ausmaß ist\n"
+             "der Rahmen des Bildes, für jede Lage derselbe; ohne\n"
+             "sie das Ausmaß der Lage und 2 mm Rand",
+     .Set = SetPath<&TCliOptions::BoardOutline>},
+    {.Name = "drill", .Value = "DATEI.drl",
+     .Help = "Excellon-Bohrdatei: jedes Loch wird eine freie\n"
+             "Bohrmarke in seiner Mitte",
+     .Set = SetPath<&TCliOptions::Drill>},
+    Replacing(&TParameterFields::DrillMark, "MM|voll",
+              "Durchmesser der Bohrmarken (\"Bohrmarke:\", Vorgabe 0.4;\n"
+              "0: keine, voll: das ganze Loch)"),
 
     {.Heading = ""},
     {.Name = "save-picture", .Value = "DATEI.bmp",

@@ -63,6 +63,9 @@ struct TParameterFields {
   std::string Isolation;            // "Isolation:"              rings, 0 ... 20
   std::string Beam;                 // "Strahlbreite:"           mm
   std::string MillDirection;        // "Fraesrichtung:"          gegenlauf, gleichlauf
+  // A board read from its Gerber and Excellon files.
+  std::string GerberDpi;            // "Gerber-Aufloesung:"      dpi a layer is drawn at (1200)
+  std::string DrillMark;            // "Bohrmarke:"              mm, 0, or voll (0.4)
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -112,6 +115,8 @@ inline constexpr auto kParameterKeys = std::to_array<TParameterKey>({
     {kBeamKeyName, &TParameterFields::Beam, "beam", nullptr, &TGCodeJob::BeamText},
     {kMillDirectionKeyName, &TParameterFields::MillDirection, "mill-direction", nullptr,
      &TGCodeJob::MillDirectionText},
+    {"Gerber-Aufloesung:", &TParameterFields::GerberDpi},
+    {"Bohrmarke:", &TParameterFields::DrillMark, "drill-mark"},
 });
 
 // The first rows of kParameterKeys, the window's fields, which keep the
