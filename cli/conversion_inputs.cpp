@@ -1,8 +1,6 @@
 #include "conversion_inputs.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -117,19 +115,9 @@ bool NamesBoardFile(const TCliOptions& options) {
   return options.Picture != kStandardInputName && IsBoardFile(options.Picture);
 }
 
-constexpr const char* kGerberDpiKeyName = "Gerber-Aufloesung:";
-
 // --dpi, else "Gerber-Aufloesung:", else kDefaultGerberDpi.
 std::int32_t GerberDpiOf(const TCliOptions& options, const std::string& keyText) {
-  if (options.Dpi) return *options.Dpi;
-  if (keyText.empty()) return kDefaultGerberDpi;
-  std::int32_t dpi = 0;
-  const char* end = keyText.data() + keyText.size();
-  const auto result = std::from_chars(keyText.data(), end, dpi);
-  if (result.ec != std::errc() || result.ptr != end || dpi < 1 || dpi > 100000)
-    throw EBoardFileError(std::string(kGerberDpiKeyName) + " \"" + keyText +
-                          "\" ist nicht erlaubt; erlaubt ist eine ganze Zahl von 1 bis 100000 (dpi)");
-  return dpi;
+  return options.Dpi ? *options.Dpi : leiterbahn::GerberDpiOf(keyText);
 }
 
 TBoardRequest BoardRequestOf(const TCliOptions& options, const TParameterFields& fields) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -186,7 +187,8 @@ TBoardPicture ReceiveBoard(int fd, const TBoardRequest& request) {
 }  // namespace
 
 bool IsBoardText(std::string_view head) {
-  if (head.empty() || head.starts_with("BM")) return false;
+  // A "B" first is a BMP's signature, whole or damaged: the BMP reader names it.
+  if (head.empty() || head.front() == 'B') return false;
   for (const char c : head.substr(0, kBoardTextHead)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 && c != '\n' && c != '\r' && c != '\t') return false;
@@ -223,6 +225,17 @@ TBoardPicture ReadBoardApart(const TBoardRequest& request) {
     }
   } reap{fds[0], child};
   return ReceiveBoard(fds[0], request);
+}
+
+std::int32_t GerberDpiOf(const std::string& keyText) {
+  if (keyText.empty()) return kDefaultGerberDpi;
+  std::int32_t dpi = 0;
+  const char* end = keyText.data() + keyText.size();
+  const auto result = std::from_chars(keyText.data(), end, dpi);
+  if (result.ec != std::errc() || result.ptr != end || dpi < 1 || dpi > 100000)
+    throw EBoardFileError(std::string(kGerberDpiKeyName) + " \"" + keyText +
+                          "\" ist nicht erlaubt; erlaubt ist eine ganze Zahl von 1 bis 100000 (dpi)");
+  return dpi;
 }
 
 bool IsBoardFile(const std::string& path) {

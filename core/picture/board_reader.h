@@ -49,10 +49,17 @@ struct TBoardPicture {
 };
 
 // Whether a file's first bytes (up to kBoardTextHead of them) are those of a
-// CAD file rather than a picture: text, not "BM", not empty. Which text it is
-// the library decides.
+// CAD file rather than a picture: text, not empty, and not beginning with
+// the "B" of a BMP's signature (no Gerber or Excellon file does). Which
+// text it is the library decides.
 inline constexpr std::size_t kBoardTextHead = 512;
 bool IsBoardText(std::string_view head);
+
+// The resolution a layer is drawn at from the parameter file's
+// "Gerber-Aufloesung:": kDefaultGerberDpi for an empty text; throws
+// EBoardFileError for one that is no whole number from 1 to 100000.
+inline constexpr const char* kGerberDpiKeyName = "Gerber-Aufloesung:";
+std::int32_t GerberDpiOf(const std::string& keyText);
 
 // Whether the file at path is a regular file whose first bytes are
 // IsBoardText; false for a pipe, a device or a file that cannot be read
