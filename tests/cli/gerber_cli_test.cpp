@@ -3,11 +3,14 @@
 // the refusals, and gerbv's hellboard end to end (both sides in one frame,
 // the back mirrored, every program passing --verify).
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "picture/board_reader.h"
 #include "support/gerber_fixtures.h"
 #include "support/temp_folder.h"
 #include "cli/run_program.h"
@@ -133,6 +136,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "10 mm, etwa 0.4, oder voll (das ganze Loch)\nMehr dazu: leiterbahn-cli --help\n"}),
     [](const testing::TestParamInfo<TRefusalCase>& info) { return std::string(info.param.Name); });
 
+// A back-plot read back: one grey byte per pixel, row 0 at the top.
+struct TPlot {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::vector<std::uint8_t> Grey;
+  bool Worked(std::int32_t x, std::int32_t y) const { return Grey[static_cast<std::size_t>(y) * Width + x] < 128; }
+};
+
+TPlot ReadPlot(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_GRAY;
+  TPlot plot{static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height), {}};
+  plot.Grey.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, plot.Grey.data(), 0, nullptr)) return {};
+  return plot;
+}
+
 // gerbv's example board, as Debian installs it with gerbv; skipped where it is not there.
 const std::filesystem::path kHellboard = "/usr/share/doc/gerbv/examples/hellboard";
 
@@ -141,19 +163,49 @@ TEST_F(GerberCliTest, HellboardBothSidesInOneFrameTheBackMirroredEveryProgramChe
   const std::string front = (kHellboard / "hellboard.front.gbr").string();
   const std::string back = (kHellboard / "hellboard.back.gbr").string();
   const std::string drill = (kHellboard / "hellboard.plated-drill.cnc").string();
-  const TProgramRun top = Run({"--verify", "--dpi", "600", "--board-outline", front, "--drill", drill, "-o",
-                               "front.gcode", front});
+  const TProgramRun top = Run({"--verify", "--dpi", "600", "--board-outline", front, "--drill", drill,
+                               "--backplot", "front.png", "-o", "front.gcode", front});
   ASSERT_EQ(top.ExitStatus, 0) << top.Err;
   const TProgramRun bottom = Run({"--verify", "--dpi", "600", "--board-outline", front, "--drill", drill,
-                                  "--mirror", "-o", "back.gcode", back});
+                                  "--mirror", "--backplot", "back.png", "-o", "back.gcode", back});
   ASSERT_EQ(bottom.ExitStatus, 0) << bottom.Err;
   EXPECT_NE(top.Out.find("keine Abweichung"), std::string::npos) << top.Out;
   EXPECT_NE(bottom.Out.find("keine Abweichung"), std::string::npos) << bottom.Out;
   // One frame: the same line for both layers but for the layer's name.
-  const std::string frame = "Rahmen 102.11 x 102.11 mm ab X -0.25, Y -0.25 mm, 600 dpi\n";
-  EXPECT_EQ(top.Err.substr(0, top.Err.find('\n') + 1), front + ": " + frame);
-  EXPECT_EQ(bottom.Err.substr(0, bottom.Err.find('\n') + 1), back + ": " + frame);
+  const std::string frameLine = "Rahmen 102.11 x 102.11 mm ab X -0.25, Y -0.25 mm, 600 dpi\n";
+  EXPECT_EQ(top.Err.substr(0, top.Err.find('\n') + 1), front + ": " + frameLine);
+  EXPECT_EQ(bottom.Err.substr(0, bottom.Err.find('\n') + 1), back + ": " + frameLine);
   EXPECT_NE(top.Err.find(drill + ": 360 Löcher, 360 Bohrmarken\n"), std::string::npos) << top.Err;
+
+  // The plots lay the board upright with a margin of equal cells on every
+  // side. Each hole's mark is free on the front at its cell, inside copper
+  // around it, and on the mirrored back at the front's cell mirrored about
+  // the frame's vertical middle: turned over about that line, the board puts
+  // both marks on one hole.
+  TBoardRequest request;
+  request.Layer = front;
+  request.Outline = front;
+  request.Dpi = 600;
+  const TBoardFrame frame = ReadBoard(request).Frame;
+  const TPlot topPlot = ReadPlot(folder_.File("front.png"));
+  const TPlot bottomPlot = ReadPlot(folder_.File("back.png"));
+  ASSERT_EQ(topPlot.Width, bottomPlot.Width);
+  const std::int32_t margin = (topPlot.Width - frame.Width) / 2;
+  ASSERT_EQ(topPlot.Height - frame.Height, 2 * margin);
+  const double ring = 0.35 / frame.PitchMm();  // just beyond the mark's 0.2 mm radius, inside the pad
+  int marksInPads = 0;
+  for (const TDrillHole& hole : TGerberFile::Read(drill).Holes()) {
+    const auto column = static_cast<std::int32_t>(std::floor((hole.XMm - frame.LeftMm) / frame.PitchMm()));
+    const auto row = static_cast<std::int32_t>(std::floor((frame.TopMm() - hole.YMm) / frame.PitchMm()));
+    EXPECT_FALSE(topPlot.Worked(column + margin, row + margin)) << hole.XMm << ", " << hole.YMm;
+    EXPECT_FALSE(bottomPlot.Worked(frame.Width - 1 - column + margin, row + margin)) << hole.XMm << ", " << hole.YMm;
+    bool inCopper = true;
+    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+      inCopper = inCopper && topPlot.Worked(column + margin + static_cast<std::int32_t>(dx * ring),
+                                            row + margin + static_cast<std::int32_t>(dy * ring));
+    marksInPads += inCopper;
+  }
+  EXPECT_EQ(marksInPads, 360);
 }
 
 }  // namespace
