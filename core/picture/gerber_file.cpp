@@ -14,9 +14,11 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 
 // A tile of cells drawn at a time: cairo's image surfaces end at 32767
-// pixels a side, and a tile of 8192 x 8192 bytes (64 MiB) keeps the
-// surface beside the classes small. Each tile draws the whole layer.
-constexpr std::int32_t kTileSide = 8192;
+// pixels a side, and a tile of at most 8192 x 2048 bytes (16 MiB) keeps the
+// surface beside the classes small. Each tile draws the whole layer, so
+// that more tiles cost time: hellboard's front at 1200 dpi takes three.
+constexpr std::int32_t kTileColumns = 8192;
+constexpr std::int32_t kTileRows = 2048;
 
 // The library reports through GLib's log on standard error; the run says
 // what matters itself, in German.
@@ -159,9 +161,9 @@ void TGerberFile::Draw(const TBoardFrame& frame, TClassedPicture& classes) const
   gerbv_fileinfo_t* file = parsed_->File();
   file->color.red = file->color.green = file->color.blue = 0;
   file->alpha = G_MAXUINT16;
-  for (std::int32_t y0 = 0; y0 < frame.Height; y0 += kTileSide)
-    for (std::int32_t x0 = 0; x0 < frame.Width; x0 += kTileSide)
-      DrawTile(file, frame, x0, y0, std::min(kTileSide, frame.Width - x0), std::min(kTileSide, frame.Height - y0),
+  for (std::int32_t y0 = 0; y0 < frame.Height; y0 += kTileRows)
+    for (std::int32_t x0 = 0; x0 < frame.Width; x0 += kTileColumns)
+      DrawTile(file, frame, x0, y0, std::min(kTileColumns, frame.Width - x0), std::min(kTileRows, frame.Height - y0),
                classes);
 }
 

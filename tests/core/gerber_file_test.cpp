@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "support/gerber_fixtures.h"
 #include "support/temp_folder.h"
@@ -105,6 +105,31 @@ TEST_P(GerberDrawingTest, DrawnCellsAreTheGeometrysCells) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, GerberDrawingTest,
                          testing::Combine(testing::Range<std::size_t>(0, 8), testing::Values(600, 1200)));
+
+// A frame of several tiles: 120 x 60 mm at 1800 dpi is 8504 x 4252 cells, two
+// tiles across and three down. A disc sits on the corner where four tiles meet
+// (column 8192, row 2048), a stroke runs across all of them.
+TEST(GerberFileTest, TilesJoinWithoutSeams) {
+  TTempFolder folder;
+  const std::string path = folder.File("layer.gbr");
+  const double cornerX = 8192 * 25.4 / 1800;
+  const double cornerY = 60 - 2048 * 25.4 / 1800;
+  WriteFileBytes(path, GerberText("MM", "%ADD10C,6.0*%\n%ADD11C,0.4*%\nD10*\n" + At(cornerX, cornerY) +
+                                            "D03*\nD11*\n" + At(1, 30) + "D02*\nG01*\n" + At(119, 32) + "D01*\n"));
+  const TBoardFrame frame = FrameAround({0, 0, 120, 60}, 0, 1800, path);
+  ASSERT_EQ(frame.Width, 8504);
+  ASSERT_EQ(frame.Height, 4252);
+  TClassedPicture classes(frame.Width, frame.Height, TPixelClass::Free);
+  TGerberFile::Read(path).Draw(frame, classes);
+  EXPECT_EQ(CellsOffTheGeometry(classes, frame,
+                                [&](double x, double y) {
+                                  if (InDisc(x, y, cornerX, cornerY, 3)) return true;
+                                  // The stroke: within 0.2 mm of the segment from (1, 30) to (119, 32).
+                                  const double t = std::clamp(((x - 1) * 118 + (y - 30) * 2) / (118.0 * 118 + 4), 0.0, 1.0);
+                                  return std::hypot(x - (1 + 118 * t), y - (30 + 2 * t)) <= 0.2;
+                                }),
+            0);
+}
 
 TEST(GerberFileTest, ExtentIsWhatTheLayerDraws) {
   TTempFolder folder;
