@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <regex>
 
 namespace leiterbahn {
 
@@ -36,18 +35,29 @@ class TQuietLog {
 };
 
 // The first error the library lists; empty when there is none.
+// The list's first node is the library's empty one: no text, and its type
+// never set, so the type is read as the int it is stored as, and only
+// beside a text.
+static_assert(sizeof(gerbv_message_type_t) == sizeof(int));
 std::string FirstError(const gerbv_error_list_t* errors) {
-  for (const gerbv_error_list_t* e = errors; e != nullptr; e = e->next)
-    if ((e->type == GERBV_MESSAGE_FATAL || e->type == GERBV_MESSAGE_ERROR) && e->error_text != nullptr)
-      return e->error_text;
+  for (const gerbv_error_list_t* e = errors; e != nullptr; e = e->next) {
+    if (e->error_text == nullptr) continue;
+    int type = 0;
+    std::memcpy(&type, &e->type, sizeof type);
+    if (type == GERBV_MESSAGE_FATAL || type == GERBV_MESSAGE_ERROR) return e->error_text;
+  }
   return {};
 }
 
 // "... at line 12 in file ..." -> ", Zeile 12"; "" where the library names no line.
 std::string LineOf(const std::string& error) {
-  static const std::regex line("line ([0-9]+)");
-  std::smatch match;
-  return std::regex_search(error, match, line) ? ", Zeile " + match[1].str() : "";
+  for (std::size_t at = error.find("line "); at != std::string::npos; at = error.find("line ", at + 1)) {
+    const std::size_t digits = at + 5;
+    std::size_t end = digits;
+    while (end < error.size() && error[end] >= '0' && error[end] <= '9') ++end;
+    if (end > digits) return ", Zeile " + error.substr(digits, end - digits);
+  }
+  return "";
 }
 
 }  // namespace
