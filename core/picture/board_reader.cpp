@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -103,6 +104,7 @@ void WriteBoard(int fd, const TBoardPicture& board) {
 }
 
 [[noreturn]] void RunChild(int fd, const TBoardRequest& request) {
+  ::alarm(request.Seconds);  // its default action ends the child
   try {
     const TBoardPicture board = ReadBoard(request, [fd](const std::string& path) { WriteText(fd, 'F', path); });
     WriteBoard(fd, board);
@@ -162,10 +164,11 @@ std::optional<TBoardPicture> ReadBoardMessage(TChildMessage& message) {
   return board;
 }
 
-// What the parent makes of the child's message; throws its error.
-TBoardPicture ReceiveBoard(int fd, const TBoardRequest& request) {
+// What the parent makes of the child's message: the board, or nullopt when
+// the child ended before it was all there (reading: the file it was at);
+// throws the child's error.
+std::optional<TBoardPicture> ReceiveBoard(int fd, std::string& reading) {
   TChildMessage message(fd);
-  std::string reading = request.Layer;
   for (char tag = 0; message.ReadValue(tag);) {
     std::string text;
     if (tag == 'F' && message.ReadText(text)) {
@@ -174,14 +177,11 @@ TBoardPicture ReceiveBoard(int fd, const TBoardRequest& request) {
       throw EBoardFileError(text);
     } else if (tag == 'M' && message.ReadText(text)) {
       throw std::bad_alloc();
-    } else if (tag == 'B') {
-      if (std::optional<TBoardPicture> board = ReadBoardMessage(message)) return std::move(*board);
-      break;
     } else {
-      break;
+      return tag == 'B' ? ReadBoardMessage(message) : std::nullopt;
     }
   }
-  throw EBoardFileError("Die Datei " + reading + " lässt sich nicht lesen: libgerbv bricht an ihr ab");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -214,17 +214,26 @@ TBoardPicture ReadBoardApart(const TBoardRequest& request) {
     RunChild(fds[1], request);
   }
   ::close(fds[1]);
-  struct TReap {
-    int Fd;
-    pid_t Child;
-    ~TReap() {
-      ::close(Fd);
-      int status = 0;
-      while (::waitpid(Child, &status, 0) < 0 && errno == EINTR) {
-      }
+  std::string reading = request.Layer;
+  int status = 0;
+  const auto reap = [&] {
+    ::close(fds[0]);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-  } reap{fds[0], child};
-  return ReceiveBoard(fds[0], request);
+  };
+  std::optional<TBoardPicture> board;
+  try {
+    board = ReceiveBoard(fds[0], reading);
+  } catch (...) {
+    reap();
+    throw;
+  }
+  reap();
+  if (board) return std::move(*board);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+    throw EBoardFileError("Die Datei " + reading + " lässt sich nicht lesen: libgerbv kommt in " +
+                          std::to_string(request.Seconds) + " s nicht mit ihr zu Ende");
+  throw EBoardFileError("Die Datei " + reading + " lässt sich nicht lesen: libgerbv bricht an ihr ab");
 }
 
 std::int32_t GerberDpiOf(const std::string& keyText) {

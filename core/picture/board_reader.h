@@ -39,6 +39,9 @@ struct TBoardRequest {
   double MarginMm = kDefaultFrameMarginMm;  // around the layer, without an outline
   TDrillMark Mark;
   std::int64_t MaxPixels = kMaxBmpPixels;  // the frame's cap (a smaller one keeps fuzzing fast)
+  // How long the child may read and draw: libgerbv loops for ever on some
+  // malformed files.
+  unsigned Seconds = 120;
 };
 
 struct TBoardPicture {
@@ -72,7 +75,8 @@ bool IsBoardFile(const std::string& path);
 TBoardPicture ReadBoard(const TBoardRequest& request);
 
 // The same in a child process; also refuses a file the library ends the
-// child on. std::bad_alloc when the classes cannot be had.
+// child on, or reads for longer than request.Seconds. std::bad_alloc when
+// the classes cannot be had.
 TBoardPicture ReadBoardApart(const TBoardRequest& request);
 
 // A board's picture as a load leaves it (picture_loader.h): the loaded

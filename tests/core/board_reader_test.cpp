@@ -140,7 +140,7 @@ TEST_F(BoardReaderTest, RefusalsNameTheFile) {
     TBoardRequest Request;
     std::string Message;
   };
-  const std::vector<TCase> cases = {
+  std::vector<TCase> cases = {
       {RequestFor(undefinedMacro), "Die Datei " + undefinedMacro + " lässt sich nicht lesen: libgerbv bricht an ihr ab"},
       {WithDrill(RequestFor(layer), undefinedMacro),
        "Die Datei " + undefinedMacro + " lässt sich nicht lesen: libgerbv bricht an ihr ab"},
@@ -150,6 +150,13 @@ TEST_F(BoardReaderTest, RefusalsNameTheFile) {
       {RequestFor(layer, 100000),
        layer + " bei 100000 dpi: Das Bild ist zu groß: 55119 × 23623 Pixel (höchstens 268435456 Pixel)"},
   };
+  // A drill file the library reads for ever (a fuzzer's find): the child is stopped.
+  TBoardRequest endless = WithDrill(RequestFor(layer), Write("endless.drl", std::string(
+      "M48\nMETRIC,TZ\nT1ETP\0\0\0TZ\nT1C0.800\nT2C1.200\n%\nG90\nG05\nT1\nX5.0Y5.0\nX10.0Y5.0\nT2\nX\n200\n%\n"
+      "G90\nG05\nT1\nX5.0Y5.0\nX10.0Y", 112)));
+  endless.Seconds = 1;
+  cases.push_back({endless, "Die Datei " + folder_.File("endless.drl") +
+                                " lässt sich nicht lesen: libgerbv kommt in 1 s nicht mit ihr zu Ende"});
   for (const TCase& c : cases) {
     try {
       ReadBoardApart(c.Request);

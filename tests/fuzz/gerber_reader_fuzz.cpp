@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.Layer = input;
   request.Dpi = 100;
   request.MaxPixels = kMaxFuzzPixels;
+  request.Seconds = 2;  // the library loops for ever on some files
   ReadExpectingABoardOrItsError(request);
   request.Layer = layer;
   request.Drill = input;
