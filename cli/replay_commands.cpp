@@ -7,6 +7,7 @@
 #include "machine/gcode_replay.h"
 #include "machine/gcode_verify.h"
 #include "machine/ring_verify.h"
+#include "job/gcode_job.h"
 #include "job/isolation_values.h"
 #include "png_file.h"
 #include "io/text_file.h"
@@ -17,12 +18,9 @@ namespace leiterbahn::cli {
 
 namespace {
 
-// The generator's copper command in Z-feed mode is "G01 Z0.05 F...".
-constexpr double kZFeedWorkHeight = 0.05;
-
 TReplayOptions ReplayOptionsOf(const TCliOptions& options) {
   TReplayOptions replayOptions;
-  if (options.ToolMode == kToolModeZFeed) replayOptions.ZWorkHeight = kZFeedWorkHeight;
+  if (options.ToolMode == kToolModeZFeed) replayOptions.ZWorkHeight = kZWorkHeightMm;  // where the Z-feed program works
   return replayOptions;
 }
 

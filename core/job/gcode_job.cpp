@@ -57,6 +57,8 @@ std::string FeedText(const std::string& speedText) {
 
 }  // namespace
 
+std::string ZWorkHeightText() { return Fixed2(kZWorkHeightMm); }
+
 TGCodeValues DeriveGCodeValues(const TGCodeJob& job) {
   TGCodeValues v;
   v.MoveToOffset = "G01 X" + job.OffsetXText + " Y" + job.OffsetYText;
@@ -73,7 +75,7 @@ TGCodeValues DeriveGCodeValues(const TGCodeJob& job) {
   v.FeedZ = FeedText(job.ZSpeedText);
   switch (job.ToolMode) {
     case kToolModeZFeed:
-      v.CopperCommand = "G01 Z0.05 F" + v.FeedLaser;
+      v.CopperCommand = "G01 Z" + ZWorkHeightText() + " F" + v.FeedLaser;
       v.FreeCommand = "G01 Z0 F" + v.FeedLaser;
       v.ReturnCommand = "G01 Z0 F" + v.FeedRapid;
       break;

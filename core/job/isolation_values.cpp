@@ -86,7 +86,7 @@ bool AsksForRings(const TGCodeJob& job) {
   }
 }
 
-std::string RingPlungeCommand(const TGCodeValues& v) { return "G01 Z0.05 F" + v.FeedZ; }
+std::string RingPlungeCommand(const TGCodeValues& v) { return "G01 Z" + ZWorkHeightText() + " F" + v.FeedZ; }
 std::string RingLiftCommand(const TGCodeValues& v) { return "G01 Z0 F" + v.FeedZ; }
 
 }  // namespace leiterbahn

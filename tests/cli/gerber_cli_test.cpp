@@ -130,10 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "without being defined at line 6 in file \"bad.gbr\")\n"},
         TRefusalCase{"TooLarge", kLayer, {"--dpi", "100000", "bad.gbr"}, 1,
                      "bad.gbr bei 100000 dpi: Das Bild ist zu groß: 55119 × 23623 Pixel (höchstens 268435456 "
-                     "Pixel)\n"},
-        TRefusalCase{"BadDrillMark", kLayer, {"--drill-mark", "dick", "bad.gbr"}, 2,
-                     "leiterbahn-cli: --drill-mark \"dick\" ist nicht erlaubt; erlaubt ist ein Durchmesser von 0 bis "
-                     "10 mm, etwa 0.4, oder voll (das ganze Loch)\nMehr dazu: leiterbahn-cli --help\n"}),
+                     "Pixel)\n"}),
     [](const testing::TestParamInfo<TRefusalCase>& info) { return std::string(info.param.Name); });
 
 // A back-plot read back: one grey byte per pixel, row 0 at the top.

@@ -81,7 +81,7 @@ TGCodeJob RingJob(TBitmap24 picture, double pitchX, double pitchY, const TForm& 
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
   TReplayOptions options;
-  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;  // the Z-feed raster's working height
+  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = kZWorkHeightMm;  // the Z-feed raster's working height
   return options;
 }
 
@@ -158,7 +158,7 @@ TEST_P(RingPrograms, IsolateTheCopperOrNameWhatTheBeamCannotPart) {
 
   if (!narrow.empty()) {
     bool opened = false;
-    EXPECT_THROW(Generate(job, [&opened] { opened = true; return std::unique_ptr<TProgramOutput>(); }, nullptr, nullptr),
+    EXPECT_THROW(Generate(job, nullptr, nullptr, [&opened] { opened = true; return std::unique_ptr<TProgramOutput>(); }),
                  ENarrowGapsError);
     EXPECT_FALSE(opened);
     job.AcceptNarrowGaps = true;
@@ -292,13 +292,13 @@ TEST(RingFile, RefusedBeforeTheFileIsOpened) {
     return std::unique_ptr<TProgramOutput>();
   };
   job.IsolationText = "-1";
-  EXPECT_THROW(Generate(job, open, nullptr, nullptr), EControllerValueError);
+  EXPECT_THROW(Generate(job, nullptr, nullptr, open), EControllerValueError);
   job.IsolationText = "1";
   job.BeamText = "0";
-  EXPECT_THROW(Generate(job, open, nullptr, nullptr), EControllerValueError);
+  EXPECT_THROW(Generate(job, nullptr, nullptr, open), EControllerValueError);
   job.BeamText = "0.15";
   try {
-    Generate(job, open, nullptr, nullptr);
+    Generate(job, nullptr, nullptr, open);
     ADD_FAILURE() << "not refused";
   } catch (const ENarrowGapsError& error) {
     EXPECT_STREQ(error.what(),
