@@ -30,7 +30,7 @@ run_tests "ctest build-sanitize" ctest --test-dir build-sanitize --output-on-fai
 
 # A short fuzzing run of each libFuzzer target.
 run_tests "fuzzing bmp_reader" tests/fuzz/run.sh 20 bmp_reader
-run_tests "fuzzing the other targets" tests/fuzz/run.sh 10 format_fixed integer_value parameter_file gcode_replay estimate
+run_tests "fuzzing the other targets" tests/fuzz/run.sh 10 format_fixed integer_value parameter_file gcode_replay estimate gerber_reader
 
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'failed: %s\n' "${failed[@]}" >&2

@@ -45,6 +45,8 @@ struct TCliOptions {
   bool ParamsGiven = false;                    // -p named the file
   int Unit = kUnitCm;                          // as the window starts
   std::optional<std::int32_t> Dpi;             // --dpi: the picture's resolution in place of the file's
+  std::optional<std::string> BoardOutline;     // --board-outline: a Gerber layer whose extent is the frame
+  std::optional<std::string> Drill;            // --drill: an Excellon file whose holes are marked
   int ToolMode = kToolModeLaser;               // as the window starts
   bool Outline = true;
   bool PauseAfterOutline = true;

@@ -97,7 +97,7 @@ TLoadedJob LoadJobOnce(const TCliOptions& options) {
   // machine value of the estimate that cannot be used fails here too.
   const TMachineValues machine = ReadMachineValues(options);
   RefuseProfileOptionsOfTheClassicProgram(options, machine.Fields);
-  TConversionPicture picture = ReadConversionPicture(options, IntegerValue(machine.Fields.Threshold));
+  TConversionPicture picture = ReadConversionPicture(options, machine.Fields);
   TGCodeJob job = BuildJob(machine.Fields, JobSettingsOf(options), std::move(picture.Source));
   return {std::move(job), picture.ResolutionField, machine.Estimate, std::move(picture.Reading)};
 }

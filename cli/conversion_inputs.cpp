@@ -8,6 +8,7 @@
 
 #include "io/number_text.h"
 #include "machine/program_estimate.h"
+#include "picture/board_reader.h"
 #include "picture/classed_transforms.h"
 #include "picture/flip_rotate.h"
 #include "picture/invert_bitmap.h"
@@ -100,6 +101,79 @@ TConversionPicture ReadConversionClasses(const TCliOptions& options, std::int32_
           nullptr};
 }
 
+// ---- A board's CAD files in place of the picture -------------------------
+
+bool NamesBoardFile(const TCliOptions& options) {
+  return options.Picture != kStandardInputName && IsBoardFile(options.Picture);
+}
+
+// --dpi, else "Gerber-Aufloesung:", else kDefaultGerberDpi.
+std::int32_t GerberDpiOf(const TCliOptions& options, const std::string& keyText) {
+  return options.Dpi ? *options.Dpi : leiterbahn::GerberDpiOf(keyText);
+}
+
+TBoardRequest BoardRequestOf(const TCliOptions& options, const TParameterFields& fields) {
+  TBoardRequest request;
+  request.Layer = options.Picture;
+  request.Outline = options.BoardOutline;
+  request.Drill = options.Drill;
+  request.Dpi = GerberDpiOf(options, fields.GerberDpi);
+  request.Mark = ParseDrillMark(fields.DrillMark.empty() ? kDefaultDrillMark : fields.DrillMark, kDrillMarkKeyName);
+  return request;
+}
+
+// The run names the frame, so that two layers of one board can be seen to share it.
+void PrintBoardLines(const TCliOptions& options, const TBoardPicture& board) {
+  if (options.Quiet) return;
+  std::string text = options.Picture + ": " + FrameText(board.Frame) + ", " + std::to_string(board.Frame.Dpi) +
+                     " dpi\n";
+  if (options.Drill)
+    text += *options.Drill + ": " + std::to_string(board.Holes.size()) + " Löcher, " + std::to_string(board.Marks) +
+            " Bohrmarken\n";
+  std::fputs(text.c_str(), stderr);
+}
+
+void Invert(TClassedPicture& classes) {
+  for (std::int32_t y = 0; y < classes.Height(); ++y) {
+    std::uint64_t* words = classes.RowWords(y);
+    for (std::size_t w = 0; w < classes.WordsPerRow(); ++w) words[w] = ~words[w];
+  }
+}
+
+// The board's classes as the transforms leave them.
+TConversionPicture ReadBoardClasses(const TCliOptions& options, const TParameterFields& fields,
+                                    std::int32_t threshold) {
+  TBoardPicture board = ReadBoardApart(BoardRequestOf(options, fields));
+  PrintBoardLines(options, board);
+  if (RuleAfter(options.Transforms) == TThresholdRule::Inverted) Invert(*board.Classes);
+  std::shared_ptr<const TClassedPicture> classes = TurnedAndFlipped(std::move(board.Classes), options.Transforms);
+  return {TJobPictureSource(TJobPicture::Classed(std::move(classes), threshold), ScaleOf(board.Frame)),
+          ResolutionFieldOf(board.Frame), nullptr};
+}
+
+// "BMP Laden" of a board: its picture in 24 bits.
+TPictureState LoadBoardOnce(const TCliOptions& options, const TParameterFields& fields) {
+  TPictureState state;
+  PrintBoardLines(options, LoadBoardPicture(BoardRequestOf(options, fields), state, false));
+  return state;
+}
+
+// The loaded picture's pixels transformed in the options' order. The job
+// keeps the converter's one picture: its pixels for the saved picture, its
+// classes for the program's runs and the check.
+TConversionPicture TransformedPixels(TPictureState state, const TCliOptions& options, std::int32_t threshold) {
+  TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
+  for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
+  return {TJobPictureSource(TJobPicture::Classed(std::move(picture), threshold), state.Scale),
+          state.LoadedBitmap.ResolutionField, nullptr};
+}
+
+void RefuseBoardFilesWithAPicture(const TCliOptions& options) {
+  if (options.BoardOutline || options.Drill)
+    throw EUsageError("--board-outline und --drill gelten nur mit einer Gerber-Lage als BILD, nicht mit " +
+                      options.Picture);
+}
+
 }  // namespace
 
 TMachineValues ReadMachineValues(const TCliOptions& options) {
@@ -154,6 +228,9 @@ void RefuseProfileOptionsOfTheClassicProgram(const TCliOptions& options, const T
 }
 
 TPictureState LoadPictureOnce(const TCliOptions& options) {
+  // --info reads no parameter file: the layer at --dpi or the default.
+  if (NamesBoardFile(options)) return LoadBoardOnce(options, TParameterFields{});
+  RefuseBoardFilesWithAPicture(options);
   TPictureState state;
   state.LoadedBitmap = options.Picture == kStandardInputName ? ReadBmpStream(stdin, options.Picture)
                                                              : ReadBmpFile(options.Picture);
@@ -174,15 +251,19 @@ TJobSettings JobSettingsOf(const TCliOptions& options) {
   return settings;
 }
 
+TConversionPicture ReadConversionPicture(const TCliOptions& options, const TParameterFields& fields) {
+  const std::int32_t threshold = IntegerValue(fields.Threshold);
+  if (!NamesBoardFile(options)) {
+    RefuseBoardFilesWithAPicture(options);
+    return ReadConversionPicture(options, threshold);
+  }
+  if (!NeedsPixels(options)) return ReadBoardClasses(options, fields, threshold);
+  return TransformedPixels(LoadBoardOnce(options, fields), options, threshold);
+}
+
 TConversionPicture ReadConversionPicture(const TCliOptions& options, std::int32_t threshold) {
   if (!NeedsPixels(options)) return ReadConversionClasses(options, threshold);
-  TPictureState state = LoadPictureOnce(options);
-  TBitmap24 picture = std::move(state.LoadedBitmap.Picture);
-  for (const TTransform transform : options.Transforms) ApplyTransform(transform, picture);
-  // The job keeps the converter's one picture: its pixels for the saved
-  // picture, its classes for the program's runs and the check.
-  return {TJobPictureSource(TJobPicture::Classed(std::move(picture), threshold), state.Scale),
-          state.LoadedBitmap.ResolutionField, nullptr};
+  return TransformedPixels(LoadPictureOnce(options), options, threshold);
 }
 
 }  // namespace leiterbahn::cli

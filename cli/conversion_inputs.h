@@ -63,5 +63,11 @@ struct TConversionPicture {
 // file without the picture ever being held, under the inverted threshold
 // rule after an odd number of inverts, and turns and flips the classes.
 TConversionPicture ReadConversionPicture(const TCliOptions& options, std::int32_t threshold);
+// The same, or a Gerber layer drawn into its classes where the picture is
+// one (known by its content): in the frame of --board-outline or of its own
+// extent and a margin, at --dpi or "Gerber-Aufloesung:", with the holes of
+// --drill marked by "Bohrmarke:". A run that saves the picture loads the
+// layer's as pixels. The frame and the holes are named on standard error.
+TConversionPicture ReadConversionPicture(const TCliOptions& options, const TParameterFields& fields);
 
 }  // namespace leiterbahn::cli

@@ -10,6 +10,7 @@
 #include "job/raster_order.h"
 #include "job/isolation_values.h"
 #include "job/mill_values.h"
+#include "picture/drill_marks.h"
 #include "typed_text.h"
 
 namespace leiterbahn::cli {
@@ -131,6 +132,13 @@ void CheckControllerValue(std::string TParameterFields::*field, const TGivenValu
   if (field == &TParameterFields::SafeHeight) ParseSafeHeight(value.Text, value.ShownName);
   if (field == &TParameterFields::SpindleSpeed) ParseSpindleSpeed(value.Text, value.ShownName);
   if (field == &TParameterFields::SpinUp) ParseSpinUp(value.Text, value.ShownName);
+  if (field == &TParameterFields::DrillMark) {
+    try {
+      ParseDrillMark(value.Text, value.ShownName);
+    } catch (const EDrillMarkError& error) {
+      throw EUsageError(error.what());
+    }
+  }
 }
 
 void ReplaceMachineValue(std::string TParameterFields::*field, const TGivenValue& value, TCliOptions& options) {
@@ -322,6 +330,20 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
     Replacing(&TParameterFields::SpinUp, "SEKUNDEN",
               "Anlaufzeit der Spindel vor dem ersten Schnitt\n"
               "(\"Anlaufzeit:\", Vorgabe 2)"),
+    {.Heading = "Gerber-Lagen (RS-274X) und Excellon-Bohrdateien; eine Gerber-Lage steht\n"
+                "als BILD, gezeichnet mit --dpi oder \"Gerber-Aufloesung:\" (Vorgabe 1200 dpi):"},
+    {.Name = "board-outline", .Value = "DATEI.gbr",
+     .Help = "die Umrisslage der Platine (Edge_Cuts): ihr Ausmaß ist\n"
+             "der Rahmen des Bildes, für jede Lage derselbe; ohne\n"
+             "sie das Ausmaß der Lage und 2 mm Rand",
+     .Set = SetPath<&TCliOptions::BoardOutline>},
+    {.Name = "drill", .Value = "DATEI.drl",
+     .Help = "Excellon-Bohrdatei: jedes Loch wird eine freie\n"
+             "Bohrmarke in seiner Mitte",
+     .Set = SetPath<&TCliOptions::Drill>},
+    Replacing(&TParameterFields::DrillMark, "MM|voll",
+              "Durchmesser der Bohrmarken (\"Bohrmarke:\", Vorgabe 0.4;\n"
+              "0: keine, voll: das ganze Loch)"),
 
     {.Heading = ""},
     {.Name = "save-picture", .Value = "DATEI.bmp",

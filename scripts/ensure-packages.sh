@@ -2,9 +2,11 @@
 # when any of them is missing (apt-get update once, then one install).
 # The fonts are the window's sans-serif fallback, also on the offscreen platform;
 # libpng writes the back-plot pictures, qt6-translations-l10n holds Qt's German texts,
-# libpolyclipping-dev (ClipperLib) offsets the isolation rings.
+# libpolyclipping-dev (ClipperLib) offsets the isolation rings; gerbv ships libgerbv, its
+# header and pkg-config file (Gerber and Excellon input), whose header needs GTK 2's and cairo's.
 leiterbahn_packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev locales libpng-dev qt6-translations-l10n
-                     libpolyclipping-dev fonts-dejavu-core fonts-dejavu-extra)
+                     libpolyclipping-dev fonts-dejavu-core fonts-dejavu-extra gerbv libgtk2.0-dev libcairo2-dev
+                     pkg-config)
 
 ensure_packages() {
   local missing=()

@@ -18,6 +18,7 @@
 #include "drawn_pictures.h"
 #include "io/file_access.h"
 #include "io/file_identity.h"
+#include "picture/board_reader.h"
 #include "picture/flip_rotate.h"
 #include "job/job_builder.h"
 #include "picture/invert_bitmap.h"
@@ -50,9 +51,12 @@ const QColor kBackground(214, 214, 171);
 
 const char* const kDefaultPicture = "PCB-Demo.bmp";
 const char* const kDefaultProgram = "PCB-Demo.gcode";
-// One filter entry described as "BMP Files (*.bmp)" that lists .bmp and
-// .BMP files alike (file names are case-sensitive here).
-const char* const kBmpFilter = "BMP Files (*.bmp) (*.[bB][mM][pP])";
+// One filter entry described as "BMP and Gerber Files" that lists .bmp and
+// .BMP files alike (file names are case-sensitive here), and the endings of
+// Gerber layers: KiCad's .gbr, Protel's .gtl and .gbl, .gbx and .ger.
+const char* const kBmpFilter =
+    "BMP and Gerber Files (*.bmp, *.gbr) (*.[bB][mM][pP] *.[gG][bB][rR] *.[gG][bB][xX] *.[gG][tT][lL] "
+    "*.[gG][bB][lL] *.[gG][eE][rR])";
 constexpr unsigned long kFlashMilliseconds = 100;
 
 // Refusals of "G-Code speichern"; %1 and %2 are file names.
@@ -497,9 +501,19 @@ void TForm1::Button1Click() {
   Guarded([this] { LoadPictureFromEdit3(); });
 }
 
+// A Gerber layer (known by its content) is drawn at the parameter file's
+// "Gerber-Aufloesung:" in its own extent and a margin, in true millimetres.
 void TForm1::LoadPictureFromEdit3() {
+  const std::string path = QFile::encodeName(lastLoadName_).toStdString();
   try {
-    LoadPicture(QFile::encodeName(lastLoadName_).toStdString(), RadioGroup1->ItemIndex(), picture_);
+    if (IsBoardFile(path)) {
+      TBoardRequest request;
+      request.Layer = path;
+      request.Dpi = GerberDpiOf(machineValues_.GerberDpi);
+      LoadBoardPicture(request, picture_);
+    } else {
+      LoadPicture(path, RadioGroup1->ItemIndex(), picture_);
+    }
   } catch (...) {
     // A file that was read but has no size (0 bytes) still replaces the
     // preview before its pitches fail.

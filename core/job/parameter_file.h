@@ -70,6 +70,9 @@ struct TParameterFields {
   std::string SafeHeight;           // "Sicherheitshöhe:"        mm above it
   std::string SpindleSpeed;         // "Spindeldrehzahl:"        S of M3
   std::string SpinUp;               // "Anlaufzeit:"             s
+  // A board read from its Gerber and Excellon files.
+  std::string GerberDpi;            // "Gerber-Aufloesung:"      dpi a layer is drawn at (1200)
+  std::string DrillMark;            // "Bohrmarke:"              mm, 0, or voll (0.4)
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -124,6 +127,8 @@ inline constexpr auto kParameterKeys = std::to_array<TParameterKey>({
     {kSafeHeightKeyName, &TParameterFields::SafeHeight, "safe-height", nullptr, &TGCodeJob::SafeHeightText},
     {kSpindleSpeedKeyName, &TParameterFields::SpindleSpeed, "spindle-speed", nullptr, &TGCodeJob::SpindleSpeedText},
     {kSpinUpKeyName, &TParameterFields::SpinUp, "spin-up", nullptr, &TGCodeJob::SpinUpText},
+    {"Gerber-Aufloesung:", &TParameterFields::GerberDpi},
+    {"Bohrmarke:", &TParameterFields::DrillMark, "drill-mark"},
 });
 
 // The first rows of kParameterKeys, the window's fields, which keep the

@@ -138,6 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"IdleDelayNotANumber", {"--estimate", "a.gcode", "--idle-delay=viel"},
                      "leiterbahn-cli: --idle-delay \"viel\" ist ungültig: erlaubt ist eine ganze Zahl von 0 bis 255 in "
                      "ms (255: keine, wie grbls $1=255)\nMehr dazu: leiterbahn-cli --help\n"},
+        TRefusalCase{"BadDrillMark", {"--drill-mark", "dick", "board-F_Cu.gbr"},
+                     "leiterbahn-cli: --drill-mark \"dick\" ist nicht erlaubt; erlaubt ist ein Durchmesser von 0 bis "
+                     "10 mm, etwa 0.4, oder voll (das ganze Loch)\nMehr dazu: leiterbahn-cli --help\n"},
         TRefusalCase{"EstimateWithAPicture", {"--estimate", "a.gcode", "board.bmp"},
                      "leiterbahn-cli: --estimate schätzt ein Programm, kein Bild: board.bmp\n"
                      "Mehr dazu: leiterbahn-cli --help\n"}),

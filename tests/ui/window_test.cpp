@@ -580,6 +580,24 @@ class TWindowTest : public QObject {
     QVERIFY(CommandsEnabled());
   }
 
+  // A Gerber layer in place of a picture: a pad of 4 x 2 mm, drawn at the
+  // parameter file's resolution in its extent and 2 mm, sized in true mm.
+  void loadDrawsAGerberLayer() {
+    WriteBytes(File("Parameter.ini"), std::string(kParameterFile) + "Gerber-Aufloesung: 600\r\n");
+    StartForm();
+    const QString path = File("board-F_Cu.gbr");
+    WriteBytes(path, "%FSLAX36Y36*%\n%MOMM*%\n%ADD10R,4.0X2.0*%\nD10*\nX5000000Y5000000D03*\nM02*\n");
+    SelectUnit(kUnitMm);  // the files give true millimetres whatever the unit
+    Load(path);
+    QCOMPARE(dialogs_.Errors, QStringList());
+    // 8 x 6 mm at 600 dpi: 189 x 142 cells.
+    QCOMPARE(PictureDisplays(), QStringList({"189", "142", "600.00", "8.00", "6.01", "0.04233"}));
+    const TBitmap24& preview = form_->PictureState().Preview;
+    QCOMPARE(preview.Pixel(94, 71).Red, std::uint8_t{0});     // the pad's centre: copper, black
+    QCOMPARE(preview.Pixel(10, 10).Red, std::uint8_t{255});   // the margin: free, white
+    QVERIFY(CommandsEnabled());
+  }
+
   void previewSize_data() {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("shown");
@@ -943,7 +961,9 @@ class TWindowTest : public QObject {
     Click("Button3");
     QCOMPARE(dialogs_.OpenSetups.size(), 1);
     QCOMPARE(dialogs_.OpenSetups.front().InitialDir, QDir::currentPath());
-    QCOMPARE(dialogs_.OpenSetups.front().Filter, QString("BMP Files (*.bmp) (*.[bB][mM][pP])"));
+    QCOMPARE(dialogs_.OpenSetups.front().Filter,
+             QString("BMP and Gerber Files (*.bmp, *.gbr) (*.[bB][mM][pP] *.[gG][bB][rR] *.[gG][bB][xX] "
+                     "*.[gG][tT][lL] *.[gG][bB][lL] *.[gG][eE][rR])"));
     QCOMPARE(Edit("Edit3")->text(), chosen);
     QCOMPARE(Edit("Edit9")->text(), output);
     // The file does not exist, so the load it starts fails.
