@@ -218,6 +218,12 @@ constexpr TProfileOption kProfileOptions[] = {
     {&TParameterFields::MaxPower,
      "--max-power gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
      "schaltet mit dem Laser-ein Kommando, dort gibt --laser-on \"M3 S...\" die Leistung"},
+    {&TParameterFields::Order,
+     "--order gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische Programm "
+     "arbeitet jede Bildzeile an ihrem Zellabstand"},
+    {&TParameterFields::LineInterval,
+     "--line-interval gilt nur mit einem Steuerungsprofil (--controller oder \"Steuerung:\"); das klassische "
+     "Programm arbeitet jede Bildzeile an ihrem Zellabstand"},
 };
 
 }  // namespace

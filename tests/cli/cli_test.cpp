@@ -909,18 +909,29 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"BadOrderInFile", {"--controller", "grbl", "board.bmp"}, 1,
                      "Reihenfolge \"Bander\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen, automatisch.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Reihenfolge: Bander\r\n"); }},
-        TFailureCase{"BandsOfTheClassicProgram", {"--order", "bands", "board.bmp"}, 1,
+        // As options they are refused as --mirror is, naming the option; in the file, naming the key.
+        TFailureCase{"BandsOfTheClassicProgram", {"--order", "bands", "board.bmp"}, 2,
+                     "leiterbahn-cli: --order gilt nur mit einem Steuerungsprofil (--controller oder "
+                     "\"Steuerung:\"); das klassische Programm arbeitet jede Bildzeile an ihrem Zellabstand\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"BandsInTheFileOfTheClassicProgram", {"board.bmp"}, 1,
                      "\"Reihenfolge: Bänder\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "
                      "klassische Programm, das jede Bildzeile an ihrem Zellabstand arbeitet.\n",
-                     nullptr},
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Reihenfolge: Bänder\r\n"); }},
         TFailureCase{"BadLineIntervalInFile", {"--controller", "grbl", "board.bmp"}, 1,
                      "Zeilenabstand \"viel\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 bis 10, etwa "
                      "0.08 oder 0,1.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Zeilenabstand: viel\r\n"); }},
-        TFailureCase{"LineIntervalOfTheClassicProgram", {"--line-interval", "0.1", "board.bmp"}, 1,
+        TFailureCase{"LineIntervalOfTheClassicProgram", {"--line-interval", "0.1", "board.bmp"}, 2,
+                     "leiterbahn-cli: --line-interval gilt nur mit einem Steuerungsprofil (--controller oder "
+                     "\"Steuerung:\"); das klassische Programm arbeitet jede Bildzeile an ihrem Zellabstand\n"
+                     "Mehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"LineIntervalInTheFileOfTheClassicProgram", {"board.bmp"}, 1,
                      "\"Zeilenabstand:\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "
                      "klassische Programm, das jede Bildzeile an ihrem Zellabstand arbeitet.\n",
-                     nullptr},
+                     [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Zeilenabstand: 0.1\r\n"); }},
         // A mill's values, as options and in the file.
         TFailureCase{"CutDepthAboveTheSurface", {"--controller", "grbl", "--mode", "z", "--cut-depth", "0.05", "board.bmp"},
                      2,
