@@ -38,6 +38,7 @@ std::string_view CommandPart(std::string_view line) {
 
 TToolSwitches CommandPartsOf(const TToolSwitches& switches) {
   TToolSwitches parts;
+  parts.DwellInSeconds = switches.DwellInSeconds;
   for (const std::string& command : switches.On) AddCommand(parts.On, command);
   for (const std::string& command : switches.Off) AddCommand(parts.Off, command);
   return parts;
@@ -104,6 +105,7 @@ TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
                          {values.FreeCommand, values.ReturnCommand, job.LaserOffText}};
   try {
     const TControllerSettings settings = ControllerSettingsOf(job);
+    switches.DwellInSeconds = ProfileOf(settings.Controller).Timing.DwellInSeconds;
     const TToolForm tool = ToolFormOf(job, settings, values);
     switches.On.push_back(tool.Values.CopperCommand);  // a spindle's M3 S, a mill's plunge, else one of the above
     switches.Off.push_back(tool.Values.FreeCommand);   // a spindle's M5, a mill's lift

@@ -18,10 +18,12 @@
 
 namespace leiterbahn {
 
-// The commands that switch the tool.
+// The commands that switch the tool, and the unit its firmware counts a
+// dwell's P in (the pause after the outline, a spindle's spin-up).
 struct TToolSwitches {
   std::vector<std::string> On;
   std::vector<std::string> Off;
+  bool DwellInSeconds = false;  // grbl and LinuxCNC; Marlin and the classic program count milliseconds
 };
 
 // On: CopperCommand and LaserOnText; Off: FreeCommand, ReturnCommand and

@@ -90,6 +90,7 @@ TGCodeMeter::TLineWords TGCodeMeter::ReadWords(std::string_view code) {
 
 TGCodeMeter::TGCodeMeter(const TToolSwitches& switches) {
   TToolSwitches parts = CommandPartsOf(switches);
+  dwellInSeconds_ = parts.DwellInSeconds;
   on_ = std::move(parts.On);
   off_ = std::move(parts.Off);
   for (const std::vector<std::string>* commands : {&on_, &off_})
@@ -176,7 +177,7 @@ void TGCodeMeter::Act(const TReadLine& read) {
   if (words.HasF) feed_ = words.F;
 
   if (words.Dwell) {
-    if (words.HasP) summary_.Seconds += words.P / 1000;
+    if (words.HasP) summary_.Seconds += dwellInSeconds_ ? words.P : words.P / 1000;
     else if (words.HasS) summary_.Seconds += words.S;
   } else if (words.Home) {
     position_ = TAxes{};

@@ -98,6 +98,7 @@ class TGCodeMeter {
   // A tool command with axis words might match a form's line for some
   // numbers and not for others: then every form line is matched anew.
   bool commandsMove_ = false;
+  bool dwellInSeconds_ = false;  // G4's P in seconds (grbl, LinuxCNC), else in milliseconds
   TGCodeSummary summary_;
   TAxes position_;
   TMotion motion_ = TMotion::None;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "job/tool_switches.h"
+#include "support/machine_value_job.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 #include "io/text_file.h"
@@ -13,6 +15,7 @@
 namespace leiterbahn {
 namespace {
 
+using testing_support::MachineValueJob;
 using testing_support::TTempFolder;
 using testing_support::WorkedExampleJob;
 using testing_support::WriteFileBytes;
@@ -124,6 +127,16 @@ TEST(GCodeSummary, ReadsModalMotionAndFeedAndSkipsNonMoves) {
                                            kLaser);
   EXPECT_EQ(s.TravelMm, 3 + 4 + 5);
   EXPECT_DOUBLE_EQ(s.Seconds, 1.5 + 2 + 2.5 + 1.5 + 2);
+}
+
+// grbl and LinuxCNC count a dwell's P in seconds: the profiles' 5 s pause is
+// "G4 P5", which the classic program and Marlin write as "G4 P5000".
+TEST(GCodeSummary, ADwellCountsInTheUnitOfTheJobsFirmware) {
+  for (const auto& [controller, seconds] : {std::pair{"", 0.005}, {"marlin", 0.005}, {"grbl", 5.0}, {"linuxcnc", 5.0}}) {
+    TGCodeJob job = MachineValueJob("x.gcode", {.LaserOn = "M3 S255"});  // a power, which the profiles need
+    job.ControllerText = controller;
+    EXPECT_DOUBLE_EQ(MeasureGCodeText(Lines({"G4 P5"}), ToolSwitchesOf(job)).Seconds, seconds) << controller;
+  }
 }
 
 TEST(GCodeSummary, MovesBeforeAnyFeedCountForTheirLengthOnly) {
