@@ -17,17 +17,16 @@ namespace leiterbahn::cli {
 
 namespace {
 
-// The generator's copper command in Z-feed mode is "G01 Z0.05 F...".
-constexpr double kZFeedWorkHeight = 0.05;
-
-TReplayOptions ReplayOptionsOf(const TCliOptions& options) {
+// The job's rule of burning; without a job the classic firmware's in the tool mode asked for.
+TReplayOptions ReplayOptionsOf(const TCliOptions& options, const TGCodeJob* job) {
+  if (job != nullptr) return BurnRuleOf(*job);
   TReplayOptions replayOptions;
-  if (options.ToolMode == kToolModeZFeed) replayOptions.ZWorkHeight = kZFeedWorkHeight;
+  if (options.ToolMode == kToolModeZFeed) replayOptions.ZFeed = kZFeedHeights;
   return replayOptions;
 }
 
 TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job) {
-  const TReplayOptions replayOptions = ReplayOptionsOf(options);
+  const TReplayOptions replayOptions = ReplayOptionsOf(options, job);
   const TReplayRun run = [&](TReplaySink& sink) {
     return NamingTheFile(
         [&](const std::string& reason) { return FileNotReadText(kRoleReplayedProgram, program, reason); },

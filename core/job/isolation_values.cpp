@@ -6,6 +6,7 @@
 #include <string>
 
 #include "job/controller_profile.h"
+#include "job/tool_heights.h"
 
 namespace leiterbahn {
 
@@ -86,7 +87,9 @@ bool AsksForRings(const TGCodeJob& job) {
   }
 }
 
-std::string RingPlungeCommand(const TGCodeValues& v) { return "G01 Z0.05 F" + v.FeedZ; }
-std::string RingLiftCommand(const TGCodeValues& v) { return "G01 Z0 F" + v.FeedZ; }
+std::string RingPlungeCommand(const TGCodeValues& v) {
+  return "G01 Z" + std::string(kZFeedHeights.WorkingText) + " F" + v.FeedZ;
+}
+std::string RingLiftCommand(const TGCodeValues& v) { return "G01 Z" + std::string(kZFeedHeights.FreeText) + " F" + v.FeedZ; }
 
 }  // namespace leiterbahn

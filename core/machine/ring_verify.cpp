@@ -13,20 +13,22 @@ namespace leiterbahn {
 
 namespace {
 
-// The working moves as stripes on the picture, in picture mm.
-class TStripeCollector final : public TReplaySink {
+// The working moves as stripes on the picture, in picture mm, proven as
+// they come; the outline's are the program's own.
+class TStripeCheck final : public TReplaySink {
  public:
-  explicit TStripeCollector(const TPictureToMachine& toPicture) : toPicture_(toPicture) {}
+  TStripeCheck(const TPictureToMachine& toPicture, std::optional<TOutlinePath> outline, TIsolationCheck& check)
+      : toPicture_(toPicture), outline_(outline), check_(check) {}
 
   void Move(const TReplayMove& move) override {
-    if (!move.Working) return;
-    stripes.push_back({toPicture_.Apply({move.From.X, move.From.Y}), toPicture_.Apply({move.To.X, move.To.Y})});
+    if (!move.Working || (outline_ && OnOutline(*outline_, move))) return;
+    check_.Add({toPicture_.Apply({move.WorkFrom.X, move.WorkFrom.Y}), toPicture_.Apply({move.WorkTo.X, move.WorkTo.Y})});
   }
-
-  std::vector<TStripe> stripes;
 
  private:
   const TPictureToMachine toPicture_;
+  const std::optional<TOutlinePath> outline_;
+  TIsolationCheck& check_;
 };
 
 TPitches PitchesOf(const TGCodeJob& job) { return {job.PitchX, job.PitchY}; }
@@ -38,13 +40,16 @@ std::string CountText(std::int64_t count, const char* one, const char* many) {
 }  // namespace
 
 TRingCheck VerifyRings(const TReplayRun& replay, const TGCodeJob& job) {
-  const double beam = IsolationValuesOf(job).Beam;
-  TStripeCollector collector(MachineToPictureOf(PlacementOf(job)));
-  TRingCheck check;
-  check.Counts = replay(collector);
+  const TIsolationValues values = IsolationValuesOf(job);
   const TCopperRegions regions = TCopperRegions::Of(*job.Picture.ClassesAt(IntegerValue(job.ThresholdText)));
+  // The rings reach Rings beams from the copper; the margin is the raster check's.
+  const TProofMargin margin{MarginCells(job.PitchX), MarginCells(job.PitchY), values.Rings * values.Beam};
+  TIsolationCheck proof(regions, values.Beam, PitchesOf(job), margin);
+  TStripeCheck stripes(MachineToPictureOf(PlacementOf(job)), OutlinePathOf(job), proof);
+  TRingCheck check;
+  check.Counts = replay(stripes);
   check.Regions = regions.Count();
-  check.Proof = ProveIsolation(regions, collector.stripes, beam, PitchesOf(job));
+  check.Proof = proof.Finish();
   return check;
 }
 
@@ -54,10 +59,15 @@ std::string RingCheckText(const TRingCheck& check, const TGCodeJob& job) {
   std::string text = "geprüft: " + CountText(static_cast<std::int64_t>(check.Counts.WorkedMoves), "Segment", "Segmente") +
                      ", " + CountText(check.Regions, "Kupferfläche", "Kupferflächen") + ", Strahlbreite " +
                      MmText(IsolationValuesOf(job).Beam) + " mm";
-  if (proof.Isolated()) return text + ": volle Isolation, keine bearbeitete Kupferzelle\n";
+  const std::string end = ProgramEndText(check.Counts);
+  if (proof.Isolated()) return text + ": volle Isolation, keine bearbeitete Kupferzelle\n" + end;
 
   text += ": " + CountText(proof.WorkedCopperCount, "bearbeitete Kupferzelle", "bearbeitete Kupferzellen") + ", " +
-          CountText(proof.JoinedCount, "Paar", "Paare") + " von Kupferflächen nicht getrennt:\n";
+          CountText(proof.JoinedCount, "Paar", "Paare") + " von Kupferflächen nicht getrennt" +
+          (proof.WorkedOutsideCount > 0
+               ? ", " + CountText(proof.WorkedOutsideCount, "Zelle", "Zellen") + " außerhalb des Bildes bearbeitet"
+               : "") +
+          ":\n" + end;
   for (std::size_t i = 0; i < proof.WorkedCopper.size() && i < kMaxListed; ++i) {
     const TRegionCell cell = proof.WorkedCopper[i];
     text += "  Kupfer bearbeitet: " + PlaceText(pitches.CentreOf(cell.Column, cell.Row), pitches) + "\n";
@@ -65,6 +75,13 @@ std::string RingCheckText(const TRingCheck& check, const TGCodeJob& job) {
   if (proof.WorkedCopperCount > static_cast<std::int64_t>(kMaxListed))
     text += "  ... und " + std::to_string(proof.WorkedCopperCount - static_cast<std::int64_t>(kMaxListed)) +
             " weitere bearbeitete Kupferzellen\n";
+  for (std::size_t i = 0; i < proof.WorkedOutside.size() && i < kMaxListed; ++i) {
+    const TRegionCell cell = proof.WorkedOutside[i];
+    text += "  außerhalb des Bildes bearbeitet: " + PlaceText(pitches.CentreOf(cell.Column, cell.Row), pitches) + "\n";
+  }
+  if (proof.WorkedOutsideCount > static_cast<std::int64_t>(kMaxListed))
+    text += "  ... und " + std::to_string(proof.WorkedOutsideCount - static_cast<std::int64_t>(kMaxListed)) +
+            " weitere Zellen außerhalb des Bildes\n";
   for (std::size_t i = 0; i < proof.Joined.size() && i < kMaxListed; ++i) {
     const TJoinedRegions& pair = proof.Joined[i];
     text += "  nicht getrennt: " + PlaceText(pair.FirstAt, pitches) + " und " + PlaceText(pair.SecondAt, pitches) +

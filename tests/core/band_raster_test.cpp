@@ -176,7 +176,7 @@ class TWorkedGrid final : public TReplaySink {
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
   TReplayOptions options;
-  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;
+  options = BurnRuleOf(job);
   return options;
 }
 

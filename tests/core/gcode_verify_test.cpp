@@ -42,7 +42,7 @@ class VerifyTest : public testing::Test {
 
   static TReplayOptions OptionsOf(const TGCodeJob& job) {
     TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;
+    options = BurnRuleOf(job);
     return options;
   }
 

@@ -234,7 +234,7 @@ class PlacedProgramTest : public testing::Test {
   void ExpectUpright(const TGCodeJob& job) {
     Generate(job, nullptr, nullptr);
     TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;
+    options = BurnRuleOf(job);
     TUprightCells worked(job, job.MirrorText == "ja");
     ReplayGCodeFile(job.OutputFileName, worked, options);
     EXPECT_EQ(worked.Faults(), std::vector<std::string>{});

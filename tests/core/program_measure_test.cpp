@@ -150,7 +150,7 @@ class ProgramMeasureTest : public testing::Test {
   static TEstimateSettings SettingsFor(const TGCodeJob& job) {
     TEstimateSettings settings;
     settings.TimeWithoutForcedStops = false;
-    if (job.ToolMode == kToolModeZFeed) settings.Replay.ZWorkHeight = 0.05;
+    settings.Replay = BurnRuleOf(job);
     return settings;
   }
 

@@ -158,7 +158,7 @@ class RasterPathTest : public testing::Test {
     Generate(job, nullptr, nullptr);
     TWorkedCells worked(VerifyTargetOf(job).Frame);
     TReplayOptions options;
-    if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;
+    options = BurnRuleOf(job);
     ReplayGCodeFile(job.OutputFileName, worked, options);
     return worked;
   }

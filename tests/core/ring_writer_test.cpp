@@ -81,7 +81,7 @@ TGCodeJob RingJob(TBitmap24 picture, double pitchX, double pitchY, const TForm& 
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
   TReplayOptions options;
-  if (job.ToolMode == kToolModeZFeed) options.ZWorkHeight = 0.05;  // the Z-feed raster's working height
+  options = BurnRuleOf(job);
   return options;
 }
 
@@ -171,7 +171,7 @@ TEST_P(RingPrograms, IsolateTheCopperOrNameWhatTheBeamCannotPart) {
   std::set<TRegionPair> joined;
   for (const TJoinedRegions& pair : check.Proof.Joined) joined.insert({pair.First, pair.Second});
   EXPECT_EQ(joined, narrow);
-  EXPECT_EQ(check.Passed(), narrow.empty());
+  EXPECT_EQ(check.Passed(), narrow.empty()) << RingCheckText(check, job);
   if (narrow.empty()) {
     EXPECT_NE(RingCheckText(check, job).find(": volle Isolation, keine bearbeitete Kupferzelle\n"), std::string::npos);
   }
