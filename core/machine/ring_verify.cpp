@@ -1,5 +1,9 @@
 #include "machine/ring_verify.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "io/number_text.h"
@@ -31,7 +35,51 @@ class TStripeCheck final : public TReplaySink {
   TIsolationCheck& check_;
 };
 
+// The second replay: the line of the first working move whose stripe
+// covers each listed cell's centre.
+class TFindingLines final : public TReplaySink {
+ public:
+  TFindingLines(const TPictureToMachine& toPicture, std::optional<TOutlinePath> outline, double beam,
+                std::vector<TPicturePoint> centres)
+      : toPicture_(toPicture), outline_(outline), reach_(beam / 2 + 1e-6), centres_(std::move(centres)),
+        lines(centres_.size(), 0) {}
+
+  void Move(const TReplayMove& move) override {
+    if (!move.Working || (outline_ && OnOutline(*outline_, move))) return;
+    const TPicturePoint a = toPicture_.Apply({move.WorkFrom.X, move.WorkFrom.Y});
+    const TPicturePoint b = toPicture_.Apply({move.WorkTo.X, move.WorkTo.Y});
+    for (std::size_t i = 0; i < centres_.size(); ++i)
+      if (lines[i] == 0 && DistanceToWay(centres_[i], a, b) <= reach_) lines[i] = move.LineNumber;
+  }
+
+ private:
+  static double DistanceToWay(TPicturePoint p, TPicturePoint a, TPicturePoint b) {
+    const double dx = b.X - a.X, dy = b.Y - a.Y, squared = dx * dx + dy * dy;
+    const double t = squared > 0 ? std::clamp(((p.X - a.X) * dx + (p.Y - a.Y) * dy) / squared, 0.0, 1.0) : 0.0;
+    return std::hypot(p.X - (a.X + t * dx), p.Y - (a.Y + t * dy));
+  }
+
+  const TPictureToMachine toPicture_;
+  const std::optional<TOutlinePath> outline_;
+  const double reach_;
+  const std::vector<TPicturePoint> centres_;
+
+ public:
+  std::vector<std::uint64_t> lines;
+};
+
 TPitches PitchesOf(const TGCodeJob& job) { return {job.PitchX, job.PitchY}; }
+
+std::vector<TPicturePoint> CentresOf(const std::vector<TRegionCell>& cells, TPitches pitches) {
+  std::vector<TPicturePoint> centres;
+  for (std::size_t i = 0; i < cells.size() && i < kMaxListed; ++i)
+    centres.push_back(pitches.CentreOf(cells[i].Column, cells[i].Row));
+  return centres;
+}
+
+std::string LineText(const std::vector<std::uint64_t>& lines, std::size_t i) {
+  return i < lines.size() && lines[i] != 0 ? ", G-Code-Zeile " + std::to_string(lines[i]) : "";
+}
 
 std::string CountText(std::int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -50,6 +98,17 @@ TRingCheck VerifyRings(const TReplayRun& replay, const TGCodeJob& job) {
   check.Counts = replay(stripes);
   check.Regions = regions.Count();
   check.Proof = proof.Finish();
+  if (!check.Proof.WorkedCopper.empty() || !check.Proof.WorkedOutside.empty()) {
+    const TPitches pitches = PitchesOf(job);
+    std::vector<TPicturePoint> centres = CentresOf(check.Proof.WorkedCopper, pitches);
+    const std::size_t copper = centres.size();
+    const std::vector<TPicturePoint> outside = CentresOf(check.Proof.WorkedOutside, pitches);
+    centres.insert(centres.end(), outside.begin(), outside.end());
+    TFindingLines lines(MachineToPictureOf(PlacementOf(job)), OutlinePathOf(job), values.Beam, std::move(centres));
+    replay(lines);
+    check.WorkedCopperLines.assign(lines.lines.begin(), lines.lines.begin() + static_cast<std::ptrdiff_t>(copper));
+    check.WorkedOutsideLines.assign(lines.lines.begin() + static_cast<std::ptrdiff_t>(copper), lines.lines.end());
+  }
   return check;
 }
 
@@ -70,14 +129,16 @@ std::string RingCheckText(const TRingCheck& check, const TGCodeJob& job) {
           ":\n" + end;
   for (std::size_t i = 0; i < proof.WorkedCopper.size() && i < kMaxListed; ++i) {
     const TRegionCell cell = proof.WorkedCopper[i];
-    text += "  Kupfer bearbeitet: " + PlaceText(pitches.CentreOf(cell.Column, cell.Row), pitches) + "\n";
+    text += "  Kupfer bearbeitet: " + PlaceText(pitches.CentreOf(cell.Column, cell.Row), pitches) +
+            LineText(check.WorkedCopperLines, i) + "\n";
   }
   if (proof.WorkedCopperCount > static_cast<std::int64_t>(kMaxListed))
     text += "  ... und " + std::to_string(proof.WorkedCopperCount - static_cast<std::int64_t>(kMaxListed)) +
             " weitere bearbeitete Kupferzellen\n";
   for (std::size_t i = 0; i < proof.WorkedOutside.size() && i < kMaxListed; ++i) {
     const TRegionCell cell = proof.WorkedOutside[i];
-    text += "  außerhalb des Bildes bearbeitet: " + PlaceText(pitches.CentreOf(cell.Column, cell.Row), pitches) + "\n";
+    text += "  außerhalb des Bildes bearbeitet: " + PlaceText(pitches.CentreOf(cell.Column, cell.Row), pitches) +
+            LineText(check.WorkedOutsideLines, i) + "\n";
   }
   if (proof.WorkedOutsideCount > static_cast<std::int64_t>(kMaxListed))
     text += "  ... und " + std::to_string(proof.WorkedOutsideCount - static_cast<std::int64_t>(kMaxListed)) +

@@ -398,3 +398,64 @@ TEST(RingDemoBoard, OneRingTakesAThirtiethOfTheRasterOfTheFreeArea) {
 
 }  // namespace
 }  // namespace leiterbahn
+
+namespace leiterbahn {
+namespace {
+
+// A copper square of 4 x 4 cells in a picture of 12 x 12 at 0.1 mm, its one
+// ring's program, and the same program with a line before its end.
+struct TRingEditCase {
+  const char* Name;
+  const char* Controller;
+  const char* Added;     // before the program's last move home
+  const char* Expected;  // a part of the check's text
+};
+
+const TRingEditCase kRingEditCases[] = {
+    // Two G00 moves across the copper with LinuxCNC's spindle on burn it.
+    {"LinuxCncG0WithTheSpindleOn", "linuxcnc", "M3 S255\r\nG00 X10.05 Y20.55\r\nG00 X11.15 Y20.55\r\nM5\r\n",
+     "Kupfer bearbeitet: x 0.450 y "},
+    // A line 0.2 mm beside the picture's edge, far from its copper.
+    {"BurnBesideThePicture", "grbl", "M4 S0\r\nG00 X9.8 Y20 S0\r\nG01 X9.8 Y21.2 S255 F600\r\nM5\r\n",
+     "Zellen außerhalb des Bildes bearbeitet:\n  außerhalb des Bildes bearbeitet: x -0.250 y -0.050 (Spalte -3, Zeile -1), "
+     "G-Code-Zeile "},
+    // A burn 500 mm off the board, on the way there and back.
+    {"BurnFarOffTheBoard", "grbl", "M4 S0\r\nG01 X510 Y20.6 S255 F600\r\nG01 X10.6 Y20.6 S0\r\nM5\r\n",
+     "außerhalb des Bildes bearbeitet: x 1.250 y "},
+    // What LinuxCNC does not read after M2 is said.
+    {"LinuxCncEndsBeforeTheRing", "linuxcnc", nullptr, "M2 beendet das Programm; die "},
+};
+
+class RingEdits : public testing::TestWithParam<TRingEditCase> {};
+
+TEST_P(RingEdits, AreRefusedWithTheirLine) {
+  const TRingEditCase& c = GetParam();
+  TBitmap24 picture(12, 12);
+  picture.Fill(TPixel::White());
+  for (std::int32_t y = 4; y < 8; ++y)
+    for (std::int32_t x = 4; x < 8; ++x) picture.SetPixel(x, y, TPixel::Black());
+  TGCodeJob job = RingJob(std::move(picture), 0.1, 0.1, {c.Name, c.Controller, kToolModeLaser, false});
+  job.IsolationText = "1";
+  job.LaserPowerText = "255";
+  std::string program = Program(job);
+  ASSERT_TRUE(VerifyRings(ReplayOf(program, job), job).Passed()) << RingCheckText(VerifyRings(ReplayOf(program, job), job), job);
+  if (c.Added != nullptr) {
+    const std::size_t home = program.rfind("G00 X10 Y20");
+    ASSERT_NE(home, std::string::npos) << program;
+    program.insert(home, c.Added);
+  } else {
+    program.insert(program.find("; Isolation"), "M2\r\n");
+  }
+  const TRingCheck check = VerifyRings(ReplayOf(program, job), job);
+  const std::string text = RingCheckText(check, job);
+  EXPECT_NE(text.find(c.Expected), std::string::npos) << text << program;
+  if (c.Added != nullptr) {
+    EXPECT_FALSE(check.Passed()) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RingEdits, testing::ValuesIn(kRingEditCases),
+                         [](const testing::TestParamInfo<TRingEditCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+}  // namespace leiterbahn
