@@ -15,6 +15,10 @@ namespace {
 // A line longer than this is no G-code line; grbl takes 80 characters, Marlin 96.
 constexpr std::size_t kMaxLineLength = 1 << 20;
 
+// Editors that save UTF-8 may put its byte order mark before the first
+// line; it is no byte of the program, as in "Parameter.ini".
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool HasText(std::string_view line) {
   return line.find_first_not_of(" \t") != std::string_view::npos;
 }
@@ -55,6 +59,7 @@ struct TReplayStream::TState {
   }
 
   void ReplayFormLine(const TLineForm& form, std::string_view line, double x, double y) {
+    begun = true;
     if (!AtLineStart()) {  // replayed as bytes
       Feed(line);
       return;
@@ -194,6 +199,10 @@ struct TReplayStream::TState {
   }
 
   void Feed(std::string_view bytes) {
+    if (!begun) {
+      begun = true;
+      if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+    }
     const std::string_view rest = lineEnds.Split(bytes, [this](std::string_view line) {
       if (carry.empty()) {
         ReplayLine(line);
@@ -241,6 +250,7 @@ struct TReplayStream::TState {
   bool feedSet = false;
   bool commandSeen = false;  // a line before this one commanded something
   bool stopped = false;      // the firmware reads nothing more
+  bool begun = false;        // bytes have come
 };
 
 std::string ProgramEndText(const TReplayCounts& counts) {

@@ -7,6 +7,8 @@
 //
 // Lines end where grbl's and Marlin's end: at LF, at CR alone, and at CR LF
 // once (io/line_ends.h), so "M5\rM3 S255" is two lines, as on the machine.
+// A UTF-8 byte order mark before the first line is skipped, as the
+// parameter file skips it (in the program's first piece of bytes).
 // Read: G0/G00, G1/G01 with X Y Z F S, modal (axis words without a G code
 // repeat the last motion mode), G4 P, G21, G90, G28 and $H (homing: the
 // position becomes 0, 0, 0), M3/M4 (tool on), M5 (off), S on any line (S0 is

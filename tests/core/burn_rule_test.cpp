@@ -110,6 +110,16 @@ TEST(ProgramEnd, SaysWhatItLeavesUnreadOrUnworked) {
   EXPECT_EQ(ProgramEndText(ReplayGCode("M3 S255\nG1 X5 F100\nM2  ;Programmende\r\n", counter, linuxCnc)), "");
 }
 
+// A UTF-8 byte order mark before the first line is skipped, as in "Parameter.ini".
+TEST(ProgramStart, ByteOrderMarkIsNoByteOfTheProgram) {
+  TWorkRecorder recorder;
+  const TReplayCounts counts = ReplayGCode("\xEF\xBB\xBFM3 S255\nG1 X5 F100\n", recorder, {});
+  EXPECT_EQ(counts.Lines, 2u);
+  EXPECT_EQ(recorder.Moves, (std::vector<std::string>{"@1 sync", "@2 work X0 Z0 > X5 Z0"}));
+  // Anywhere else it is refused as any byte outside G-code text.
+  EXPECT_THROW(ReplayGCode("M3 S255\n\xEF\xBB\xBFG1 X5 F100\n", recorder, {}), EReplayError);
+}
+
 TEST(BurnRuleOfJob, TakesTheFirmwareToolModeAndLaserHeight) {
   TGCodeJob job;
   job.ControllerText = "linuxcnc";
