@@ -16,6 +16,7 @@
 
 #include "isolation/copper_regions.h"
 #include "isolation/isolation_proof.h"
+#include "isolation/isolation_texts.h"
 #include "job/controller_profile.h"
 #include "job/job_builder.h"
 #include "job/parameter_file.h"
@@ -280,6 +281,31 @@ TEST(IsolationValues, AcceptTheAllowedValuesAndNameKeyAndAllowedValuesOtherwise)
       EXPECT_STREQ(error.what(), c.Message);
     }
   }
+}
+
+// A beam narrower than a cell would cover no cell's centre along much of a
+// ring and fail its own proof: it is refused with the cell's width, before
+// the file is opened. An allowed beam of a few microns is named as it is.
+TEST(IsolationValues, BeamNarrowerThanACellIsRefused) {
+  TGCodeJob job = RingJob(PictureOf(40, 20, {{5, 5, 30, 3}}), 0.05, 0.04, kForms[2]);
+  job.IsolationText = "1";
+  job.BeamText = "0,04";
+  bool opened = false;
+  try {
+    Generate(job, [&opened] { opened = true; return std::unique_ptr<TProgramOutput>(); }, nullptr, nullptr);
+    ADD_FAILURE() << "accepted";
+  } catch (const EControllerValueError& error) {
+    EXPECT_STREQ(error.what(), "Strahlbreite \"0,04\" ist schmaler als eine Zelle des Bildes (0.05 mm); die Ringe "
+                               "träfen keine Zellmitte. Bitte eine Strahlbreite ab 0.05 mm wählen");
+  }
+  EXPECT_FALSE(opened);
+  job.BeamText = "0.05";
+  EXPECT_EQ(IsolationValuesOf(job).Beam, 0.05);
+  job.IsolationText = "";  // the raster: the beam plays no part
+  job.BeamText = "0.00001";
+  EXPECT_NO_THROW(IsolationValuesOf(job));
+  EXPECT_EQ(MmText(0.00001), "0.00001");
+  EXPECT_EQ(MmText(0.15), "0.15");
 }
 
 // A bad value refuses the run before the file is opened; so does copper the
