@@ -85,6 +85,18 @@ std::string CountText(std::int64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The first kMaxListed cells of a finding, a line each with its program line, and how many more.
+std::string CellsText(const char* label, const std::vector<TRegionCell>& cells, std::int64_t count,
+                      const std::vector<std::uint64_t>& lines, const char* more, TPitches pitches) {
+  std::string text;
+  for (std::size_t i = 0; i < cells.size() && i < kMaxListed; ++i)
+    text += std::string("  ") + label + ": " + PlaceText(pitches.CentreOf(cells[i].Column, cells[i].Row), pitches) +
+            LineText(lines, i) + "\n";
+  if (count > static_cast<std::int64_t>(kMaxListed))
+    text += "  ... und " + std::to_string(count - static_cast<std::int64_t>(kMaxListed)) + " weitere " + more + "\n";
+  return text;
+}
+
 }  // namespace
 
 TRingCheck VerifyRings(const TReplayRun& replay, const TGCodeJob& job) {
@@ -127,22 +139,10 @@ std::string RingCheckText(const TRingCheck& check, const TGCodeJob& job) {
                ? ", " + CountText(proof.WorkedOutsideCount, "Zelle", "Zellen") + " außerhalb des Bildes bearbeitet"
                : "") +
           ":\n" + end;
-  for (std::size_t i = 0; i < proof.WorkedCopper.size() && i < kMaxListed; ++i) {
-    const TRegionCell cell = proof.WorkedCopper[i];
-    text += "  Kupfer bearbeitet: " + PlaceText(pitches.CentreOf(cell.Column, cell.Row), pitches) +
-            LineText(check.WorkedCopperLines, i) + "\n";
-  }
-  if (proof.WorkedCopperCount > static_cast<std::int64_t>(kMaxListed))
-    text += "  ... und " + std::to_string(proof.WorkedCopperCount - static_cast<std::int64_t>(kMaxListed)) +
-            " weitere bearbeitete Kupferzellen\n";
-  for (std::size_t i = 0; i < proof.WorkedOutside.size() && i < kMaxListed; ++i) {
-    const TRegionCell cell = proof.WorkedOutside[i];
-    text += "  außerhalb des Bildes bearbeitet: " + PlaceText(pitches.CentreOf(cell.Column, cell.Row), pitches) +
-            LineText(check.WorkedOutsideLines, i) + "\n";
-  }
-  if (proof.WorkedOutsideCount > static_cast<std::int64_t>(kMaxListed))
-    text += "  ... und " + std::to_string(proof.WorkedOutsideCount - static_cast<std::int64_t>(kMaxListed)) +
-            " weitere Zellen außerhalb des Bildes\n";
+  text += CellsText("Kupfer bearbeitet", proof.WorkedCopper, proof.WorkedCopperCount, check.WorkedCopperLines,
+                    "bearbeitete Kupferzellen", pitches);
+  text += CellsText("außerhalb des Bildes bearbeitet", proof.WorkedOutside, proof.WorkedOutsideCount,
+                    check.WorkedOutsideLines, "Zellen außerhalb des Bildes", pitches);
   for (std::size_t i = 0; i < proof.Joined.size() && i < kMaxListed; ++i) {
     const TJoinedRegions& pair = proof.Joined[i];
     text += "  nicht getrennt: " + PlaceText(pair.FirstAt, pitches) + " und " + PlaceText(pair.SecondAt, pitches) +
