@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include "io/number_text.h"
 #include "isolation/isolation_proof.h"
@@ -45,13 +44,13 @@ class TPlotSink final : public TReplaySink {
         withTravel_(withTravel),
         yUpwards_(rows == TPlotRows::YUpwards),
         beam_(beam),
-        plot_(frame.Columns, frame.Rows) {
-    if (beam_ > 0) stripes_.emplace(frame_.Columns, frame_.Rows, beam_, 0, TPitches{frame_.PitchX, frame_.PitchY});
-  }
+        plot_(frame.Columns, frame.Rows),
+        // Cells only with a beam to draw at.
+        stripes_(beam > 0 ? frame.Columns : 0, beam > 0 ? frame.Rows : 0, beam, 0, {frame.PitchX, frame.PitchY}) {}
 
   void Move(const TReplayMove& move) override {
-    if (move.Working && stripes_) {
-      stripes_->Mark({FrameMm(move.WorkFrom), FrameMm(move.WorkTo)});
+    if (move.Working && beam_ > 0) {
+      stripes_.Mark({FrameMm(move.WorkFrom), FrameMm(move.WorkTo)});
       return;
     }
     if (!move.Working && !withTravel_) return;
@@ -69,7 +68,7 @@ class TPlotSink final : public TReplaySink {
   }
 
   TBackplot TakePlot() {
-    if (stripes_) DrawStripes(*stripes_);
+    if (beam_ > 0) DrawStripes(stripes_);
     return std::move(plot_);
   }
 
@@ -98,7 +97,7 @@ class TPlotSink final : public TReplaySink {
   const bool yUpwards_;
   const double beam_;
   TBackplot plot_;
-  std::optional<TWorkedCells> stripes_;  // the cells the working moves cover, with a beam
+  TWorkedCells stripes_;  // the cells the working moves cover, with a beam
 };
 
 std::int32_t PlotMarginCells(double pitch) { return static_cast<std::int32_t>(std::ceil(kOutlineMargin / pitch)) + 1; }
