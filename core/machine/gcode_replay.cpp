@@ -259,7 +259,8 @@ std::string ProgramEndText(const TReplayCounts& counts) {
   const std::string after = end.LinesAfter == 1 ? "die Zeile danach" : "die " + std::to_string(end.LinesAfter) + " Zeilen danach";
   std::string text = "Zeile " + std::to_string(end.Line) + ": " + end.Code + " beendet das Programm; ";
   if (end.Action == TProgramEndAction::Stop) return text + after + " liest die Steuerung nicht mehr\n";
-  return text + "die Steuerung schaltet das Werkzeug ab, " + after + " arbeiten erst nach einem neuen M3 oder M4\n";
+  return text + "die Steuerung schaltet das Werkzeug ab, " + after + (end.LinesAfter == 1 ? " arbeitet" : " arbeiten") +
+         " erst nach einem neuen M3 oder M4\n";
 }
 
 TReplayStream::TReplayStream(TReplaySink& sink, const TReplayOptions& options)

@@ -103,7 +103,7 @@ TEST(ProgramEnd, SaysWhatItLeavesUnreadOrUnworked) {
   TBurnRule grbl{TController::Grbl, std::nullopt};
   const TReplayCounts reset = ReplayGCode("M4 S0\nG1 X5 S255 F100\nM30\nG1 X10 S255\n", counter, grbl);
   EXPECT_EQ(ProgramEndText(reset),
-            "Zeile 3: M30 beendet das Programm; die Steuerung schaltet das Werkzeug ab, die Zeile danach arbeiten "
+            "Zeile 3: M30 beendet das Programm; die Steuerung schaltet das Werkzeug ab, die Zeile danach arbeitet "
             "erst nach einem neuen M3 oder M4\n");
 
   // The end as the last line, as every profile writes it, says nothing.
