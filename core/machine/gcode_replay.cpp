@@ -106,7 +106,7 @@ struct TReplayStream::TState {
     }
     Act(words);
     if (words.Stop) StopAt(*words.Stop, words);
-    if (!CommandsNothing(words)) commandSeen = true;
+    if (!commandSeen && !CommandsNothing(words)) commandSeen = true;
   }
 
   void StopAt(TProgramStop stop, const TLineWords& words) {
