@@ -137,7 +137,7 @@ void RunToNull(benchmark::State& state, const TGCodeJob& job, bool measured) {
     std::optional<TProgramMeasure> measure;
     if (measured) measure.emplace(ToolSwitchesOf(job), SummarySettingsOf(job));
     Generate(
-        job, [&] { return std::make_unique<TCountingOutput>(bytes, measure ? &*measure : nullptr); }, nullptr, nullptr);
+        job, nullptr, nullptr, [&] { return std::make_unique<TCountingOutput>(bytes, measure ? &*measure : nullptr); });
     if (measure) benchmark::DoNotOptimize(measure->Finish());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));

@@ -160,7 +160,7 @@ class TEstimateFollower final : public TLineFollower {
 template <typename TFollower>
 void FollowBoard(benchmark::State& state, TFollower& follower) {
   Generate(
-      BoardJob(), [&follower] { return std::make_unique<TFollowerOutput>(follower); }, nullptr, nullptr);
+      BoardJob(), nullptr, nullptr, [&follower] { return std::make_unique<TFollowerOutput>(follower); });
   benchmark::DoNotOptimize(state.iterations());
 }
 

@@ -9,6 +9,9 @@
 # rings are written with --accept-narrow-gaps. The classes of the board,
 # the size the memory is compared with, take a bit per pixel.
 #
+# Ceiling: the median of two rings on the large board within
+# RINGS_CEILING seconds (2 unless set); the script fails when it is missed.
+#
 #   bench/rings.sh                  # 5 runs of each
 #   RUNS=9 BOARDS=large bench/rings.sh
 set -euo pipefail
@@ -17,6 +20,8 @@ source scripts/ensure-packages.sh
 ensure_packages time
 
 runs=${RUNS:-5}
+ceiling=${RINGS_CEILING:-2}
+missed=0
 source bench/common.sh
 bench_targets leiterbahn-cli draw_pcb_board
 demo_picture="$PWD/demo/PCB-Demo.bmp"
@@ -48,16 +53,30 @@ measure_board() {
       peak=$(awk -v p="$peak" '{ print ($2 > p ? $2 : p) }' time.txt)
     done
     summary=$(cat summary.txt)
-    local lines bytes machine
+    local lines bytes machine median_time
+    median_time=$(printf '%s\n' "${times[@]}" | median)
     lines=$(sed -n 's/.*: \([0-9]*\) Zeilen.*/\1/p' <<<"$summary")
     bytes=$(sed -n 's/.* \([0-9]*\) Bytes.*/\1/p' <<<"$summary")
     machine=$(sed -n 's/.*etwa \([0-9:]*\) mit Beschleunigung.*/\1/p' <<<"$summary")
-    printf "  %-36s %8ss %10.1f %8s %10s %10s\n" "$name" "$(printf '%s\n' "${times[@]}" | median)" \
+    printf "  %-36s %8ss %10.1f %8s %10s %10s\n" "$name" "$median_time" \
       "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$lines" "$bytes" "$machine"
+    if [ "$board" = large ] && [ "$name" = "2 rings" ]; then
+      check_ceiling "$median_time"
+    fi
   done
+}
+
+check_ceiling() {
+  if awk -v t="$1" -v c="$ceiling" 'BEGIN { exit !(t > c) }'; then
+    echo "  CEILING MISSED: two rings took $1 s, the ceiling is $ceiling s"
+    missed=1
+  else
+    echo "  ceiling met: two rings in $1 s (at most $ceiling s)"
+  fi
 }
 
 for board in ${BOARDS:-demo large}; do
   if [ "$board" = large ]; then "$draw" large.bmp "$width" "$height" "$dpi" 1; fi
   measure_board "$board"
 done
+exit "$missed"

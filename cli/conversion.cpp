@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -11,8 +12,7 @@
 #include "estimate_command.h"
 #include "io/clock_text.h"
 #include "io/file_identity.h"
-#include "raster/following_run.h"
-#include "job/interval_job.h"
+#include "raster/gcode_generator.h"
 #include "job/job_builder.h"
 #include "io/number_text.h"
 #include "machine/program_measure.h"
@@ -117,8 +117,8 @@ TConversion Convert(const TCliOptions& options) {
 
   // The program's runs and the check of the written program scan the job's
   // one set of classes (a picture held as pixels was classed once, at its
-  // load), resampled once here when a line interval asks for it.
-  const TGCodeJob runJob = AtLineInterval(job);
+  // load), resampled once when a line interval asks for it; isolation rings
+  // are planned once for both runs.
   // The summary's measure follows a second run of the same program on a
   // thread of its own, which writes nothing.
   std::optional<TProgramMeasure> measure;
@@ -136,20 +136,19 @@ TConversion Convert(const TCliOptions& options) {
   std::optional<TOpenFile> savedPicture;
   if (options.SavePicture)
     savedPicture = WriteSavedPicture(*options.SavePicture, *job.Picture, loaded.ResolutionField);
+  const TProgramPlan plan = PlanProgram(job);
+  if (plan.Rings) PrintAcceptedNarrowGaps(*plan.Rings, plan.Job);
   {
-    // Isolation rings are planned once for both runs.
-    const std::shared_ptr<const TRingPlan> rings = PlanRunRings(runJob);
-    if (rings) PrintAcceptedNarrowGaps(*rings, runJob);
     // The bar shows whichever run is behind; it outlives the measure's run.
-    TProgressBar bar(runJob.Height, !options.Quiet, measure ? 2 : 1);
-    std::optional<TFollowingRun> following;
-    if (measure) following.emplace(runJob, *measure, [&bar](std::int32_t line) { bar.Show(line, 1); }, rings.get());
+    TProgressBar bar(plan.Job.Height, !options.Quiet, measure ? 2 : 1);
+    TProgramFollowing following;
+    if (measure) following = {&*measure, [&bar](std::int32_t line) { bar.Show(line, 1); }};
+    TWrittenProgram written;
     AsProgramError(options.Output, [&] {
-      Generate(
-          runJob, rings.get(), [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); },
-          nullptr);
+      written = WriteProgram(
+          plan, [&out] { return std::move(out); }, [&bar](std::int32_t line) { bar.Show(line); }, following);
     });
-    if (following) following->Finish();
+    if (written.FollowingError) std::rethrow_exception(written.FollowingError);
   }
   if (savedPicture) AsSavedPictureError(*options.SavePicture, [&] { savedPicture->Close(); });
   if (measure) {
@@ -158,7 +157,7 @@ TConversion Convert(const TCliOptions& options) {
     conversion.Estimate = std::move(measured.Estimate);
     conversion.EstimateRefusal = std::move(measured.EstimateRefusal);
   }
-  conversion.Check = CheckWrittenProgram(options, runJob);
+  conversion.Check = CheckWrittenProgram(options, plan.Job);
   return conversion;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "io/number_text.h"
-#include "machine/estimate_settings.h"
+#include "machine/program_estimate.h"
 #include "picture/classed_transforms.h"
 #include "picture/flip_rotate.h"
 #include "picture/invert_bitmap.h"

@@ -74,16 +74,6 @@ std::string AssumedText(const TProgramEstimate& e) {
   return text + "\n";
 }
 
-const char* ControllerName(TController controller) {
-  switch (controller) {
-    case TController::Grbl: return "grbl";
-    case TController::Marlin: return "marlin";
-    case TController::LinuxCnc: return "linuxcnc";
-    case TController::Classic: break;
-  }
-  return "classic";
-}
-
 const char* SourceText(TFirmwareSource source) {
   switch (source) {
     case TFirmwareSource::Option: return "mit --controller";
@@ -99,7 +89,7 @@ const char* SourceText(TFirmwareSource source) {
 std::string FirmwareText(const TFirmwareChoice& firmware) {
   const bool named = firmware.Source == TFirmwareSource::Option || firmware.Source == TFirmwareSource::ParameterFile;
   if (firmware.Controller == TController::Classic && !named) return {};
-  return std::string("Steuerung: ") + ControllerName(firmware.Controller) + ", " + SourceText(firmware.Source) + "\n";
+  return "Steuerung: " + std::string(ProfileOf(firmware.Controller).Word) + ", " + SourceText(firmware.Source) + "\n";
 }
 
 // Shown where the machine waits, or where the user said it does not.

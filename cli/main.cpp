@@ -18,6 +18,7 @@
 #include "huge_page_memory.h"
 #include "io/user_texts.h"
 #include "run_files.h"
+#include "usage_report.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ void RemoveTemporaryFilesOnSignals() {
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitConversionFailed = 1;
-constexpr int kExitUsage = 2;
 
 void PrintLine(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
@@ -57,8 +57,7 @@ int Run(const std::vector<std::string>& arguments) {
   using namespace leiterbahn;
   using namespace leiterbahn::cli;
   auto usageError = [](const EUsageError& error) {
-    PrintLine(stderr, std::string("leiterbahn-cli: ") + error.what());
-    PrintLine(stderr, "Mehr dazu: leiterbahn-cli --help");
+    std::fputs(UsageReport(error).c_str(), stderr);
     return kExitUsage;
   };
   TCliOptions options;

@@ -142,6 +142,24 @@ consteval TOptionRow Replacing(std::string TParameterFields::*field, const char*
   throw "the parameter file has no option for this field";
 }
 
+// The value --controller takes, "classic|grbl|marlin|linuxcnc", from the
+// profile table.
+consteval std::size_t ControllerWordsLength() {
+  std::size_t length = 0;
+  for (const TControllerProfile& profile : kControllerProfiles) length += profile.Word.size() + 1;
+  return length;  // the separators and the closing NUL
+}
+
+constexpr auto kControllerWordsValue = [] {
+  std::array<char, ControllerWordsLength()> words{};
+  std::size_t at = 0;
+  for (const TControllerProfile& profile : kControllerProfiles) {
+    if (at != 0) words[at++] = '|';
+    for (const char c : profile.Word) words[at++] = c;
+  }
+  return words;
+}();
+
 constexpr const char* kUsage =
     R"(Aufruf: leiterbahn-cli [OPTIONEN] BILD.bmp
        leiterbahn-cli --replay PROGRAMM.gcode --backplot DATEI.png [--pitch MM]
@@ -225,7 +243,7 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
      .Set = SetPath<&TCliOptions::Estimate>},
 
     {.Heading = "Steuerung und Rasterweg (jede Option ersetzt den Wert der Parameterdatei):"},
-    Replacing(&TParameterFields::Controller, "classic|grbl|marlin|linuxcnc",
+    Replacing(&TParameterFields::Controller, kControllerWordsValue.data(),
               "für welche Steuerung das Programm ist (\"Steuerung:\",\n"
               "Vorgabe classic: das Programm wie immer)"),
     Replacing(&TParameterFields::LaserPower, "S",

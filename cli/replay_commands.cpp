@@ -7,6 +7,7 @@
 #include "machine/gcode_replay.h"
 #include "machine/gcode_verify.h"
 #include "machine/ring_verify.h"
+#include "job/gcode_job.h"
 #include "job/isolation_values.h"
 #include "png_file.h"
 #include "io/text_file.h"

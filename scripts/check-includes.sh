@@ -22,21 +22,26 @@ declare -A allowed=(
 )
 
 broken=0
+files=()
 for folder in "${!allowed[@]}"; do
   for file in "$folder"/*.h "$folder"/*.cpp; do
-    [ -e "$file" ] || continue
-    while IFS= read -r included; do
-      target=${included%%/*}
-      if [ "$target" = "$included" ]; then
-        echo "$file: #include \"$included\" names no folder"
-        broken=1
-      elif [[ " ${allowed[$folder]} " != *" $target "* ]]; then
-        echo "$file: #include \"$included\" ($folder may include: ${allowed[$folder]})"
-        broken=1
-      fi
-    done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+    [ -e "$file" ] && files+=("$file")
   done
 done
+# One grep over all files: a process per file took seconds on a busy machine.
+while IFS=: read -r file line; do
+  folder=${file%%/*}
+  included=${line#'#include "'}
+  included=${included%'"'}
+  target=${included%%/*}
+  if [ "$target" = "$included" ]; then
+    echo "$file: #include \"$included\" names no folder"
+    broken=1
+  elif [[ " ${allowed[$folder]} " != *" $target "* ]]; then
+    echo "$file: #include \"$included\" ($folder may include: ${allowed[$folder]})"
+    broken=1
+  fi
+done < <(grep -H -o '^#include "[^"]*"' "${files[@]}" || true)
 for file in *.h *.cpp; do
   [ -e "$file" ] && { echo "core/$file: stands outside the folders"; broken=1; }
 done

@@ -526,6 +526,7 @@ void TForm1::GenerateProgram() {
   const TParameterFields values = GatherMachineValues();
   const TGCodeJob job = GatherJob(values);
   if (job.PictureLoaded) SetProgressLines(job.Height);  // a quarter turn changes the line count
+  const TProgramPlan plan = PlanProgram(job);
   TMachineTime machineTime(job, values);
   // The program takes its name only once complete: a failed run leaves the
   // file of the last run as it was.
@@ -533,17 +534,16 @@ void TForm1::GenerateProgram() {
     return std::make_unique<TFileOutput>(
         TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName, TWriteMode::ReplaceWhenComplete), {}));
   };
-  Generate(
-      job, open,
+  const TWrittenProgram written = WriteProgram(
+      plan, open,
       [this](std::int32_t line) {
         ProgressBar1->setValue(line);
         ProcessPendingEvents();
       },
-      [this, &machineTime](const std::string& outputFileName) {  // the program is complete under its name
-        ProcessPendingEvents();
-        dialogs_.ShowInformation(this, QFile::decodeName(QByteArray::fromStdString(outputFileName)) +
-                                           QStringLiteral(" ausgegeben\n") + machineTime.Line());
-      });
+      machineTime.Following());
+  ProcessPendingEvents();  // the program is complete under its name
+  dialogs_.ShowInformation(this, QFile::decodeName(QByteArray::fromStdString(job.OutputFileName)) +
+                                     QStringLiteral(" ausgegeben\n") + machineTime.Line(written));
 }
 
 // A run is the last command: the window closes once it has ended.

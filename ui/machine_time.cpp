@@ -5,7 +5,7 @@
 #include "io/clock_text.h"
 #include "io/user_texts.h"
 #include "job/tool_switches.h"
-#include "machine/estimate_settings.h"
+#include "machine/program_estimate.h"
 
 using namespace leiterbahn;
 
@@ -41,13 +41,11 @@ QString FeedOnlyLine(double seconds, const std::string& refusal) {
 }  // namespace
 
 TMachineTime::TMachineTime(const TGCodeJob& job, const TParameterFields& values)
-    : measure_(ToolSwitchesOf(job), SummarySettings(values, settingsRefusal_)) {
-  if (job.PictureLoaded) following_.emplace(job, measure_);
-}
+    : measure_(ToolSwitchesOf(job), SummarySettings(values, settingsRefusal_)) {}
 
-QString TMachineTime::Line() {
+QString TMachineTime::Line(const TWrittenProgram& written) {
   try {
-    if (following_) following_->Finish();
+    if (written.FollowingError) std::rethrow_exception(written.FollowingError);
   } catch (const std::exception& error) {
     return QStringLiteral("Keine Schätzung der Maschinenzeit: ") + QString::fromStdString(DisplayText(error));
   }

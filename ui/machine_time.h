@@ -1,37 +1,36 @@
 // The machine time that the completion message of "G-Code speichern" names:
 // a measure (program_measure.h) follows a second run of the same program on
-// a thread of its own (following_run.h), as for the converter's summary, so
-// the window's run goes on at its own pace and the time is ready, or nearly
-// so, when the program is written. The machine values are the run's own:
-// "Parameter.ini" with the window's fields.
+// a thread of its own (WriteProgram, gcode_generator.h), as for the
+// converter's summary, so the window's run goes on at its own pace. The
+// machine values are the run's own: "Parameter.ini" with the window's fields.
 //
-//   TMachineTime time(job, values);   // starts following at once
-//   Generate(job, open, progress, [&](const std::string&) { QString line = time.Line(); ... });
+//   TMachineTime time(job, values);
+//   const TWrittenProgram written = WriteProgram(PlanProgram(job), open, progress, time.Following());
+//   QString line = time.Line(written);
 #pragma once
 
 #include <QString>
-#include <optional>
 #include <string>
 
 #include "job/gcode_job.h"
 #include "job/parameter_file.h"
 #include "machine/program_measure.h"
-#include "raster/following_run.h"
+#include "raster/gcode_generator.h"
 
 class TMachineTime {
  public:
-  // The job and what it refers to are the caller's, kept until this is
-  // dropped; a run that failed is stopped then.
   TMachineTime(const leiterbahn::TGCodeJob& job, const leiterbahn::TParameterFields& values);
 
-  // Waits for the following run: "Maschinenzeit etwa 0:41:10 (h:mm:ss) mit
+  // The measure, to follow the program as WriteProgram makes it.
+  leiterbahn::TProgramFollowing Following() { return {&measure_, nullptr}; }
+
+  // Once the program is written: "Maschinenzeit etwa 0:41:10 (h:mm:ss) mit
   // Beschleunigung und 5805 Stopps", or the time at the programmed feeds and
   // why there is no estimate (a machine value it cannot use, a program line
-  // its replay refuses).
-  QString Line();
+  // its replay refuses), or why the following run failed.
+  QString Line(const leiterbahn::TWrittenProgram& written);
 
  private:
   std::string settingsRefusal_;  // the machine values the estimate cannot use
   leiterbahn::TProgramMeasure measure_;
-  std::optional<leiterbahn::TFollowingRun> following_;  // last: it follows into measure_
 };

@@ -25,8 +25,8 @@ bool Reads(Parse parse) {
 void AddController(const TParameterFields& fields, QStringList& parts) {
   TController controller = TController::Classic;
   if (!Reads([&] { controller = ParseController(fields.Controller, kControllerKeyName); })) return;
-  if (controller == TController::Grbl) parts << QStringLiteral("grbl");
-  if (controller == TController::Marlin) parts << QStringLiteral("Marlin");
+  // The classic program is the one the window always wrote: no name.
+  if (controller != TController::Classic) parts << QString::fromUtf8(ProfileOf(controller).ShownName);
 }
 
 void AddSwitch(const std::string& value, const char* key, const QString& shown, QStringList& parts) {

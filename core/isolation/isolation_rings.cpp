@@ -1,13 +1,10 @@
 #include "isolation/isolation_rings.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 
 #include "isolation/copper_outlines.h"
 #include "isolation/narrow_gaps.h"
-#include "isolation/nearest_points.h"
-#include "isolation/offset_groups.h"
 #include "isolation/union_find.h"
 
 namespace leiterbahn {
@@ -91,6 +88,25 @@ TPicturePoint TopmostFirstPoint(const std::vector<TIsolationRing>& rings) {
   return topmost;
 }
 
+// Of the points not taken yet, the one nearest from (of two as near, the
+// topmost, then the leftmost), which is taken. At least one is left.
+std::size_t TakeNearest(const std::vector<TPicturePoint>& points, std::vector<bool>& taken, TPicturePoint from) {
+  std::size_t best = points.size();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (taken[i]) continue;
+    if (best == points.size()) {
+      best = i;
+      continue;
+    }
+    const double toI = SquaredDistance(points[i], from), toBest = SquaredDistance(points[best], from);
+    if (toI < toBest || (toI == toBest && (points[i].Y != points[best].Y ? points[i].Y < points[best].Y
+                                                                          : points[i].X < points[best].X)))
+      best = i;
+  }
+  taken[best] = true;
+  return best;
+}
+
 // cluster -> level - 1 -> its rings
 using TRingsByCluster = std::map<std::int32_t, std::vector<std::vector<TIsolationRing>>>;
 
@@ -106,13 +122,15 @@ std::vector<TIsolationRing> InWorkingOrder(TRingsByCluster& byCluster, TPictureP
   }
   std::vector<TIsolationRing> ordered;
   TPicturePoint at = start;
-  for (TNearestPoints clustersLeft(clusterPoints); !clustersLeft.Empty();) {
-    const std::size_t cluster = clustersLeft.TakeNearest(at);
+  std::vector<bool> clustersTaken(clusterPoints.size(), false);
+  for (std::size_t n = 0; n < clusterPoints.size(); ++n) {
+    const std::size_t cluster = TakeNearest(clusterPoints, clustersTaken, at);
     for (auto& rings : *clusterRings[cluster]) {
       std::vector<TPicturePoint> firstPoints;
       for (const TIsolationRing& ring : rings) firstPoints.push_back(ring.Points.front());
-      for (TNearestPoints ringsLeft(std::move(firstPoints)); !ringsLeft.Empty();) {
-        const std::size_t ring = ringsLeft.TakeNearest(at);
+      std::vector<bool> ringsTaken(rings.size(), false);
+      for (std::size_t k = 0; k < rings.size(); ++k) {
+        const std::size_t ring = TakeNearest(firstPoints, ringsTaken, at);
         StartNearest(rings[ring], at);
         ordered.push_back(std::move(rings[ring]));
       }
@@ -123,9 +141,8 @@ std::vector<TIsolationRing> InWorkingOrder(TRingsByCluster& byCluster, TPictureP
 
 }  // namespace
 
-// ClipperLib offsets the outlines and joins what overlaps, which makes the
-// merged rings (group by group, offset_groups.h, as all at once gives the
-// same paths); its outer paths run with the copper on their
+// ClipperLib offsets all outlines at once and joins what overlaps, which
+// makes the merged rings; its outer paths run with the copper on their
 // right as seen (y downwards in the numbers), its holes too: the climbing
 // sense, reversed for the conventional one.
 std::vector<TIsolationRing> IsolationRings(const TClassedPicture& classes, const TCopperRegions& regions,
@@ -133,16 +150,15 @@ std::vector<TIsolationRing> IsolationRings(const TClassedPicture& classes, const
   if (settings.Rings < 1 || regions.Count() == 0) return {};
   const ClipperLib::Paths outlines = CopperOutlines(classes, settings.Pitches);
   const auto distanceOf = [&](std::int32_t level) { return (level - 0.5) * settings.Beam - kInsideByMm; };
-  const auto groups =
-      OffsetGroups(outlines, static_cast<ClipperLib::cInt>(std::ceil(distanceOf(settings.Rings) * kUnitsPerMm)) + 1);
+  ClipperLib::ClipperOffset offset(2.0, ArcTolerance(settings) * kUnitsPerMm);
+  offset.AddPaths(outlines, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
   TUnionFind clusters = ClustersOf(regions, settings);
   TRingsByCluster byCluster;
-  std::vector<double> deltas;
-  for (std::int32_t level = 1; level <= settings.Rings; ++level) deltas.push_back(distanceOf(level) * kUnitsPerMm);
-  const auto pathsByLevel = OffsetByGroups(outlines, groups, deltas, ArcTolerance(settings) * kUnitsPerMm);
   for (std::int32_t level = 1; level <= settings.Rings; ++level) {
     const double distance = distanceOf(level);
-    for (TIsolationRing& ring : RingsOfLevel(pathsByLevel[static_cast<std::size_t>(level) - 1], level)) {
+    ClipperLib::Paths paths;
+    offset.Execute(paths, distance * kUnitsPerMm);
+    for (TIsolationRing& ring : RingsOfLevel(paths, level)) {
       if (ring.Points.size() < 3) continue;
       ring.Region = RegionNearest(regions, ring, distance, settings.Pitches);
       if (settings.Direction == TMillingDirection::Conventional) std::reverse(ring.Points.begin(), ring.Points.end());

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 #include "io/number_text.h"
 
@@ -60,8 +61,23 @@ constexpr std::string_view kPowerAllowed =
 constexpr std::string_view kMaxPowerAllowed = "ist eine ganze Zahl von 1 bis 1000000, etwa 255 oder 1000";
 constexpr std::string_view kMillimetresRange = "ist eine Länge in mm von 0 bis 100";
 constexpr std::string_view kPositiveMillimetresRange = "ist eine Länge in mm größer als 0 und bis 100";
-constexpr std::string_view kProfileOffsetAllowed =
-    "ist bei grbl, Marlin und LinuxCNC eine ganze Zahl in mm, etwa 10 oder -5";
+
+// The shown names of the profiles that pass `test`, as a German list:
+// "grbl, Marlin und LinuxCNC".
+template <typename Test>
+std::string ShownNames(Test test) {
+  std::vector<std::string_view> names;
+  for (const TControllerProfile& profile : kControllerProfiles)
+    if (test(profile)) names.push_back(profile.ShownName);
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " und " : ", ") + std::string(names[i]);
+  return list;
+}
+
+std::string ProfileNames() {
+  return ShownNames([](const TControllerProfile& p) { return p.Controller != TController::Classic; });
+}
 
 bool IsWholeNumber(std::string_view text) {
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
@@ -120,19 +136,25 @@ std::string_view ValueName(std::string_view keyOrOption) {
   return keyOrOption;
 }
 
-TFirmwareTiming FirmwareTimingOf(TController controller) {
-  if (controller == TController::Grbl) return {true, true, 25};
-  if (controller == TController::LinuxCnc) return {true, true, 0};
-  return {};
+const TControllerProfile& ProfileOf(TController controller) {
+  for (const TControllerProfile& profile : kControllerProfiles)
+    if (profile.Controller == controller) return profile;
+  return kControllerProfiles.front();
+}
+
+std::string ControllerWords(std::string_view separator) {
+  std::string words;
+  for (const TControllerProfile& profile : kControllerProfiles)
+    words += (words.empty() ? "" : std::string(separator)) + std::string(profile.Word);
+  return words;
 }
 
 TController ParseController(std::string_view text, std::string_view name) {
   const std::string_view value = Trimmed(text);
-  if (value.empty() || IsWord(value, "classic")) return TController::Classic;
-  if (IsWord(value, "grbl")) return TController::Grbl;
-  if (IsWord(value, "marlin")) return TController::Marlin;
-  if (IsWord(value, "linuxcnc")) return TController::LinuxCnc;
-  Refuse(text, name, "sind classic, grbl, marlin, linuxcnc");
+  if (value.empty()) return TController::Classic;
+  for (const TControllerProfile& profile : kControllerProfiles)
+    if (IsWord(value, profile.Word)) return profile.Controller;
+  Refuse(text, name, "sind " + ControllerWords(", "));
 }
 
 bool ParseSwitch(std::string_view text, std::string_view name) {
@@ -158,16 +180,6 @@ double ParsePositiveMillimetres(std::string_view text, std::string_view name) {
   return *mm;
 }
 
-std::optional<std::int64_t> DefaultMaxPowerOf(TController controller) {
-  switch (controller) {
-    case TController::Grbl: return kDefaultMaxPowerGrbl;
-    case TController::Classic:
-    case TController::Marlin: return kDefaultMaxPowerMarlin;
-    case TController::LinuxCnc: return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 std::int64_t ParseMaxPower(std::string_view text, std::string_view name) {
   const std::string_view value = Trimmed(text);
   std::int64_t power = 0;
@@ -190,7 +202,9 @@ std::string ParseLaserPower(std::string_view text, std::string_view name, std::o
   if (!percent) Refuse(text, name, kPowerAllowed);
   if (!maxPower)
     throw EControllerValueError(std::string(ValueName(name)) + " \"" + std::string(text) +
-                                "\" ist ein Anteil; LinuxCNC braucht dazu die \"Maximalleistung:\" (--max-power), "
+                                "\" ist ein Anteil; " +
+                                ShownNames([](const TControllerProfile& p) { return !p.DefaultMaxPower; }) +
+                                " braucht dazu die \"Maximalleistung:\" (--max-power), "
                                 "das S der vollen Leistung, etwa 1000");
   const std::int64_t s = ShareOf(*percent, *maxPower);
   if (s <= 0)
@@ -200,7 +214,7 @@ std::string ParseLaserPower(std::string_view text, std::string_view name, std::o
 }
 
 void CheckProfileOffset(std::string_view text, std::string_view name) {
-  if (!IsWholeNumber(Trimmed(text)) || !IntegerValueReadsAsTyped(text)) Refuse(text, name, kProfileOffsetAllowed);
+  if (!IsWholeNumber(Trimmed(text)) || !IntegerValueReadsAsTyped(text)) Refuse(text, name, "ist bei " + ProfileNames() + " eine ganze Zahl in mm, etwa 10 oder -5");
 }
 
 std::optional<std::string> PowerOfLaserOnCommand(std::string_view command) {
@@ -238,7 +252,7 @@ TControllerSettings ReadControllerSettings(const TControllerTexts& texts, std::s
     if (texts.OffsetY) CheckProfileOffset(*texts.OffsetY, kOffsetYKeyName);
   }
   const std::optional<std::int64_t> maxPower = Trimmed(texts.MaxPower).empty()
-                                                   ? DefaultMaxPowerOf(settings.Controller)
+                                                   ? ProfileOf(settings.Controller).DefaultMaxPower
                                                    : ParseMaxPower(texts.MaxPower, kMaxPowerKeyName);
   if (!Trimmed(texts.LaserPower).empty())
     settings.LaserPower = ParseLaserPower(texts.LaserPower, kLaserPowerKeyName, maxPower);
@@ -246,7 +260,7 @@ TControllerSettings ReadControllerSettings(const TControllerTexts& texts, std::s
     const std::optional<std::string> fromCommand = PowerOfLaserOnCommand(laserOnCommand);
     if (!fromCommand)
       throw EControllerValueError(
-          "Die Laserleistung fehlt: grbl, Marlin und LinuxCNC brauchen sie als \"Laserleistung:\" (etwa 255 oder 1000) "
+          "Die Laserleistung fehlt: " + ProfileNames() + " brauchen sie als \"Laserleistung:\" (etwa 255 oder 1000) "
           "oder als S im \"Laser-ein Kommando:\" (etwa M3 S255)");
     settings.LaserPower = *fromCommand;
   }

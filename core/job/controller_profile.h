@@ -14,6 +14,7 @@
 //   // s.Controller == TController::Grbl, s.LaserPower == "800" (of $30=1000), s.Path.RapidGapMm == 3
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -28,6 +29,91 @@ enum class TController {
   Marlin,    // Marlin 2.0.9 or later with the laser feature (inline power)
   LinuxCnc,  // LinuxCNC 2.9 (RS274/NGC), the laser wired to the spindle (M3 S, M5)
 };
+
+// Where a profile lays the picture on the machine (placement.h).
+enum class TPlacementKind {
+  Classic,  // top row at the lowest Y; row 0 and column 0 never worked
+  Upright,  // top row at the highest Y; every row and column worked
+};
+
+// How a profile's laser program switches the laser over the copper, in the
+// raster, the outline and the rings alike (a Z-feed program always lowers
+// and lifts its tool by the job's commands).
+enum class TLaserSwitching {
+  ToolCommands,  // the job's own commands before every run (M3/M5): the classic program
+  InlinePower,   // switched on once, the power as the S of every move (S0 off the copper): grbl, Marlin
+  Spindle,       // a laser on the spindle: M3 S<power> before each copper run, M5 after it: LinuxCNC
+};
+
+// What a firmware makes of what the program leaves to it, for timing a
+// program: grbl and LinuxCNC count the P of G4 in seconds and run G0 at the
+// axes' maximum rates, and grbl waits its stepper idle delay $1 (25 ms by
+// default) each time its motion runs out; Marlin, and the machines of the
+// classic program, count milliseconds, run G0 at the F in force and wait
+// nothing.
+struct TFirmwareTiming {
+  bool DwellInSeconds = false;
+  bool RapidAtMaximumRate = false;
+  double IdleDelayMilliseconds = 0;
+};
+
+// How a profile's program tells itself apart, for timing a program read
+// back (machine/program_header.h): lines that each begin one of the
+// program's first lines. The writers write these very constants.
+struct TProgramHeaderMark {
+  std::string_view FirstLine;  // the program's first line begins so; empty: any
+  std::string_view LaterLine;  // one of the first lines begins so; empty: none needed
+};
+
+// The first line of the classic header, the Marlin program's too.
+inline constexpr std::string_view kStepperOnLine = "M17  ;Schrittmotoren ein";
+// The grbl program's title begins so.
+inline constexpr std::string_view kGrblMark = "; grbl 1.1";
+// The LinuxCNC program's title begins so.
+inline constexpr std::string_view kLinuxCncMark = "; LinuxCNC (RS274/NGC)";
+// Marlin's laser program switches the inline laser on before its raster so.
+inline constexpr std::string_view kMarlinInlineMark = "M3 I S0  ;Laser ein im Inline-Modus";
+
+// The S of full power where "Maximalleistung:" is empty: grbl's default
+// $30, Marlin's default PWM scale (the classic program is Marlin's too).
+// LinuxCNC's S is the spindle's, scaled in its HAL file: it has no default.
+inline constexpr std::int64_t kDefaultMaxPowerGrbl = 1000;
+inline constexpr std::int64_t kDefaultMaxPowerMarlin = 255;
+inline constexpr std::int64_t kMostMaxPower = 1000000;
+
+// One controller profile: everything the core and the front ends know of a
+// firmware beside its writer (raster/gcode_generator.cpp).
+struct TControllerProfile {
+  TController Controller;
+  std::string_view Word;       // the value of "Steuerung:" and --controller, in the estimate's report too
+  std::string_view ShownName;  // in the window's title and in messages
+  TProgramHeaderMark Mark;
+  TFirmwareTiming Timing;
+  std::optional<std::int64_t> DefaultMaxPower;
+  TPlacementKind Placement;
+  TLaserSwitching Switching;
+};
+
+// The profiles, in the order the help and the messages name them. A mark
+// that asks for more lines is tried before one that asks for fewer, so the
+// Marlin program is not taken for the classic one.
+inline constexpr auto kControllerProfiles = std::to_array<TControllerProfile>({
+    {TController::Classic, "classic", "classic", {kStepperOnLine, {}}, {}, kDefaultMaxPowerMarlin,
+     TPlacementKind::Classic, TLaserSwitching::ToolCommands},
+    {TController::Grbl, "grbl", "grbl", {{}, kGrblMark}, {true, true, 25}, kDefaultMaxPowerGrbl,
+     TPlacementKind::Upright, TLaserSwitching::InlinePower},
+    {TController::Marlin, "marlin", "Marlin", {kStepperOnLine, kMarlinInlineMark}, {}, kDefaultMaxPowerMarlin,
+     TPlacementKind::Upright, TLaserSwitching::InlinePower},
+    {TController::LinuxCnc, "linuxcnc", "LinuxCNC", {kLinuxCncMark, {}}, {true, true, 0}, std::nullopt,
+     TPlacementKind::Upright, TLaserSwitching::Spindle},
+});
+
+// The row of a controller.
+const TControllerProfile& ProfileOf(TController controller);
+
+// The profiles' words as the help and the refusal list them, joined by
+// `separator`: "classic|grbl|marlin|linuxcnc".
+std::string ControllerWords(std::string_view separator);
 
 // The keys of "Parameter.ini" that set the values below; each is optional.
 inline constexpr const char* kControllerKeyName = "Steuerung:";
@@ -54,7 +140,7 @@ inline constexpr double kMaxPathLengthMm = 100;
 struct TControllerTexts {
   std::string Controller;     // "classic", "grbl", "marlin" or "linuxcnc"
   std::string LaserPower;     // S value of the working moves, "255" or "1000", or a share, "80 %"
-  std::string MaxPower;       // S of full power; empty: the controller's default (DefaultMaxPowerOf)
+  std::string MaxPower;       // S of full power; empty: the profile's DefaultMaxPower
   std::string Bidirectional;  // "ja" or "nein"
   std::string Trim;           // "ja" or "nein": lines without copper skipped, lines cut to their copper
   std::string RapidGap;       // mm: free gaps at least this wide are crossed by G0
@@ -82,19 +168,6 @@ struct TControllerSettings {
   TRasterPathOptions Path;
 };
 
-// What a firmware makes of what the program leaves to it, for timing a
-// program: grbl and LinuxCNC count the P of G4 in seconds and run G0 at the
-// axes' maximum rates, and grbl waits its stepper idle delay $1 (25 ms by
-// default) each time its motion runs out; Marlin, and the machines of the
-// classic program, count milliseconds, run G0 at the F in force and wait
-// nothing.
-struct TFirmwareTiming {
-  bool DwellInSeconds = false;
-  bool RapidAtMaximumRate = false;
-  double IdleDelayMilliseconds = 0;
-};
-
-TFirmwareTiming FirmwareTimingOf(TController controller);
 
 // A value that is not one of the allowed ones; the message names the key (or
 // the converter's option) and what is allowed.
@@ -114,13 +187,6 @@ TController ParseController(std::string_view text, std::string_view name);
 bool ParseSwitch(std::string_view text, std::string_view name);                 // ja, nein
 double ParseMillimetres(std::string_view text, std::string_view name);          // 0 ... 100, "2.5" or "2,5"
 double ParsePositiveMillimetres(std::string_view text, std::string_view name);  // more than 0, up to 100
-// The S of full power where "Maximalleistung:" is empty: grbl's default
-// $30, Marlin's default PWM scale (the classic program is Marlin's too).
-// LinuxCNC's S is the spindle's, scaled in its HAL file: it has no default.
-inline constexpr std::int64_t kDefaultMaxPowerGrbl = 1000;
-inline constexpr std::int64_t kDefaultMaxPowerMarlin = 255;
-inline constexpr std::int64_t kMostMaxPower = 1000000;
-std::optional<std::int64_t> DefaultMaxPowerOf(TController controller);
 std::int64_t ParseMaxPower(std::string_view text, std::string_view name);  // a whole number, 1 ... kMostMaxPower
 
 // A power is a number above 0, kept as written ("255"), or a share of the

@@ -74,8 +74,20 @@ struct TIntervalChange {
   std::int64_t CopperGained = 0;  // free cells of the picture whose interval cell is copper
 };
 
-// The inputs of one run. Texts are bytes, written to the file exactly as given.
-struct TGCodeJob {
+// What the user chose besides the machine values: the window's check boxes
+// and radio group, the converter's options; a job holds them as given.
+struct TJobSettings {
+  std::string OutputFileName;           // Edit9: path of the program to write
+  int ToolMode = kToolModeNone;         // RadioGroup2
+  bool Outline = false;                 // CheckBox1: "Umriss in G-Code senden"
+  bool PauseAfterOutline = false;       // CheckBox2: "Nach Umriss 5s Pause?"
+  bool Homing = false;                  // CheckBox3: "G28 Homing vor Start"
+  bool AcceptNarrowGaps = false;        // rings are written although some copper cannot be parted
+};
+
+// The inputs of one run: the settings, the machine values and the scan.
+// Texts are bytes, written to the file exactly as given.
+struct TGCodeJob : TJobSettings {
   std::string OffsetXText;              // Edit15: X offset after homing, mm (integer)
   std::string OffsetYText;              // Edit16: Y offset after homing, mm (integer)
   std::string OffsetZText;              // Edit14: Z position after homing, written as typed
@@ -103,12 +115,6 @@ struct TGCodeJob {
   std::string IsolationText;            // "Isolation:" rings, 0 ... 20
   std::string BeamText;                 // "Strahlbreite:" mm
   std::string MillDirectionText;        // "Fraesrichtung:" gegenlauf, gleichlauf
-  bool AcceptNarrowGaps = false;        // rings are written although some copper cannot be parted
-  std::string OutputFileName;           // Edit9: path of the program to write
-  int ToolMode = kToolModeNone;         // RadioGroup2
-  bool Outline = false;                 // CheckBox1: "Umriss in G-Code senden"
-  bool PauseAfterOutline = false;       // CheckBox2: "Nach Umriss 5s Pause?"
-  bool Homing = false;                  // CheckBox3: "G28 Homing vor Start"
   std::int32_t Width = 0;               // pixel columns the scan covers
   std::int32_t Height = 0;              // pixel lines the scan covers
   double PitchX = 0;                    // mm per pixel along X

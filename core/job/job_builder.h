@@ -23,16 +23,6 @@
 
 namespace leiterbahn {
 
-// What the user chose besides the machine values.
-struct TJobSettings {
-  std::string OutputFileName;
-  int ToolMode = kToolModeNone;
-  bool Outline = false;
-  bool PauseAfterOutline = false;
-  bool Homing = false;
-  bool AcceptNarrowGaps = false;  // isolation rings although some copper cannot be parted
-};
-
 // The picture a run scans and the load it came from: its size is the
 // scan's, the load's scale gives the pitches.
 struct TJobPictureSource {

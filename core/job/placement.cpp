@@ -8,10 +8,10 @@ namespace leiterbahn {
 TPlacement PlacementOf(const TGCodeJob& job) {
   const TController controller = ParseController(job.ControllerText, kControllerKeyName);
   const bool mirror = ParseSwitch(job.MirrorText, kMirrorKeyName);
-  if (mirror && controller == TController::Classic)
+  const TPlacementKind kind = ProfileOf(controller).Placement;
+  if (mirror && kind == TPlacementKind::Classic)
     throw EControllerValueError(
         "\"Spiegeln: ja\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das klassische Programm");
-  const TPlacementKind kind = controller == TController::Classic ? TPlacementKind::Classic : TPlacementKind::Upright;
   return TPlacement(kind, mirror, IntegerValue(job.OffsetXText), IntegerValue(job.OffsetYText), job.PitchX, job.PitchY,
                     job.Width, job.Height);
 }

@@ -25,17 +25,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "job/controller_profile.h"
 #include "job/gcode_job.h"
 
 namespace leiterbahn {
 
 // The key of "Parameter.ini" that mirrors X for a bottom layer: ja or nein.
 inline constexpr const char* kMirrorKeyName = "Spiegeln:";
-
-enum class TPlacementKind {
-  Classic,  // top row at the lowest Y; row 0 and column 0 never worked
-  Upright,  // top row at the highest Y; every row and column worked
-};
 
 class TPlacement {
  public:
@@ -103,8 +99,8 @@ class TPlacement {
   std::int32_t height_ = 0;
 };
 
-// The job's placement: the classic one for the classic program, upright for
-// every controller profile, mirrored by "Spiegeln: ja". Throws
+// The job's placement: its profile's kind (the classic one for the classic
+// program, upright for every controller profile), mirrored by "Spiegeln: ja". Throws
 // EControllerValueError for a controller or "Spiegeln:" value that is not
 // allowed, and for a mirror asked of the classic program.
 TPlacement PlacementOf(const TGCodeJob& job);

@@ -39,11 +39,24 @@ TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
                                 job.LaserOnText, job.ToolMode == kToolModeLaser);
 }
 
-TGCodeValues SpindleLaserValues(const TGCodeValues& v, const std::string& power) {
-  TGCodeValues spindle = v;
-  spindle.CopperCommand = "M3 S" + power;
-  spindle.FreeCommand = "M5";
-  return spindle;
+TToolForm ToolFormOf(const TGCodeJob& job, const TControllerSettings& settings, const TGCodeValues& v) {
+  TToolForm form{TToolSwitching::Commands, {}, v};
+  if (job.ToolMode == kToolModeZFeed) {
+    form.Switching = TToolSwitching::ZFeed;
+  } else if (job.ToolMode == kToolModeLaser) {
+    switch (ProfileOf(settings.Controller).Switching) {
+      case TLaserSwitching::ToolCommands: break;
+      case TLaserSwitching::InlinePower:
+        form.Switching = TToolSwitching::InlinePower;
+        form.Power = settings.LaserPower;
+        break;
+      case TLaserSwitching::Spindle:
+        form.Values.CopperCommand = "M3 S" + settings.LaserPower;
+        form.Values.FreeCommand = "M5";
+        break;
+    }
+  }
+  return form;
 }
 
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
@@ -52,12 +65,9 @@ TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
                          {values.FreeCommand, values.ReturnCommand, job.LaserOffText}};
   if (job.ToolMode == kToolModeLaser) {
     try {
-      const TControllerSettings settings = ControllerSettingsOf(job);
-      if (settings.Controller == TController::LinuxCnc) {
-        const TGCodeValues spindle = SpindleLaserValues(values, settings.LaserPower);
-        switches.On.push_back(spindle.CopperCommand);
-        switches.Off.push_back(spindle.FreeCommand);
-      }
+      const TToolForm tool = ToolFormOf(job, ControllerSettingsOf(job), values);
+      switches.On.push_back(tool.Values.CopperCommand);  // a spindle's M3 S, else one of the above
+      switches.Off.push_back(tool.Values.FreeCommand);
     } catch (const EControllerValueError&) {
       // A value the run refuses: no program is written to be measured.
     }

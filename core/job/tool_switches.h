@@ -34,9 +34,23 @@ TToolSwitches ToolSwitchesOf(const TGCodeJob& job);
 // EControllerValueError for a value that is not allowed.
 TControllerSettings ControllerSettingsOf(const TGCodeJob& job);
 
-// LinuxCNC's laser is wired to the spindle: on with its power before a
-// copper run (M3 S), off after it (M5); the other values as derived.
-TGCodeValues SpindleLaserValues(const TGCodeValues& v, const std::string& power);
+// How a job's program switches its tool over the copper, decided once from
+// its tool mode and its profile's laser switching (controller_profile.h),
+// for the raster, the outline and the rings alike.
+enum class TToolSwitching {
+  Commands,     // the copper command of Values before a copper run, the free command after it
+  InlinePower,  // the S of every move: Power over the copper, S0 off it (grbl's laser mode, Marlin's inline mode)
+  ZFeed,        // a Z tool, lowered and lifted (a ring's plunge and lift, isolation_values.h)
+};
+
+struct TToolForm {
+  TToolSwitching Switching = TToolSwitching::Commands;
+  std::string Power;    // the S of the working moves, with InlinePower
+  TGCodeValues Values;  // the derived values; a laser on the spindle (LinuxCNC) switched by M3 S<power> and M5
+};
+
+// `v` is DeriveGCodeValues(job); `settings` the job's controller values.
+TToolForm ToolFormOf(const TGCodeJob& job, const TControllerSettings& settings, const TGCodeValues& v);
 
 // Each command cut to its command part; empty and repeated ones left out.
 TToolSwitches CommandPartsOf(const TToolSwitches& switches);

@@ -70,8 +70,15 @@ TMotionLimits LimitsOf(const TEstimateSettings& settings, const TEstimateValues&
 
 }  // namespace
 
+TEstimateSettings EstimateSettingsOf(const TParameterFields& fields) {
+  TEstimateSettings settings;
+  settings.Values = EstimateValuesOf(fields);
+  SetFirmwareTiming(settings, ParseController(fields.Controller, kControllerKeyName));
+  return settings;
+}
+
 void SetFirmwareTiming(TEstimateSettings& settings, TController controller) {
-  const TFirmwareTiming timing = FirmwareTimingOf(controller);
+  const TFirmwareTiming& timing = ProfileOf(controller).Timing;
   settings.DwellUnit = timing.DwellInSeconds ? TDwellUnit::Seconds : TDwellUnit::Milliseconds;
   settings.RapidRate = timing.RapidAtMaximumRate ? TRapidRate::MaximumRate : TRapidRate::ProgrammedFeed;
   settings.IdleDelayMilliseconds = timing.IdleDelayMilliseconds;

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "job/controller_profile.h"
+#include "job/parameter_file.h"
 #include "job/estimate_values.h"
 #include "machine/gcode_replay.h"
 #include "machine/motion_estimate.h"
@@ -54,6 +55,18 @@ struct TEstimateSettings {
 // How the firmware times what the program leaves to it (G4's unit, G0's
 // rate, the idle delay), on the settings.
 void SetFirmwareTiming(TEstimateSettings& settings, TController controller);
+
+// The settings that a parameter file's values give, for the window's time
+// line and the converter alike: the estimate's machine values
+// ("Beschleunigung:", "Maximalgeschwindigkeit:", "Knickabweichung:", read by
+// job/estimate_values.h) and how the controller ("Steuerung:") times G4 and
+// G0. Throws EMachineValueError for a machine value the estimate cannot use
+// and EControllerValueError for a controller that is not one of the
+// profiles.
+//
+//   TEstimateSettings settings = EstimateSettingsOf(fields);
+//   // grbl: settings.DwellUnit == TDwellUnit::Seconds
+TEstimateSettings EstimateSettingsOf(const TParameterFields& fields);
 
 // Which values in force at the end came from no one and were assumed.
 struct TAssumedValues {

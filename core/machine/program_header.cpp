@@ -18,6 +18,10 @@ std::vector<std::string_view> FirstLines(std::string_view bytes) {
   return lines;
 }
 
+std::size_t LinesAsked(const TProgramHeaderMark& mark) {
+  return (mark.FirstLine.empty() ? 0 : 1) + (mark.LaterLine.empty() ? 0 : 1);
+}
+
 bool Matches(const TProgramHeaderMark& mark, const std::vector<std::string_view>& lines) {
   if (!mark.FirstLine.empty() && (lines.empty() || !lines.front().starts_with(mark.FirstLine))) return false;
   if (mark.LaterLine.empty()) return true;
@@ -30,8 +34,9 @@ bool Matches(const TProgramHeaderMark& mark, const std::vector<std::string_view>
 
 std::optional<TController> ControllerOfHeader(std::string_view firstBytes) {
   const std::vector<std::string_view> lines = FirstLines(firstBytes);
-  for (const TProgramHeaderMark& mark : kProgramHeaderMarks)
-    if (Matches(mark, lines)) return mark.Controller;
+  for (std::size_t asked = 2; asked > 0; --asked)
+    for (const TControllerProfile& profile : kControllerProfiles)
+      if (LinesAsked(profile.Mark) == asked && Matches(profile.Mark, lines)) return profile.Controller;
   return std::nullopt;
 }
 

@@ -3,14 +3,13 @@
 // programmed feeds) and the machine-time estimate of program_estimate.h.
 // It follows the program's writes (line_follower.h), each line as it comes,
 // so its figures are the ones both give when they read the written bytes:
-// the same terms are added in the same order. The converter has it follow
-// a second run of the program on a thread of its own, which writes nothing
-// (following_run.h), so that the measure costs the writing run nothing.
+// the same terms are added in the same order. The converter and the window
+// have it follow a second run of the program on a thread of its own, which
+// writes nothing (WriteProgram in raster/gcode_generator.h), so that the
+// measure costs the writing run nothing.
 //
 //   TProgramMeasure measure(ToolSwitchesOf(job), estimateSettings);
-//   TFollowingRun following(job, measure);
-//   ...                                       // the program is written
-//   following.Finish();
+//   WriteProgram(PlanProgram(job), open, progress, {&measure, nullptr});
 //   TMeasuredProgram measured = measure.Finish();
 #pragma once
 

@@ -89,8 +89,6 @@ class TMoveLines {
   mutable std::string line_;  // reused from move to move
 };
 
-enum class TLaserState { Unknown, On, Off };
-
 class TBandRasterWriter {
  public:
   TBandRasterWriter(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
@@ -105,10 +103,9 @@ class TBandRasterWriter {
         copper_(out, "G01", (form.InlinePower ? " S" + form.Power : "") + " F" + v.FeedLaser),
         free_(out, "G01", (form.InlinePower ? " S0" : "") + std::string(" F") + v.FeedLaser),
         rapid_(out, "G00", (form.InlinePower ? " S0" : "") + std::string(" F") + v.FeedRapid),
-        copperCommand_(out, v.CopperCommand),
-        freeCommand_(out, v.FreeCommand) {}
+        tool_(out, v.CopperCommand, v.FreeCommand, form.InlinePower) {}
 
-  void Write(const TLineProgress& progress) {
+  void Write(const TGCodeProgress& progress) {
     const TClassedPicture& picture = *picture_;
     const TBandPlan plan =
         PlanBands(picture, {.PitchX = placement_.PitchX(), .PitchY = placement_.PitchY()}, StartCell());
@@ -126,7 +123,7 @@ class TBandRasterWriter {
       afterTravel = false;
     }
     ProgressTo(height_, progress);
-    if (form_.OffAtEnd) Switch(TLaserState::Off);
+    if (form_.OffAtEnd) tool_.Off(out_);
   }
 
  private:
@@ -162,14 +159,14 @@ class TBandRasterWriter {
   void WriteStroke(const TStrokeMm& stroke, bool afterTravel) {
     const double overscan = options_.OverscanMm;
     const TPointMm approach = Along(stroke.Start, stroke.Direction, -overscan);
-    Switch(TLaserState::Off);
+    tool_.Off(out_);
     if (afterTravel) MoveTo(rapid_, approach);
     else StepTo(approach);
     if (overscan > 0) MoveTo(free_, stroke.Start);
-    Switch(TLaserState::On);
+    tool_.On(out_);
     MoveTo(copper_, stroke.End);
     if (overscan > 0) {
-      Switch(TLaserState::Off);
+      tool_.Off(out_);
       MoveTo(free_, Along(stroke.End, stroke.Direction, overscan));
     }
   }
@@ -200,15 +197,8 @@ class TBandRasterWriter {
     placed_ = true;
   }
 
-  // With the tool commands, a command is written where the tool's state
-  // changes; with inline power the S of each move does it.
-  void Switch(TLaserState wanted) {
-    if (form_.InlinePower || laser_ == wanted) return;
-    (wanted == TLaserState::On ? copperCommand_ : freeCommand_).Write(out_);
-    laser_ = wanted;
-  }
 
-  void ProgressTo(std::int32_t line, const TLineProgress& progress) {
+  void ProgressTo(std::int32_t line, const TGCodeProgress& progress) {
     while (reported_ < line) {
       ++reported_;
       if (progress) progress(reported_);
@@ -225,15 +215,13 @@ class TBandRasterWriter {
   const TMoveLines copper_;
   const TMoveLines free_;
   const TMoveLines rapid_;
-  const TCommandLine copperCommand_;
-  const TCommandLine freeCommand_;
+  TToolSwitch tool_;
   TPointMm at_;          // where the last move ends
   TCoordinateText x_;    // the coordinates last written
   TCoordinateText y_;
   TPointMm writtenAt_;   // and the point they were written for
   bool placed_ = false;  // a move is written
   std::int32_t reported_ = 0;
-  TLaserState laser_ = TLaserState::Unknown;
 };
 
 bool ScansItsPicture(const TGCodeJob& job, std::int32_t threshold) {
@@ -244,7 +232,7 @@ bool ScansItsPicture(const TGCodeJob& job, std::int32_t threshold) {
 }  // namespace
 
 void WriteBandRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                     const TRasterPathOptions& options, const TRasterPathForm& form, const TLineProgress& progress) {
+                     const TRasterPathOptions& options, const TRasterPathForm& form, const TGCodeProgress& progress) {
   if (!ScansItsPicture(job, threshold)) {
     WritePathRaster(out, job, v, threshold, options, form, progress);
     return;

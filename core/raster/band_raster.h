@@ -34,6 +34,6 @@ namespace leiterbahn {
 // are worked, in proportion. A job whose size is not its picture's (parts
 // of the scan outside the picture) is written in rows (raster_paths.h).
 void WriteBandRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                     const TRasterPathOptions& options, const TRasterPathForm& form, const TLineProgress& progress);
+                     const TRasterPathOptions& options, const TRasterPathForm& form, const TGCodeProgress& progress);
 
 }  // namespace leiterbahn

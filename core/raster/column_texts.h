@@ -109,6 +109,35 @@ class TCommandLine {
   std::optional<TLineForm> form_;
 };
 
+// The tool commands of a raster that switches its tool by them: a command
+// is written only where the tool's state changes. With inline power the S
+// of each move switches the laser, and no command is written.
+//
+//   TToolSwitch tool(out, v.CopperCommand, v.FreeCommand, false);
+//   tool.On(out);   // "M3\r\n" once; again only after an Off
+class TToolSwitch {
+ public:
+  TToolSwitch(TProgramOutput& out, const std::string& onCommand, const std::string& offCommand, bool inlinePower)
+      : on_(out, onCommand), off_(out, offCommand), inlinePower_(inlinePower) {}
+
+  void On(TProgramOutput& out) { Switch(out, TState::On); }
+  void Off(TProgramOutput& out) { Switch(out, TState::Off); }
+
+ private:
+  enum class TState { Unknown, On, Off };
+
+  void Switch(TProgramOutput& out, TState wanted) {
+    if (inlinePower_ || state_ == wanted) return;
+    (wanted == TState::On ? on_ : off_).Write(out);
+    state_ = wanted;
+  }
+
+  TCommandLine on_;
+  TCommandLine off_;
+  bool inlinePower_;
+  TState state_ = TState::Unknown;
+};
+
 // A line "<prefix><y><suffix>" whose Y number varies (a raster's return to
 // the next picture line), written as a line of a form of its own with the
 // value its number reads as. Prefix and suffix that hold a line end make it

@@ -9,24 +9,21 @@ struct TStopped {};
 
 }  // namespace
 
-TFollowingRun::TFollowingRun(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress,
-                             const TRingPlan* rings)
-    : worker_([this, &job, &follower, progress, rings] { Run(job, follower, progress, rings); }) {}
+TFollowingRun::TFollowingRun(const TProgramPlan& plan, TLineFollower& follower, const TGCodeProgress& progress)
+    : worker_([this, &plan, &follower, progress] { Run(plan, follower, progress); }) {}
 
 TFollowingRun::~TFollowingRun() {
   Stop();
   if (worker_.joinable()) worker_.join();
 }
 
-void TFollowingRun::Run(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress,
-                        const TRingPlan* rings) {
+void TFollowingRun::Run(const TProgramPlan& plan, TLineFollower& follower, const TGCodeProgress& progress) {
   const auto stopWhenAsked = [this, &progress](std::int32_t line) {
     if (stopping_.load(std::memory_order_relaxed)) throw TStopped();
     if (progress) progress(line);
   };
   try {
-    Generate(
-        job, rings, [&follower] { return std::make_unique<TFollowerOutput>(follower); }, stopWhenAsked, nullptr);
+    WriteProgram(plan, [&follower] { return std::make_unique<TFollowerOutput>(follower); }, stopWhenAsked);
   } catch (const TStopped&) {
   } catch (...) {
     error_ = std::current_exception();

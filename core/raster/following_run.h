@@ -7,9 +7,11 @@
 // second time costs less than handing every line of the first run over to
 // another thread.
 //
+// WriteProgram (gcode_generator.h) runs one beside the run that writes.
+//
 //   TProgramMeasure measure(ToolSwitchesOf(job), estimateSettings);
-//   TFollowingRun following(job, measure);   // starts at once
-//   Generate(job, [] { return std::make_unique<TFileOutput>(...); }, nullptr, nullptr);
+//   const TProgramPlan plan = PlanProgram(job);
+//   TFollowingRun following(plan, measure);  // starts at once
 //   following.Finish();                      // the measure now has it all
 #pragma once
 
@@ -24,14 +26,11 @@ namespace leiterbahn {
 
 class TFollowingRun {
  public:
-  // The job, the follower and what the progress callback refers to are the
-  // caller's, kept until Finish() returns or this is dropped. progress(y),
-  // which may be empty, is called on the run's thread at the start of each
-  // picture line, as Generate calls it.
-  // rings: the job's rings planned once for both runs (PlanRunRings), the
-  // caller's as well; nullptr lets the run plan them itself.
-  TFollowingRun(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress = nullptr,
-                const TRingPlan* rings = nullptr);
+  // The plan, the follower and what the progress callback refers to are
+  // the caller's, kept until Finish() returns or this is dropped.
+  // progress(y), which may be empty, is called on the run's thread at the
+  // start of each picture line, as WriteProgram calls it.
+  TFollowingRun(const TProgramPlan& plan, TLineFollower& follower, const TGCodeProgress& progress = nullptr);
   // A run not finished (the writing run failed) is stopped at its next
   // picture line and waited for; its errors are dropped.
   ~TFollowingRun();
@@ -45,7 +44,7 @@ class TFollowingRun {
   void Finish();
 
  private:
-  void Run(const TGCodeJob& job, TLineFollower& follower, const TGCodeProgress& progress, const TRingPlan* rings);
+  void Run(const TProgramPlan& plan, TLineFollower& follower, const TGCodeProgress& progress);
 
   std::atomic<bool> stopping_{false};
   std::exception_ptr error_;

@@ -1,5 +1,6 @@
 #include "raster/gcode_generator.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "picture/pixel_class.h"
 #include "raster/band_raster.h"
 #include "raster/classic_raster.h"
+#include "raster/following_run.h"
 #include "raster/raster_paths.h"
 #include "raster/ring_writer.h"
 
@@ -21,7 +23,7 @@ namespace leiterbahn {
 namespace {
 
 void WriteHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v) {
-  out.WriteLine("M17  ;Schrittmotoren ein");
+  out.WriteLine(kStepperOnLine);
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
   out.WriteLine(job.MaxAccelerationText);
@@ -72,36 +74,26 @@ void WriteTrailer(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues&
 bool LaserMode(const TGCodeJob& job) { return job.ToolMode == kToolModeLaser; }
 
 
-// With "Isolation:" the rings take the raster's place, the laser switched
-// as the profile's raster switches it (ring_writer.h): LinuxCNC's by the
-// tool commands in v, as for the classic program.
-TRingForm RingFormOf(const TGCodeJob& job, const TControllerSettings& settings) {
-  if (job.ToolMode == kToolModeZFeed) return {TRingSwitching::ZFeed, {}};
-  if (LaserMode(job) && settings.Controller != TController::Classic && settings.Controller != TController::LinuxCnc)
-    return {TRingSwitching::InlinePower, settings.LaserPower};
-  return {TRingSwitching::ToolCommands, {}};
-}
-
-// A profile's raster is the band raster or the path raster, both laying
-// the board upright (placement.h); in Z-feed mode without the path options,
-// which are for laser programs. LinuxCNC's laser is switched by the tool
-// commands in v, grbl's and Marlin's by the S on every move. The classic
-// program's Z-feed raster, and its laser raster without path options, is
-// the classic raster.
+// With "Isolation:" the rings take the raster's place. A profile's raster
+// is the band raster or the path raster, both laying the board upright
+// (placement.h); in Z-feed mode without the path options, which are for
+// laser programs, and with the tool switched off after the last line. The
+// tool is switched as the job's tool form says (tool_switches.h), for the
+// rings as for the raster. The classic program's Z-feed raster, and its
+// laser raster without path options, is the classic raster.
 void WriteRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                  const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
+  const TToolForm tool = ToolFormOf(job, settings, v);
   if (rings != nullptr) {
-    WriteRings(out, job, v, *rings, RingFormOf(job, settings), progress);
+    WriteRings(out, job, *rings, tool, progress);
   } else if (settings.Controller != TController::Classic) {
     const auto write = RasterOrderOf(job) == TRasterOrder::Bands ? WriteBandRaster : WritePathRaster;
-    if (!LaserMode(job))
-      write(out, job, v, threshold, {}, {.InlinePower = false, .Power = {}, .OffAtEnd = true}, progress);
-    else if (settings.Controller == TController::LinuxCnc)
-      write(out, job, v, threshold, settings.Path, {}, progress);
-    else
-      write(out, job, v, threshold, settings.Path, {true, settings.LaserPower, false}, progress);
+    const TRasterPathForm form{.InlinePower = tool.Switching == TToolSwitching::InlinePower,
+                               .Power = tool.Power,
+                               .OffAtEnd = !LaserMode(job)};
+    write(out, job, tool.Values, threshold, LaserMode(job) ? settings.Path : TRasterPathOptions{}, form, progress);
   } else if (LaserMode(job) && settings.Path.AnyOn()) {
-    WritePathRaster(out, job, v, threshold, settings.Path, {}, progress);
+    WritePathRaster(out, job, tool.Values, threshold, settings.Path, {}, progress);
   } else {
     WriteClassicRaster(out, job, v, threshold, progress);
   }
@@ -127,7 +119,8 @@ constexpr const char* kSecondsPause = "G4 P5  ; 5 Sekunden Pause";
 // What a header of grbl or LinuxCNC says about itself and about the
 // acceleration lines it keeps as comments, and its homing command.
 struct TProfileHeader {
-  const char* Title;
+  std::string_view Mark;       // the title's beginning, which the estimate recognises
+  std::string_view TitleRest;
   const char* AccelerationNote;
   const char* HomingCommand;  // nullptr: the machine is homed before a program runs
 };
@@ -146,7 +139,7 @@ void WriteAsComment(TProgramOutput& out, const std::string& line, const char* no
 // homing a Z move may run into a soft limit.
 void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
                         const TProfileHeader& header) {
-  out.WriteLine(header.Title);
+  out.WriteLine(std::string(header.Mark) + std::string(header.TitleRest));
   if (job.Homing && header.HomingCommand != nullptr) out.WriteLine(header.HomingCommand);
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
@@ -162,7 +155,7 @@ void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 // switched on once with M4, whose power follows the actual speed and is off
 // at standstill; the power is the S of every move, so that no M3/M4/M5 and
 // no S-only line stops the planner in the raster.
-constexpr TProfileHeader kGrblHeader = {"; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
+constexpr TProfileHeader kGrblHeader = {kGrblMark, ", Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
                                         "(grbl: $120, $121)", "$H"};
 
 // The frame with the power on its moves, the laser already on.
@@ -209,7 +202,7 @@ void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
   WriteHeader(out, job, v);
   if (job.Homing) WriteHoming(out, job, v);
   if (job.Outline) WriteOutline(out, job, v, kClassicPause);
-  if (LaserMode(job)) out.WriteLine("M3 I S0  ;Laser ein im Inline-Modus, die Leistung steht auf den Fahrbefehlen");
+  if (LaserMode(job)) out.WriteLine(std::string(kMarlinInlineMark) + ", die Leistung steht auf den Fahrbefehlen");
   WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteTrailer(out, job, v);
   out.WriteLine(kProgramEnd);
@@ -225,7 +218,7 @@ void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 // (the motion waits for "at-speed" after it), not with the move it stands on.
 // Synchronised outputs (M62/M63, M67) would switch with the moves, but only
 // on a machine wired to them.
-constexpr TProfileHeader kLinuxCncHeader = {"; LinuxCNC (RS274/NGC); die Maschine ist vor dem Start referenziert",
+constexpr TProfileHeader kLinuxCncHeader = {kLinuxCncMark, "; die Maschine ist vor dem Start referenziert",
                                             "(LinuxCNC: MAX_ACCELERATION der INI-Datei)", nullptr};
 
 void WriteLinuxCncTrailer(TProgramOutput& out, const TGCodeJob& job) {
@@ -239,11 +232,43 @@ void WriteLinuxCncProgram(TProgramOutput& out, const TGCodeJob& job, const TGCod
                           const TControllerSettings& settings, const TRingPlan* rings,
                           const TGCodeProgress& progress) {
   WriteProfileHeader(out, job, v, kLinuxCncHeader);
-  const TGCodeValues tool = LaserMode(job) ? SpindleLaserValues(v, settings.LaserPower) : v;
-  if (job.Outline && LaserMode(job)) WriteFrame(out, job, v, tool.CopperCommand, tool.FreeCommand, kSecondsPause);
+  const TToolForm tool = ToolFormOf(job, settings, v);
+  if (job.Outline && LaserMode(job))
+    WriteFrame(out, job, v, tool.Values.CopperCommand, tool.Values.FreeCommand, kSecondsPause);
   if (job.Outline && !LaserMode(job)) WriteOutline(out, job, v, kSecondsPause);
-  WriteRaster(out, job, tool, threshold, settings, rings, progress);
+  WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteLinuxCncTrailer(out, job);
+}
+
+// One writer per controller profile, in the order of kControllerProfiles.
+using TProgramWriter = void (*)(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
+                                std::int32_t threshold, const TControllerSettings& settings, const TRingPlan* rings,
+                                const TGCodeProgress& progress);
+
+struct TProfileWriter {
+  TController Controller;
+  TProgramWriter Write;
+};
+
+constexpr auto kProfileWriters = std::to_array<TProfileWriter>({
+    {TController::Classic, WriteClassicProgram},
+    {TController::Grbl, WriteGrblProgram},
+    {TController::Marlin, WriteMarlinProgram},
+    {TController::LinuxCnc, WriteLinuxCncProgram},
+});
+
+constexpr bool EveryProfileHasItsWriter() {
+  if (kProfileWriters.size() != kControllerProfiles.size()) return false;
+  for (std::size_t i = 0; i < kProfileWriters.size(); ++i)
+    if (kProfileWriters[i].Controller != kControllerProfiles[i].Controller) return false;
+  return true;
+}
+static_assert(EveryProfileHasItsWriter(), "one writer per row of kControllerProfiles, in its order");
+
+TProgramWriter WriterOf(TController controller) {
+  for (const TProfileWriter& writer : kProfileWriters)
+    if (writer.Controller == controller) return writer.Write;
+  return WriteClassicProgram;
 }
 
 // The refusals before the file is opened.
@@ -261,46 +286,42 @@ TControllerSettings CheckRun(const TGCodeJob& job) {
 
 }  // namespace
 
-void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished) {
-  Generate(
-      job, [&job] { return std::make_unique<TFileOutput>(TTextFileWriter(job.OutputFileName)); }, progress, finished);
-}
-
-std::shared_ptr<const TRingPlan> PlanRunRings(const TGCodeJob& job) {
-  CheckRun(job);
-  std::optional<TRingPlan> plan = PlanRings(job, DeriveGCodeValues(job));
-  return plan ? std::make_shared<const TRingPlan>(std::move(*plan)) : nullptr;
-}
-
-void Generate(const TGCodeJob& job, const TProgramOpener& open, const TGCodeProgress& progress,
-              const TGCodeFinished& finished) {
-  Generate(job, nullptr, open, progress, finished);
-}
-
-void Generate(const TGCodeJob& job, const TRingPlan* planned, const TProgramOpener& open,
-              const TGCodeProgress& progress, const TGCodeFinished& finished) {
+TProgramPlan PlanProgram(const TGCodeJob& job) {
   const TControllerSettings settings = CheckRun(job);
-  const TGCodeValues values = DeriveGCodeValues(job);
-  if (NeedsLineInterval(job)) {
-    Generate(AtLineInterval(job), open, progress, finished);
-    return;
-  }
+  TProgramPlan plan{AtLineInterval(job), settings, nullptr};
   // So do a bad isolation value and copper that the beam cannot part.
-  std::optional<TRingPlan> ownPlan;
-  if (planned == nullptr) ownPlan = PlanRings(job, values);
-  const TRingPlan* rings = planned != nullptr ? planned : ownPlan ? &*ownPlan : nullptr;
+  if (std::optional<TRingPlan> rings = PlanRings(plan.Job, DeriveGCodeValues(plan.Job)))
+    plan.Rings = std::make_shared<const TRingPlan>(std::move(*rings));
+  return plan;
+}
 
+TWrittenProgram WriteProgram(const TProgramPlan& plan, const TProgramOpener& open, const TGCodeProgress& progress,
+                             const TProgramFollowing& following) {
+  std::optional<TFollowingRun> followingRun;
+  if (following.Follower != nullptr) followingRun.emplace(plan, *following.Follower, following.Progress);
+  const TGCodeJob& job = plan.Job;
   const std::unique_ptr<TProgramOutput> output = open();
-  TProgramOutput& out = *output;
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
-  switch (settings.Controller) {
-    case TController::Classic: WriteClassicProgram(out, job, values, threshold, settings, rings, progress); break;
-    case TController::Grbl: WriteGrblProgram(out, job, values, threshold, settings, rings, progress); break;
-    case TController::Marlin: WriteMarlinProgram(out, job, values, threshold, settings, rings, progress); break;
-    case TController::LinuxCnc: WriteLinuxCncProgram(out, job, values, threshold, settings, rings, progress); break;
+  WriterOf(plan.Settings.Controller)(*output, job, DeriveGCodeValues(job), threshold, plan.Settings,
+                                      plan.Rings.get(), progress);
+  output->Close();
+  TWrittenProgram written;
+  if (followingRun) {
+    try {
+      followingRun->Finish();
+    } catch (...) {
+      written.FollowingError = std::current_exception();
+    }
   }
-  out.Close();  // under its name with all its bytes before anyone is told
-  if (finished) finished(job.OutputFileName);
+  return written;
+}
+
+void Generate(const TGCodeJob& job, const TGCodeProgress& progress, const TGCodeFinished& finished,
+              const TProgramOpener& open) {
+  const TProgramPlan plan = PlanProgram(job);
+  const auto openFile = [&job] { return std::make_unique<TFileOutput>(TTextFileWriter(job.OutputFileName)); };
+  WriteProgram(plan, open ? open : TProgramOpener(openFile), progress);
+  if (finished) finished(job.OutputFileName);  // under its name with all its bytes before anyone is told
 }
 
 }  // namespace leiterbahn

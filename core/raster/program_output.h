@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -20,6 +21,11 @@
 #include "io/text_file.h"
 
 namespace leiterbahn {
+
+// What a run reports as it writes: progress(y) at the start of each picture
+// line y = 1 ... Height, by every writer (a band or ring writer at the
+// share of its plan done). It may be empty.
+using TGCodeProgress = std::function<void(std::int32_t line)>;
 
 class TProgramOutput {
  public:

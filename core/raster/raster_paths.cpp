@@ -35,8 +35,6 @@ struct TSegment {
   TStretchKind Kind;
 };
 
-enum class TLaserState { Unknown, On, Off };
-
 class TPathRasterWriter {
  public:
   TPathRasterWriter(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
@@ -55,10 +53,9 @@ class TPathRasterWriter {
                      form.InlinePower ? " S" + form.Power + " F" + v.FeedLaser + "\r\n" : freeSuffix_),
         freeLines_(out, v.Xo, job.PitchX, job.Width, "G01 X", freeSuffix_),
         rapidLines_(out, v.Xo, job.PitchX, job.Width, "G00 X", rapidSuffix_),
-        copperCommand_(out, v.CopperCommand),
-        freeCommand_(out, v.FreeCommand) {}
+        tool_(out, v.CopperCommand, v.FreeCommand, form.InlinePower) {}
 
-  void Write(const TLineProgress& progress) {
+  void Write(const TGCodeProgress& progress) {
     if (job_.Width <= 0) {
       for (std::int32_t y = 1; y <= job_.Height; ++y)
         if (progress) progress(y);
@@ -73,7 +70,7 @@ class TPathRasterWriter {
       WriteLine(y);
       if (options_.Bidirectional) forward_ = !forward_;
     }
-    if (form_.OffAtEnd) Switch(TLaserState::Off);
+    if (form_.OffAtEnd) tool_.Off(out_);
   }
 
  private:
@@ -219,32 +216,25 @@ class TPathRasterWriter {
   }
 
   void CopperTo(std::int32_t edge) {
-    Switch(TLaserState::On);
+    tool_.On(out_);
     copperLines_.Write(out_, edge);
   }
 
   void FreeTo(std::int32_t edge) {
-    Switch(TLaserState::Off);
+    tool_.Off(out_);
     freeLines_.Write(out_, edge);
   }
 
   void FreeToMm(double x) {
-    Switch(TLaserState::Off);
+    tool_.Off(out_);
     out_.Write("G01");
     WriteX(x);
     out_.Write(freeSuffix_);
   }
 
-  // With the tool commands, a command is written where the laser's state
-  // changes; with inline power the S of each move does it.
-  void Switch(TLaserState wanted) {
-    if (form_.InlinePower || laser_ == wanted) return;
-    (wanted == TLaserState::On ? copperCommand_ : freeCommand_).Write(out_);
-    laser_ = wanted;
-  }
 
   // A firmware without a laser mode burns along G0 as well while the laser is on.
-  void LaserOffForRapid() { Switch(TLaserState::Off); }
+  void LaserOffForRapid() { tool_.Off(out_); }
 
   TProgramOutput& out_;
   const TGCodeJob& job_;
@@ -260,18 +250,16 @@ class TPathRasterWriter {
   const TColumnTexts copperLines_;
   const TColumnTexts freeLines_;
   const TColumnTexts rapidLines_;
-  const TCommandLine copperCommand_;
-  const TCommandLine freeCommand_;
+  TToolSwitch tool_;
   std::vector<TCellRange> runs_;    // reused from line to line
   std::vector<TSegment> segments_;  // reused from line to line
   bool forward_ = true;
-  TLaserState laser_ = TLaserState::Unknown;
 };
 
 }  // namespace
 
 void WritePathRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                     const TRasterPathOptions& options, const TRasterPathForm& form, const TLineProgress& progress) {
+                     const TRasterPathOptions& options, const TRasterPathForm& form, const TGCodeProgress& progress) {
   TPathRasterWriter(out, job, v, threshold, options, form).Write(progress);
 }
 

@@ -25,8 +25,6 @@
 
 namespace leiterbahn {
 
-// progress(y) at the start of picture line y: the generator's TGCodeProgress.
-using TLineProgress = std::function<void(std::int32_t line)>;
 
 struct TRasterPathForm {
   bool InlinePower = false;  // S on every G0/G1 (S0 off the copper); else the tool commands before runs
@@ -37,6 +35,6 @@ struct TRasterPathForm {
 // Writes the raster block; progress(n) is called at the start of the n-th
 // line worked, n = 1 ... Height, also of a skipped one.
 void WritePathRaster(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
-                     const TRasterPathOptions& options, const TRasterPathForm& form, const TLineProgress& progress);
+                     const TRasterPathOptions& options, const TRasterPathForm& form, const TGCodeProgress& progress);
 
 }  // namespace leiterbahn

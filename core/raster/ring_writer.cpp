@@ -30,19 +30,19 @@ TPicturePoint StartOnMachine(const TGCodeJob& job, const TGCodeValues& v) {
 class TRingWriter {
  public:
   TRingWriter(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const TRingPlan& plan,
-              const TRingForm& form)
+              const TToolForm& form)
       : out_(out),
         job_(job),
         plan_(plan),
         form_(form),
-        power_(form.Switching == TRingSwitching::InlinePower ? " S" + form.Power : ""),
-        travelSuffix_((form.Switching == TRingSwitching::InlinePower ? " S0 F" : " F") + v.FeedRapid + "\r\n"),
+        power_(form.Switching == TToolSwitching::InlinePower ? " S" + form.Power : ""),
+        travelSuffix_((form.Switching == TToolSwitching::InlinePower ? " S0 F" : " F") + v.FeedRapid + "\r\n"),
         firstCutSuffix_(power_ + " F" + v.FeedLaser + "\r\n"),
         cutSuffix_(power_ + "\r\n"),
         on_(OnCommand(form, v)),
         off_(OffCommand(form, v)) {}
 
-  void Write(const TRingProgress& progress) {
+  void Write(const TGCodeProgress& progress) {
     WriteBlockComment();
     const std::int64_t lines = job_.Height;
     const std::int64_t rings = static_cast<std::int64_t>(plan_.Rings.size());
@@ -63,13 +63,13 @@ class TRingWriter {
   }
 
  private:
-  static std::string OnCommand(const TRingForm& form, const TGCodeValues& v) {
-    if (form.Switching == TRingSwitching::ZFeed) return RingPlungeCommand(v);
-    return form.Switching == TRingSwitching::ToolCommands ? v.CopperCommand : std::string();
+  static std::string OnCommand(const TToolForm& form, const TGCodeValues& v) {
+    if (form.Switching == TToolSwitching::ZFeed) return RingPlungeCommand(v);
+    return form.Switching == TToolSwitching::Commands ? v.CopperCommand : std::string();
   }
-  static std::string OffCommand(const TRingForm& form, const TGCodeValues& v) {
-    if (form.Switching == TRingSwitching::ZFeed) return RingLiftCommand(v);
-    return form.Switching == TRingSwitching::ToolCommands ? v.FreeCommand : std::string();
+  static std::string OffCommand(const TToolForm& form, const TGCodeValues& v) {
+    if (form.Switching == TToolSwitching::ZFeed) return RingLiftCommand(v);
+    return form.Switching == TToolSwitching::Commands ? v.FreeCommand : std::string();
   }
 
   void WriteBlockComment() {
@@ -78,7 +78,7 @@ class TRingWriter {
                           " um " + std::to_string(plan_.Regions) +
                           (plan_.Regions == 1 ? " Kupferfläche" : " Kupferflächen") + ", Strahlbreite " +
                           MmText(values.Beam) + " mm";
-    if (form_.Switching == TRingSwitching::ZFeed) comment += values.Climb ? ", gleichlauf" : ", gegenlauf";
+    if (form_.Switching == TToolSwitching::ZFeed) comment += values.Climb ? ", gleichlauf" : ", gegenlauf";
     out_.WriteLine(comment);
   }
 
@@ -87,13 +87,13 @@ class TRingWriter {
   void WriteRing(const TIsolationRing& ring) {
     if (ring.Points.empty()) return;
     MoveTo("G00", ring.Points.front(), travelSuffix_);
-    if (form_.Switching != TRingSwitching::InlinePower) out_.WriteLine(on_);
+    if (form_.Switching != TToolSwitching::InlinePower) out_.WriteLine(on_);
     bool first = true;
     for (std::size_t i = 1; i <= ring.Points.size(); ++i) {
       const TPicturePoint& point = ring.Points[i % ring.Points.size()];
       if (MoveTo("G01", point, first ? firstCutSuffix_ : cutSuffix_)) first = false;
     }
-    if (form_.Switching != TRingSwitching::InlinePower) out_.WriteLine(off_);
+    if (form_.Switching != TToolSwitching::InlinePower) out_.WriteLine(off_);
   }
 
   // Writes "<code> X<x> Y<y><suffix>" unless the point rounds to where the
@@ -114,7 +114,7 @@ class TRingWriter {
   TProgramOutput& out_;
   const TGCodeJob& job_;
   const TRingPlan& plan_;
-  const TRingForm& form_;
+  const TToolForm& form_;
   const std::string power_;
   const std::string travelSuffix_;
   const std::string firstCutSuffix_;
@@ -149,9 +149,9 @@ std::optional<TRingPlan> PlanRings(const TGCodeJob& job, const TGCodeValues& v) 
   return plan;
 }
 
-void WriteRings(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const TRingPlan& plan,
-                const TRingForm& form, const TRingProgress& progress) {
-  TRingWriter(out, job, v, plan, form).Write(progress);
+void WriteRings(TProgramOutput& out, const TGCodeJob& job, const TRingPlan& plan, const TToolForm& tool,
+                const TGCodeProgress& progress) {
+  TRingWriter(out, job, tool.Values, plan, tool).Write(progress);
 }
 
 }  // namespace leiterbahn

@@ -16,7 +16,7 @@
 // naming each pair, unless the job accepts it.
 //
 //   const std::optional<TRingPlan> plan = PlanRings(job, v);   // nothing without "Isolation:"
-//   if (plan) WriteRings(out, job, v, *plan, {TRingSwitching::InlinePower, "255"}, progress);
+//   if (plan) WriteRings(out, job, *plan, ToolFormOf(job, settings, v), progress);
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,7 @@
 #include "isolation/isolation_rings.h"
 #include "isolation/narrow_gaps.h"
 #include "job/gcode_job.h"
+#include "job/tool_switches.h"
 #include "job/isolation_values.h"
 #include "raster/program_output.h"
 
@@ -52,18 +53,10 @@ struct TRingPlan {
 // copper the beam cannot part, unless the job accepts it.
 std::optional<TRingPlan> PlanRings(const TGCodeJob& job, const TGCodeValues& v);
 
-enum class TRingSwitching { ToolCommands, InlinePower, ZFeed };
-
-struct TRingForm {
-  TRingSwitching Switching = TRingSwitching::ToolCommands;
-  std::string Power;  // the S of the working moves, with InlinePower
-};
-
 // progress(n) at n = 1 ... Height as the rings are written, as the raster
 // reports its lines.
-using TRingProgress = std::function<void(std::int32_t line)>;
-
-void WriteRings(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const TRingPlan& plan,
-                const TRingForm& form, const TRingProgress& progress);
+// The tool is switched as `tool` says (tool_switches.h), with its values.
+void WriteRings(TProgramOutput& out, const TGCodeJob& job, const TRingPlan& plan, const TToolForm& tool,
+                const TGCodeProgress& progress);
 
 }  // namespace leiterbahn

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <sstream>
 #include <set>
 #include <thread>
 #include <string>
@@ -30,6 +29,7 @@
 #include "picture/invert_bitmap.h"
 #include "pcb_drawing.h"
 #include "picture/picture_loader.h"
+#include "support/machine_value_job.h"
 #include "support/temp_folder.h"
 
 namespace leiterbahn {
@@ -82,21 +82,15 @@ TGCodeJob WindowJob(const std::string& picture, const std::string& output, int u
   TPictureState state;
   LoadPicture(picture, unit, state);
   PressPictureButtons(buttons, state.Preview);
-  TGCodeJob job;
-  job.LaserSpeedText = "25";
-  job.RapidSpeedText = "60";
-  job.ZSpeedText = "4";
-  job.ThresholdText = "128";
-  job.LaserOnText = "M3 S200";
-  job.LaserOffText = "M5";
-  job.OffsetXText = "12";
-  job.OffsetYText = "7";
-  job.OffsetZText = "15";
-  job.MaxAccelerationText = "M201 X400 Y400";
-  job.DefaultAccelerationText = "M204 S400";
-  job.OutputFileName = output;
-  job.ToolMode = kToolModeLaser;
-  job.Outline = job.PauseAfterOutline = job.Homing = true;
+  TGCodeJob job = testing_support::MachineValueJob(output, {.OffsetX = "12",
+                                                            .OffsetY = "7",
+                                                            .OffsetZ = "15",
+                                                            .LaserSpeed = "25",
+                                                            .RapidSpeed = "60",
+                                                            .ZSpeed = "4",
+                                                            .LaserOn = "M3 S200",
+                                                            .MaxAcceleration = "M201 X400 Y400",
+                                                            .DefaultAcceleration = "M204 S400"});
   job.Width = state.Preview.Width();
   job.Height = state.Preview.Height();
   job.PitchX = state.Scale.PitchX;
@@ -676,8 +670,6 @@ std::string DeepOutputName() {
   return deep + "out.gcode";
 }
 
-const char* const kUsageHint = "Mehr dazu: leiterbahn-cli --help\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Failures, CliFailureTest,
     testing::Values(
@@ -815,62 +807,14 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), "Laser-ein Kommando: " + std::string(5000, 'M'));
                      }},
+        // A refusal of the command line ends the run with status 2; the parser's
+        // refusals are read one by one in cli_options_test.cpp.
         TFailureCase{"UnknownOption", {"--frobnicate", "board.bmp"}, 2,
                      "leiterbahn-cli: unbekannte Option: --frobnicate\nMehr dazu: leiterbahn-cli --help\n", nullptr},
-        TFailureCase{"UnknownShortOption", {"-qx", "board.bmp"}, 2,
-                     "leiterbahn-cli: unbekannte Option: -x\nMehr dazu: leiterbahn-cli --help\n", nullptr},
-        TFailureCase{"MissingArgument", {"board.bmp", "--output"}, 2,
-                     "leiterbahn-cli: die Option --output braucht einen Wert\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"MissingShortArgument", {"board.bmp", "-p"}, 2,
-                     "leiterbahn-cli: die Option -p braucht einen Wert\nMehr dazu: leiterbahn-cli --help\n", nullptr},
-        TFailureCase{"BadUnit", {"--unit", "inch", "board.bmp"}, 2,
-                     "leiterbahn-cli: unbekannte Maßeinheit: inch (mm oder cm)\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
         // --dpi takes whole dots per inch from 1 to 100000.
         TFailureCase{"DpiZero", {"--dpi", "0", "board.bmp"}, 2,
                      "leiterbahn-cli: ungültige Auflösung: 0 (dpi, eine ganze Zahl von 1 bis 100000)\n"
                      "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"DpiNegative", {"--dpi=-600", "board.bmp"}, 2,
-                     "leiterbahn-cli: ungültige Auflösung: -600 (dpi, eine ganze Zahl von 1 bis 100000)\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"DpiNotANumber", {"--dpi", "600dpi", "board.bmp"}, 2,
-                     "leiterbahn-cli: ungültige Auflösung: 600dpi (dpi, eine ganze Zahl von 1 bis 100000)\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"DpiFraction", {"--dpi", "600.5", "board.bmp"}, 2,
-                     "leiterbahn-cli: ungültige Auflösung: 600.5 (dpi, eine ganze Zahl von 1 bis 100000)\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"DpiTooLarge", {"--dpi", "100001", "board.bmp"}, 2,
-                     "leiterbahn-cli: ungültige Auflösung: 100001 (dpi, eine ganze Zahl von 1 bis 100000)\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"DpiBeyondInt", {"--dpi", "99999999999", "board.bmp"}, 2,
-                     "leiterbahn-cli: ungültige Auflösung: 99999999999 (dpi, eine ganze Zahl von 1 bis 100000)\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"BadMode", {"--mode=plasma", "board.bmp"}, 2,
-                     "leiterbahn-cli: unbekannte Ausgabeart: plasma (laser oder z)\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"FlagWithValue", {"--quiet=ja", "board.bmp"}, 2,
-                     "leiterbahn-cli: die Option --quiet nimmt keinen Wert\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"NoPicture", {"-q"}, 2, "leiterbahn-cli: kein Bild angegeben\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"TwoPictures", {"board.bmp", "b.bmp"}, 2,
-                     "leiterbahn-cli: mehr als ein Bild angegeben: b.bmp\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"BadController", {"--controller", "grb", "board.bmp"}, 2,
-                     "leiterbahn-cli: --controller \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin, "
-                     "linuxcnc\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"NegativeRapidGap", {"--rapid-gap", "-3", "board.bmp"}, 2,
-                     "leiterbahn-cli: --rapid-gap \"-3\" ist nicht erlaubt; erlaubt ist eine Länge in mm größer als 0, "
-                     "etwa 3 oder 2.5\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
         // The classic program lays the board its own way: no mirror for it.
         TFailureCase{"MirrorOfTheClassicProgram", {"--mirror", "board.bmp"}, 2,
@@ -885,40 +829,18 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"BadMirrorInFile", {"--controller", "grbl", "board.bmp"}, 1,
                      "Spiegeln \"1\" ist nicht erlaubt; erlaubt sind ja, nein.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Spiegeln: 1\r\n"); }},
-        TFailureCase{"PowerOverFullPercent", {"--laser-power", "120%", "board.bmp"}, 2,
-                     "leiterbahn-cli: --laser-power \"120%\" ist nicht erlaubt; erlaubt ist eine Zahl größer als 0, "
-                     "etwa 255 oder 1000, oder ein Anteil der Maximalleistung über 0 % bis 100 %, etwa 80 %\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"BadMaxPower", {"--max-power", "0", "board.bmp"}, 2,
-                     "leiterbahn-cli: --max-power \"0\" ist nicht erlaubt; erlaubt ist eine ganze Zahl von 1 bis "
-                     "1000000, etwa 255 oder 1000\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
         TFailureCase{"PercentWithoutMaximumOnLinuxCnc", {"--controller", "linuxcnc", "--laser-power", "80%", "board.bmp"},
                      1,
                      "Laserleistung \"80%\" ist ein Anteil; LinuxCNC braucht dazu die \"Maximalleistung:\" "
                      "(--max-power), das S der vollen Leistung, etwa 1000.\n",
                      nullptr},
         // The band order and the line interval: their values, and never for the classic program.
-        TFailureCase{"BadOrder", {"--controller", "grbl", "--order", "baender", "board.bmp"}, 2,
-                     "leiterbahn-cli: --order \"baender\" ist nicht erlaubt; erlaubt sind bands, rows\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
         TFailureCase{"BadOrderInFile", {"--controller", "grbl", "board.bmp"}, 1,
                      "Reihenfolge \"Bander\" ist nicht erlaubt; erlaubt sind Bänder, Zeilen.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Reihenfolge: Bander\r\n"); }},
         TFailureCase{"BandsOfTheClassicProgram", {"--order", "bands", "board.bmp"}, 1,
                      "\"Reihenfolge: Bänder\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "
                      "klassische Programm, das jede Bildzeile an ihrem Zellabstand arbeitet.\n",
-                     nullptr},
-        TFailureCase{"LineIntervalZero", {"--controller", "grbl", "--line-interval", "0", "board.bmp"}, 2,
-                     "leiterbahn-cli: --line-interval \"0\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 "
-                     "bis 10, etwa 0.08 oder 0,1\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"LineIntervalNegative", {"--controller", "grbl", "--line-interval", "-1", "board.bmp"}, 2,
-                     "leiterbahn-cli: --line-interval \"-1\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 "
-                     "bis 10, etwa 0.08 oder 0,1\nMehr dazu: leiterbahn-cli --help\n",
                      nullptr},
         TFailureCase{"BadLineIntervalInFile", {"--controller", "grbl", "board.bmp"}, 1,
                      "Zeilenabstand \"viel\" ist nicht erlaubt; erlaubt ist ein Abstand in mm von 0.01 bis 10, etwa "
@@ -938,20 +860,12 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Laserleistung: viel\r\n");
                      }},
         // Path lengths within 0 ... 100 mm, profile offsets that are whole numbers read as typed.
-        TFailureCase{"OverscanTooLong", {"--overscan", "1000000000", "board.bmp"}, 2,
-                     "leiterbahn-cli: --overscan \"1000000000\" ist nicht erlaubt; erlaubt ist eine Länge in mm von 0 "
-                     "bis 100\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
         TFailureCase{"OverscanTooLongInFile", {"board.bmp"}, 1,
                      "Ueberlauf \"99999999999999999999999\" ist nicht erlaubt; erlaubt ist eine Länge in mm von 0 bis "
                      "100.\n",
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Ueberlauf: 99999999999999999999999\r\n");
                      }},
-        TFailureCase{"RapidGapTooLong", {"--rapid-gap", "1000,5", "board.bmp"}, 2,
-                     "leiterbahn-cli: --rapid-gap \"1000,5\" ist nicht erlaubt; erlaubt ist eine Länge in mm größer als "
-                     "0 und bis 100\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
         TFailureCase{"ProfileOffsetNotWhole", {"--controller", "grbl", "--offset-x", "-10.5", "board.bmp"}, 1,
                      "Warnung: --offset-x \"-10.5\" wird als 10 gelesen: die Stellen nach dem Komma fallen weg und mit "
                      "ihnen das Vorzeichen\n"
@@ -967,14 +881,6 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Y-Offset: 1e5\r\nSteuerung: marlin\r\n");
                      }},
-        TFailureCase{"StandardInputWithoutOutput", {"-"}, 2,
-                     "leiterbahn-cli: für ein Bild von der Standardeingabe fehlt der Ausgabename (-o DATEI)\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"DeviceWithoutOutput", {"/dev/zero"}, 2,
-                     "leiterbahn-cli: für /dev/zero fehlt der Ausgabename (-o DATEI): es ist keine gewöhnliche Datei\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
         // 62 bytes that declare one row of 65 536 pixels: also turned upright it is refused.
         TFailureCase{"TooWideAlsoTurned", {"--rotate", "wide.bmp"}, 1,
                      "Das Bild ist zu groß: 65536 × 1 Pixel (höchstens 65535 Pixel breit und hoch)\n",
@@ -988,20 +894,6 @@ INSTANTIATE_TEST_SUITE_P(
                        bytes[23] = 0;
                        WriteFileBytes(f.File("wide.bmp"), bytes);
                      }},
-        TFailureCase{"ZeroAcceleration", {"--accel", "0", "board.bmp"}, 2,
-                     "leiterbahn-cli: --accel \"0\" ist ungültig: erlaubt ist eine Zahl größer als 0 und höchstens "
-                     "1000000 in mm/s², mit Dezimalpunkt, für alle Achsen (500) oder je Achse als X,Y oder X,Y,Z\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"MaxRateNotANumber", {"--max-rate=schnell", "board.bmp"}, 2,
-                     "leiterbahn-cli: --max-rate \"schnell\" ist ungültig: erlaubt ist eine Zahl größer als 0 und "
-                     "höchstens 1000000 in mm/min, mit Dezimalpunkt, für alle Achsen (500) oder je Achse als X,Y oder "
-                     "X,Y,Z\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"NegativeJunctionDeviation", {"--junction-deviation", "-0.01", "board.bmp"}, 2,
-                     "leiterbahn-cli: --junction-deviation \"-0.01\" ist ungültig: erlaubt ist eine Zahl größer als 0 "
-                     "und höchstens 1000000 in mm, mit Dezimalpunkt\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
         // A bad key fails before the program is written.
         TFailureCase{"DecimalCommaInTheParameterFile", {"board.bmp"}, 1,
                      "Knickabweichung: \"0,01\" ist ungültig: erlaubt ist eine Zahl größer als 0 und höchstens "
@@ -1009,24 +901,12 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Knickabweichung: 0,01\r\n");
                      }},
-        TFailureCase{"NegativeIdleDelay", {"--idle-delay", "-1", "board.bmp"}, 2,
-                     "leiterbahn-cli: --idle-delay \"-1\" ist ungültig: erlaubt ist eine ganze Zahl von 0 bis 255 in ms "
-                     "(255: keine, wie grbls $1=255)\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
-        TFailureCase{"IdleDelayNotANumber", {"--estimate", "a.gcode", "--idle-delay=viel"}, 2,
-                     "leiterbahn-cli: --idle-delay \"viel\" ist ungültig: erlaubt ist eine ganze Zahl von 0 bis 255 in "
-                     "ms (255: keine, wie grbls $1=255)\nMehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
         TFailureCase{"IdleDelayKeyOutOfRange", {"board.bmp"}, 1,
                      "Leerlaufverzoegerung: \"256\" ist ungültig: erlaubt ist eine ganze Zahl von 0 bis 255 in ms "
                      "(255: keine, wie grbls $1=255)\n",
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Leerlaufverzoegerung: 256\r\n");
                      }},
-        TFailureCase{"EstimateWithAPicture", {"--estimate", "a.gcode", "board.bmp"}, 2,
-                     "leiterbahn-cli: --estimate schätzt ein Programm, kein Bild: board.bmp\n"
-                     "Mehr dazu: leiterbahn-cli --help\n",
-                     nullptr},
         TFailureCase{"EstimateOfAMissingProgram", {"--estimate", "none.gcode"}, 1,
                      "Das Programm none.gcode lässt sich nicht lesen: File not found.\n", nullptr},
         TFailureCase{"EstimateOfARefusedProgram", {"--estimate", "rel.gcode"}, 1,
@@ -1296,11 +1176,18 @@ bool WritesATemporaryFile(pid_t process, const std::filesystem::path& folder) {
   return false;
 }
 
-// Waits (20 s at most) until the process writes a temporary file in the folder.
+// Whether the process has ended, told without reaping it: its status stays
+// for the waitpid that follows.
+bool HasEnded(pid_t process) {
+  siginfo_t info{};
+  return ::waitid(P_PID, process, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == process;
+}
+
+// Waits until the process writes a temporary file in the folder (true) or
+// ends (false). No deadline: a run that hangs is ctest's timeout to report.
 bool AwaitTemporaryFile(pid_t process, const std::filesystem::path& folder) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!WritesATemporaryFile(process, folder)) {
-    if (std::chrono::steady_clock::now() > deadline || ::waitpid(process, nullptr, WNOHANG) == process) return false;
+    if (HasEnded(process)) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   return true;
@@ -1329,26 +1216,66 @@ TEST_P(CliSignalTest, RemovesTheTemporaryFileAndLeavesTheLastProgram) {
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL),
                          [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
+// Stops the process and waits until it stands (true) or has ended (false,
+// left for the waitpid that follows).
+bool Stop(pid_t process) {
+  ::kill(process, SIGSTOP);
+  siginfo_t info{};
+  if (::waitid(P_PID, process, &info, WEXITED | WSTOPPED | WNOWAIT) != 0 || info.si_code != CLD_STOPPED) return false;
+  ::waitid(P_PID, process, &info, WSTOPPED);  // takes the stop's report, so that the next one is news
+  return true;
+}
+
+// Lets the process run in steps of the given length, stopped between them,
+// and kills it while it stands writing its program: in the first step it is
+// seen doing so, or stepsMore steps later. False when it finished writing
+// first, and also when it was never seen writing (its whole program fit
+// into one step).
+bool KillWhileWriting(pid_t process, const std::filesystem::path& folder, int stepsMore,
+                      std::chrono::microseconds step) {
+  bool seenWriting = false;
+  while (Stop(process)) {
+    const bool writing = WritesATemporaryFile(process, folder);
+    if (writing && stepsMore-- == 0) return ::kill(process, SIGKILL) == 0;
+    if (seenWriting && !writing) break;
+    seenWriting = seenWriting || writing;
+    ::kill(process, SIGCONT);
+    std::this_thread::sleep_for(step);
+  }
+  ::kill(process, SIGCONT);
+  return false;
+}
+
 // A run killed at any moment of writing, where no handler can run, leaves no
-// file: the program is written into a file without a name until it is complete.
+// file: the program is written into a file without a name until it is
+// complete. The run is stopped before it is killed, so whether it was still
+// writing is seen, not guessed from a time; a run that finished instead has
+// written its program. The steps shrink until a run is caught writing.
 TEST_F(CliTest, ARunKilledWhileWritingLeavesNoFile) {
   SaveBitmap24(folder_.File("large.bmp"), demo::DrawPcbBoard(2400, 3600, 1200, 11), 47244);
   const std::set<std::string> before = FilesIn(folder_.Path());
+  std::set<std::string> complete = before;
+  complete.insert("large.gcode");
   std::mt19937 random{std::random_device{}()};
+  std::chrono::microseconds step{1000};
   int killedWhileWriting = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 5 || killedWhileWriting == 0; ++round) {
     const pid_t child = StartCli(folder_.Path(), {"-o", "large.gcode", "large.bmp"});
     ASSERT_GT(child, 0);
-    if (AwaitTemporaryFile(child, folder_.Path())) {
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-      killedWhileWriting += ::kill(child, SIGKILL) == 0;
-    }
+    const bool killed = KillWhileWriting(child, folder_.Path(), static_cast<int>(random() % 4), step);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(FilesIn(folder_.Path()), before) << "round " << round;
+    if (killed) {
+      ++killedWhileWriting;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round;
+      EXPECT_EQ(FilesIn(folder_.Path()), before) << "round " << round;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+      ASSERT_EQ(FilesIn(folder_.Path()), complete) << "round " << round;
+      step /= 2;
+    }
     std::filesystem::remove(folder_.File("large.gcode"));
   }
-  EXPECT_GT(killedWhileWriting, 0) << "no run was caught writing";
 }
 
 // Above the file size limit (ulimit -f) a write fails and the run reports it.
@@ -1478,84 +1405,6 @@ TEST(CliHelp, HelpAndVersionGoToStandardOutput) {
   const TProgramRun version = RunProgram(kCli, {"--version"}, folder.Path());
   EXPECT_EQ(version.ExitStatus, 0);
   EXPECT_EQ(version.Out, "leiterbahn-cli " LEITERBAHN_VERSION "\n");
-}
-
-// The options --help lists, read from its lines "  -o, --output DATEI  ..."
-// and "      --unit mm|cm  ...": a value follows the name after one blank.
-struct THelpOption {
-  std::string Name;
-  char Letter = 0;
-  bool TakesValue = false;
-};
-
-std::vector<THelpOption> OptionsInHelp(const std::string& help) {
-  std::vector<THelpOption> options;
-  std::istringstream lines(help);
-  for (std::string line; std::getline(lines, line);) {
-    THelpOption option;
-    std::size_t nameAt = 0;
-    if (line.rfind("      --", 0) == 0) {
-      nameAt = 8;
-    } else if (line.size() > 8 && line.rfind("  -", 0) == 0 && line.compare(4, 4, ", --") == 0) {
-      option.Letter = line[3];
-      nameAt = 8;
-    } else {
-      continue;
-    }
-    const std::size_t nameEnd = std::min(line.find(' ', nameAt), line.size());
-    option.Name = line.substr(nameAt, nameEnd - nameAt);
-    option.TakesValue = nameEnd + 1 < line.size() && line[nameEnd + 1] != ' ';
-    options.push_back(option);
-  }
-  return options;
-}
-
-std::string UsageErrorText(const std::string& message) {
-  return "leiterbahn-cli: " + message + "\n" + kUsageHint;
-}
-
-// Each option --help lists is one the converter knows, taking a value exactly
-// when the help shows one; the machine values' options are all listed.
-TEST(CliHelp, ListsEveryOptionAsTheConverterReadsIt) {
-  TTempFolder folder;
-  const std::vector<THelpOption> options = OptionsInHelp(RunProgram(kCli, {"--help"}, folder.Path()).Out);
-  std::set<std::string> names;
-  for (const THelpOption& option : options) {
-    EXPECT_TRUE(names.insert(option.Name).second) << "listed twice: " << option.Name;
-    const std::string shown = "--" + option.Name;
-    const TProgramRun run = RunProgram(kCli, {option.TakesValue ? shown : shown + "=x"}, folder.Path());
-    EXPECT_EQ(run.ExitStatus, 2) << shown;
-    const char* const fault = option.TakesValue ? " braucht einen Wert" : " nimmt keinen Wert";
-    EXPECT_EQ(run.Err, UsageErrorText("die Option " + shown + fault));
-  }
-  for (const TParameterKey& key : kParameterKeys) {
-    if (key.Option != nullptr) {
-      EXPECT_EQ(names.count(key.Option), 1u) << key.Option;
-    }
-  }
-}
-
-// No other name or letter is an option: not an abbreviation, not a letter the
-// help does not show.
-TEST(CliHelp, TheConverterKnowsNoOptionItsHelpDoesNotList) {
-  TTempFolder folder;
-  const std::vector<THelpOption> options = OptionsInHelp(RunProgram(kCli, {"--help"}, folder.Path()).Out);
-  std::set<std::string> names;
-  std::set<char> letters;
-  for (const THelpOption& option : options) {
-    names.insert(option.Name);
-    if (option.Letter != 0) letters.insert(option.Letter);
-  }
-  for (const std::string& name : names) {
-    const std::string cut = name.substr(0, name.size() - 1);
-    if (names.count(cut) != 0) continue;
-    EXPECT_EQ(RunProgram(kCli, {"--" + cut}, folder.Path()).Err, UsageErrorText("unbekannte Option: --" + cut));
-  }
-  for (const char letter : std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
-    const std::string shown = std::string("-") + letter;
-    const bool refused = RunProgram(kCli, {shown}, folder.Path()).Err == UsageErrorText("unbekannte Option: " + shown);
-    EXPECT_EQ(refused, letters.count(letter) == 0) << shown;
-  }
 }
 
 // ---- Demo ------------------------------------------------------------------

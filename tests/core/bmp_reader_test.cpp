@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <random>
 #include <string>
@@ -238,12 +238,33 @@ TEST(BmpReader, RefusesWhatItCannotDecode) {
   invalid(Direct(40, 16, 1, 1, {0, 0, 0, 0}, 3, {0xF00F, 0x0FF0, 0}), [](TBytes&) {});    // a split mask
 }
 
+// The process's peak of resident memory is set back to what it holds now
+// (false where the system does not let it); PeakResidentBytes reads it.
+bool ResetPeakResident() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+  clearRefs.flush();
+  return clearRefs.good();
+}
+
+std::size_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;  // "VmHWM:  1234 kB"
+  }
+  return 0;
+}
+
 TEST(BmpReader, RefusesHugePicturesAtOnceNamingTheirSize) {
   const TBytes file = BuildBmp(Direct(40, 24, 100000, 100000, {}));
-  const auto start = std::chrono::steady_clock::now();
+  const bool peakReset = ResetPeakResident();
+  const std::size_t residentBefore = PeakResidentBytes();
   ExpectBmpError([&] { ReadBmp(file); }, TBmpError::TooLarge,
                  "Das Bild ist zu groß: 100000 × 100000 Pixel (höchstens 268435456 Pixel)");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "no pixel memory was taken";
+  // Its pixels would take 30 GB; a few pages of the refusal are all it may touch.
+  if (peakReset) {
+    EXPECT_LT(PeakResidentBytes() - residentBefore, std::size_t{64} << 20) << "no pixel memory was taken";
+  }
   ExpectBmpError([&] { ReadBmp(BuildBmp(Direct(40, 24, 16385, -16384, {}))); }, TBmpError::TooLarge,
                  "Das Bild ist zu groß: 16385 × 16384 Pixel (höchstens 268435456 Pixel)");
 }
@@ -561,30 +582,37 @@ bool SameClasses(const TClassedPicture& a, const TClassedPicture& b) {
 
 // Read as classes, an RLE bomb is decoded straight into them, without the
 // 24-bit picture; they are the classes of the picture it decodes to.
-TEST(BmpReader, ReadsAnRleBombAsTheClassesOfItsPicture) {
+class BmpReaderRleBomb : public testing::TestWithParam<std::uint16_t> {};
+
+TEST_P(BmpReaderRleBomb, ReadsAsTheClassesOfItsPicture) {
   testing_support::TTempFolder folder;
   const TPixelClassifier classes(128);
-  for (const std::uint16_t bits : {8, 4}) {
-    const TBytes file = BuildBmp(RleBomb(bits, 16384));
-    EXPECT_LT(file.size(), 3000u);
-    const std::string path = folder.File("bomb.bmp");
-    testing_support::WriteFileBytes(path, std::string(file.begin(), file.end()));
-    const TClassedPicture expected = TClassedPicture::Of(ReadBmp(file).Picture, classes);
-    const TLoadedClasses fromMemory = ReadBmpClasses(*std::make_unique<TMemoryBytes>(file), classes);
-    EXPECT_TRUE(SameClasses(*fromMemory.Classes, expected)) << bits << " bits";
-    const TLoadedClasses fromFile = ReadBmpClassesFile(path, classes);
-    EXPECT_TRUE(SameClasses(*fromFile.Classes, expected)) << bits << " bits";
-    // A few pixels by eye: the second band's white run at file row 130 from
-    // x 458, black before it; the last row (file row 0) begins with 200 grey,
-    // then white and grey.
-    const TClassedRow band = expected.Row(16383 - 130);
-    EXPECT_EQ(band.At(457), TPixelClass::Copper);
-    EXPECT_EQ(band.At(458), TPixelClass::Free);
-    EXPECT_EQ(expected.Row(16383).At(0), TPixelClass::Copper);
-    EXPECT_EQ(expected.Row(16383).At(200), TPixelClass::Free);
-    EXPECT_EQ(expected.Row(16383).At(201), TPixelClass::Copper);
-  }
+  const std::uint16_t bits = GetParam();
+  const TBytes file = BuildBmp(RleBomb(bits, 16384));
+  EXPECT_LT(file.size(), 3000u);
+  const std::string path = folder.File("bomb.bmp");
+  testing_support::WriteFileBytes(path, std::string(file.begin(), file.end()));
+  const TClassedPicture expected = TClassedPicture::Of(ReadBmp(file).Picture, classes);
+  const TLoadedClasses fromMemory = ReadBmpClasses(*std::make_unique<TMemoryBytes>(file), classes);
+  EXPECT_TRUE(SameClasses(*fromMemory.Classes, expected)) << bits << " bits";
+  const TLoadedClasses fromFile = ReadBmpClassesFile(path, classes);
+  EXPECT_TRUE(SameClasses(*fromFile.Classes, expected)) << bits << " bits";
+  // A few pixels by eye: the second band's white run at file row 130 from
+  // x 458, black before it; the last row (file row 0) begins with 200 grey,
+  // then white and grey.
+  const TClassedRow band = expected.Row(16383 - 130);
+  EXPECT_EQ(band.At(457), TPixelClass::Copper);
+  EXPECT_EQ(band.At(458), TPixelClass::Free);
+  EXPECT_EQ(expected.Row(16383).At(0), TPixelClass::Copper);
+  EXPECT_EQ(expected.Row(16383).At(200), TPixelClass::Free);
+  EXPECT_EQ(expected.Row(16383).At(201), TPixelClass::Copper);
 }
+
+// Each depth on its own: a bomb decodes to 768 MiB of 24-bit picture.
+INSTANTIATE_TEST_SUITE_P(Depths, BmpReaderRleBomb, testing::Values(std::uint16_t{8}, std::uint16_t{4}),
+                         [](const testing::TestParamInfo<std::uint16_t>& info) {
+                           return "Rle" + std::to_string(info.param);
+                         });
 
 // A read error of rows read on their own thread reaches whoever waits for
 // the rows, with the reader's text.

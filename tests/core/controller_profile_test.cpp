@@ -217,10 +217,25 @@ TEST(ControllerValuesTest, APowerOrMaximumOutOfRangeIsRefusedNamingTheKey) {
 
 TEST(ControllerValuesTest, LinuxCncCountsDwellsInSecondsAndRunsRapidsAtItsMaximumRate) {
   EXPECT_EQ(ParseController(" LinuxCNC", "Steuerung:"), TController::LinuxCnc);
-  const TFirmwareTiming timing = FirmwareTimingOf(TController::LinuxCnc);
+  const TFirmwareTiming timing = ProfileOf(TController::LinuxCnc).Timing;
   EXPECT_TRUE(timing.DwellInSeconds);
   EXPECT_TRUE(timing.RapidAtMaximumRate);
-  EXPECT_FALSE(FirmwareTimingOf(TController::Marlin).DwellInSeconds);
+  EXPECT_FALSE(ProfileOf(TController::Marlin).Timing.DwellInSeconds);
+}
+
+}  // namespace
+}  // namespace leiterbahn
+
+namespace leiterbahn {
+namespace {
+
+// Every row of the profile table is reached by its word and by no other.
+TEST(ControllerProfilesTest, EachWordChoosesItsOwnRow) {
+  for (const TControllerProfile& profile : kControllerProfiles) {
+    EXPECT_EQ(ParseController(profile.Word, "Steuerung:"), profile.Controller) << profile.Word;
+    EXPECT_EQ(&ProfileOf(profile.Controller), &profile) << profile.Word;
+  }
+  EXPECT_EQ(ControllerWords("|"), "classic|grbl|marlin|linuxcnc");
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ int FormLinesOfTheFirstLines(std::int32_t lines) {
   first.job.Height = lines;
   first.arrival->Arrived(8);
   TCountingFollower follower;
-  TFollowingRun run(first.job, follower);
+  const TProgramPlan plan = PlanProgram(first.job);
+  TFollowingRun run(plan, follower);
   run.Finish();
   return follower.FormLines();
 }
@@ -113,7 +114,8 @@ TEST(FollowingRun, HandsOverTheTextTheFileGets) {
     job.ToolMode = c.ToolMode;
 
     TTextFollower follower;
-    TFollowingRun run(job, follower);
+    const TProgramPlan plan = PlanProgram(job);
+    TFollowingRun run(plan, follower);
     Generate(job, nullptr, nullptr);
     run.Finish();
     const std::string written = testing_support::ReadFileBytes(job.OutputFileName);
@@ -126,7 +128,8 @@ TEST(FollowingRun, AStoppedRunEndsAtItsNextPictureLine) {
   stopped.arrival->Arrived(2);  // the first picture line reads row 1
   TCountingFollower follower;
   std::future<void> started = follower.FirstFormLine();
-  TFollowingRun run(stopped.job, follower);
+  const TProgramPlan plan = PlanProgram(stopped.job);
+  TFollowingRun run(plan, follower);
   started.wait();  // in the first picture line; row 2 is not there yet
   run.Stop();
   stopped.arrival->Arrived(8);
@@ -143,7 +146,8 @@ TEST(FollowingRun, ReportsEachPictureLineOnItsThread) {
   TCountingFollower follower;
   std::vector<std::int32_t> lines;
   std::thread::id reporting;
-  TFollowingRun run(whole.job, follower, [&](std::int32_t line) {
+  const TProgramPlan plan = PlanProgram(whole.job);
+  TFollowingRun run(plan, follower, [&](std::int32_t line) {
     lines.push_back(line);
     reporting = std::this_thread::get_id();
   });
@@ -156,11 +160,11 @@ TEST(FollowingRun, FinishThrowsWhatTheRunThrew) {
   TGCodeJob job = testing_support::WorkedExampleJob("unused.gcode");
   job.PictureLoaded = false;
   TCountingFollower follower;
-  TFollowingRun run(job, follower);
+  // A run refused is refused as it is planned, before any run starts.
   EXPECT_THROW(
       {
         try {
-          run.Finish();
+          PlanProgram(job);
         } catch (const EGCodeError& error) {
           EXPECT_EQ(std::string(error.what()), kNoPictureLoadedMessage);
           throw;
@@ -171,7 +175,8 @@ TEST(FollowingRun, FinishThrowsWhatTheRunThrew) {
   // A row the reader cannot deliver: the run's wait ends in the reader's error.
   TArrivingJob failing;
   failing.arrival->Arrived(3);
-  TFollowingRun failingRun(failing.job, follower);
+  const TProgramPlan failingPlan = PlanProgram(failing.job);
+  TFollowingRun failingRun(failingPlan, follower);
   failing.arrival->Failed(std::make_exception_ptr(std::runtime_error("Stream-Lesefehler.")));
   EXPECT_THROW(failingRun.Finish(), std::runtime_error);
 }

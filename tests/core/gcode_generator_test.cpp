@@ -273,11 +273,12 @@ TEST_F(GenerateTest, CallsProgressForEveryLineAndFinishedOnceTheFileIsComplete) 
         TTextFileWriter(TOpenFile::ForWriting(path_, TWriteMode::ReplaceWhenComplete), {}));
   };
   Generate(
-      job, open, [&](std::int32_t y) { lines.push_back(y); },
+      job, [&](std::int32_t y) { lines.push_back(y); },
       [&](const std::string& name) {
         finishedName = name;
         bytesWhenFinished = ReadFileBytes(name);
-      });
+      },
+      open);
   ASSERT_EQ(lines.size(), 50u);
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], static_cast<std::int32_t>(i + 1));
   EXPECT_EQ(finishedName, path_);
@@ -288,7 +289,7 @@ TEST_F(GenerateTest, CallsProgressForEveryLineAndFinishedOnceTheFileIsComplete) 
   bool told = false;
   {
     TFailingFileCalls failing(TFileCall::Rename, EACCES);
-    EXPECT_THROW(Generate(job, open, nullptr, [&](const std::string&) { told = true; }), EInOutError);
+    EXPECT_THROW(Generate(job, nullptr, [&](const std::string&) { told = true; }, open), EInOutError);
   }
   EXPECT_FALSE(told);
 }

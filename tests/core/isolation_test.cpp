@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "isolation/isolation_proof.h"
 #include "isolation/isolation_rings.h"
 #include "isolation/narrow_gaps.h"
-#include "isolation/nearest_points.h"
 #include "isolation/union_find.h"
 #include "pcb_drawing.h"
 #include "support/copper_rects.h"
@@ -326,40 +324,6 @@ TEST(IsolationRings, IsolateTheDemoBoardButItsNarrowGaps) {
     throughNarrowGaps.Join(gap.First, gap.Second);
   for (const TJoinedRegions& joined : proof.Joined)
     EXPECT_EQ(throughNarrowGaps.Find(joined.First), throughNarrowGaps.Find(joined.Second));
-}
-
-
-// Taking points nearest-next through the grid gives the order of comparing
-// every point left, ties to the topmost, then leftmost: on scattered
-// points, on a lattice full of ties, on points in a line, and from places
-// outside the points' box.
-TEST(NearestPoints, TakeThePointsInTheOrderOfAPlainSearch) {
-  std::mt19937 random(7);
-  std::uniform_real_distribution<double> coordinate(-5, 105);
-  std::vector<std::vector<TPicturePoint>> sets(3);
-  for (int i = 0; i < 400; ++i) sets[0].push_back({coordinate(random), coordinate(random) * 0.3});
-  for (int x = 0; x < 20; ++x)
-    for (int y = 0; y < 15; ++y) sets[1].push_back({x * 2.0, y * 2.0});
-  for (int i = 0; i < 200; ++i) sets[2].push_back({coordinate(random), 4.0});
-  for (const auto& points : sets) {
-    TNearestPoints grid(points);
-    std::vector<bool> taken(points.size(), false);
-    TPicturePoint at{-50, 200};
-    for (std::size_t n = 0; n < points.size(); ++n) {
-      std::size_t plain = points.size();
-      const auto distance = [&](std::size_t i) { return std::hypot(points[i].X - at.X, points[i].Y - at.Y); };
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        if (taken[i]) continue;
-        if (plain == points.size() || distance(i) < distance(plain) ||
-            (distance(i) == distance(plain) && std::pair{points[i].Y, points[i].X} < std::pair{points[plain].Y, points[plain].X}))
-          plain = i;
-      }
-      ASSERT_EQ(grid.TakeNearest(at), plain) << n;
-      taken[plain] = true;
-      at = n % 7 == 3 ? TPicturePoint{coordinate(random) * 3, -coordinate(random)} : points[plain];
-    }
-    EXPECT_TRUE(grid.Empty());
-  }
 }
 
 

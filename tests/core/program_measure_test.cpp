@@ -158,17 +158,16 @@ class ProgramMeasureTest : public testing::Test {
   // converter does, following a second run alongside that writes nothing.
   TMeasuredProgram WriteFollowed(const TGCodeJob& job, bool alongside) {
     TProgramMeasure measure(ToolSwitchesOf(job), SettingsFor(job));
-    std::optional<TFollowingRun> following;
-    if (alongside) following.emplace(job, measure);
-    Generate(
-        job,
+    const TProgramPlan plan = PlanProgram(job);
+    const TWrittenProgram written = WriteProgram(
+        plan,
         [&] {
           return alongside ? std::unique_ptr<TProgramOutput>(std::make_unique<TFileOutput>(
                                  TTextFileWriter(TOpenFile::ForWriting(job.OutputFileName), {.BufferSize = 64 * 1024})))
                            : std::make_unique<TFollowingFileOutput>(job.OutputFileName, measure);
         },
-        nullptr, nullptr);
-    if (following) following->Finish();
+        nullptr, alongside ? TProgramFollowing{&measure, nullptr} : TProgramFollowing{});
+    if (written.FollowingError) std::rethrow_exception(written.FollowingError);
     return measure.Finish();
   }
 

@@ -159,7 +159,7 @@ TEST_P(RingPrograms, IsolateTheCopperOrNameWhatTheBeamCannotPart) {
 
   if (!narrow.empty()) {
     bool opened = false;
-    EXPECT_THROW(Generate(job, [&opened] { opened = true; return std::unique_ptr<TProgramOutput>(); }, nullptr, nullptr),
+    EXPECT_THROW(Generate(job, nullptr, nullptr, [&opened] { opened = true; return std::unique_ptr<TProgramOutput>(); }),
                  ENarrowGapsError);
     EXPECT_FALSE(opened);
     job.AcceptNarrowGaps = true;
@@ -292,7 +292,7 @@ TEST(IsolationValues, BeamNarrowerThanACellIsRefused) {
   job.BeamText = "0,04";
   bool opened = false;
   try {
-    Generate(job, [&opened] { opened = true; return std::unique_ptr<TProgramOutput>(); }, nullptr, nullptr);
+    Generate(job, nullptr, nullptr, [&opened] { opened = true; return std::unique_ptr<TProgramOutput>(); });
     ADD_FAILURE() << "accepted";
   } catch (const EControllerValueError& error) {
     EXPECT_STREQ(error.what(), "Strahlbreite \"0,04\" ist schmaler als eine Zelle des Bildes (0.05 mm); die Ringe "
@@ -318,13 +318,13 @@ TEST(RingFile, RefusedBeforeTheFileIsOpened) {
     return std::unique_ptr<TProgramOutput>();
   };
   job.IsolationText = "-1";
-  EXPECT_THROW(Generate(job, open, nullptr, nullptr), EControllerValueError);
+  EXPECT_THROW(Generate(job, nullptr, nullptr, open), EControllerValueError);
   job.IsolationText = "1";
   job.BeamText = "0";
-  EXPECT_THROW(Generate(job, open, nullptr, nullptr), EControllerValueError);
+  EXPECT_THROW(Generate(job, nullptr, nullptr, open), EControllerValueError);
   job.BeamText = "0.15";
   try {
-    Generate(job, open, nullptr, nullptr);
+    Generate(job, nullptr, nullptr, open);
     ADD_FAILURE() << "not refused";
   } catch (const ENarrowGapsError& error) {
     EXPECT_STREQ(error.what(),

@@ -25,7 +25,7 @@ class TTextOutput final : public TProgramOutput {
 
 inline std::string ProgramInMemory(const TGCodeJob& job) {
   std::string text;
-  Generate(job, [&text] { return std::make_unique<TTextOutput>(text); }, nullptr, nullptr);
+  Generate(job, nullptr, nullptr, [&text] { return std::make_unique<TTextOutput>(text); });
   return text;
 }
 

@@ -7,25 +7,12 @@
 #include <vector>
 
 #include "raster/gcode_generator.h"
+#include "support/machine_value_job.h"
 
 namespace leiterbahn::testing_support {
 
 inline TGCodeJob WorkedExampleJob(const std::string& outputFileName) {
-  TGCodeJob job;
-  job.OffsetXText = "10";
-  job.OffsetYText = "20";
-  job.OffsetZText = "5";
-  job.LaserSpeedText = "50";
-  job.RapidSpeedText = "100";
-  job.ZSpeedText = "10";
-  job.ThresholdText = "128";
-  job.LaserOnText = "M3";
-  job.LaserOffText = "M5";
-  job.MaxAccelerationText = "M201 X500";
-  job.DefaultAccelerationText = "M204 S500";
-  job.OutputFileName = outputFileName;
-  job.ToolMode = kToolModeLaser;
-  job.Outline = job.PauseAfterOutline = job.Homing = true;
+  TGCodeJob job = MachineValueJob(outputFileName);
   TBitmap24 picture(3, 2);
   picture.SetPixel(2, 0, TPixel::White());
   picture.SetPixel(0, 1, TPixel::White());

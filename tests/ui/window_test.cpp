@@ -38,6 +38,7 @@
 #include "drawn_pictures.h"
 #include "picture/flip_rotate.h"
 #include "raster/gcode_generator.h"
+#include "support/machine_value_job.h"
 #include "german_qt_texts.h"
 #include "io/clock_text.h"
 #include "job/tool_switches.h"
@@ -53,6 +54,11 @@ using leiterbahn::testing_support::TFailingFileCalls;
 using leiterbahn::testing_support::TFileCall;
 
 namespace {
+
+// How long a wait for Qt's own work (a window's activation, a folder listed
+// on the file model's thread) may take before the test calls it hung: far
+// beyond any busy machine, so that only a hang ever waits it out.
+constexpr int kHungAfterMs = 120000;
 
 // The machine values of the fixtures' "Parameter.ini"; "µ" is the single
 // byte 0xB5 in the file.
@@ -117,23 +123,9 @@ TBitmap24 Inverted(TBitmap24 picture) {
 // The job the fixtures' machine values and the window's start-up defaults
 // make, without its picture.
 TGCodeJob DefaultJob(const QString& outputFileName) {
-  TGCodeJob job;
-  job.OffsetXText = "10";
-  job.OffsetYText = "20";
-  job.OffsetZText = "5";
-  job.LaserSpeedText = "50";
-  job.RapidSpeedText = "100";
-  job.ZSpeedText = "10";
-  job.ThresholdText = "128";
-  job.LaserOnText = "M3 S255 ;\xB5m";
-  job.LaserOffText = "M5";
-  job.MaxAccelerationText = "M201 X500 Y500";
-  job.DefaultAccelerationText = "M204 S500";
-  job.OutputFileName = QFile::encodeName(outputFileName).toStdString();
-  job.ToolMode = kToolModeLaser;
-  job.Outline = true;
-  job.PauseAfterOutline = true;
-  job.Homing = true;
+  TGCodeJob job = testing_support::MachineValueJob(
+      QFile::encodeName(outputFileName).toStdString(),
+      {.LaserOn = "M3 S255 ;\xB5m", .MaxAcceleration = "M201 X500 Y500"});
   job.PictureLoaded = true;
   return job;
 }
@@ -379,7 +371,7 @@ class TWindowTest : public QObject {
   void tabEntersARadioGroupOnItsCheckedItem() {
     StartFormWithParameters();
     form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QVERIFY(QTest::qWaitForWindowActive(form_.get(), kHungAfterMs));
     Load(SavePicture("Platine.bmp", AsymmetricPicture(600, 300), 11811));
     Click("Button7");  // a reload would undo the turn
     const QList<QRadioButton*> units = Control<TRadioGroup>("RadioGroup1")->Items();
@@ -464,7 +456,7 @@ class TWindowTest : public QObject {
     QVERIFY(model != nullptr);
     dialog->show();
     QStringList listed;
-    QTRY_VERIFY([&] {
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
       listed.clear();
       const QModelIndex root = model->index(folder_->path());
       for (int row = 0; row < model->rowCount(root); ++row) {
@@ -473,7 +465,7 @@ class TWindowTest : public QObject {
       }
       listed.sort();
       return listed.size() >= 2;
-    }());
+    }(), kHungAfterMs);
     QCOMPARE(listed, QStringList({"GROSS.BMP", "klein.bmp"}));
   }
 
@@ -494,7 +486,7 @@ class TWindowTest : public QObject {
 
     auto* details = dialog->findChild<QTreeView*>();
     QVERIFY(details != nullptr && details->isVisible());
-    QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(details->model()->rowCount(details->rootIndex()), 2, kHungAfterMs);
     QHeaderView* header = details->header();
     QCOMPARE(header->model()->headerData(3, Qt::Horizontal).toString(), QString("Änderungsdatum"));
     int total = 0;
@@ -866,6 +858,7 @@ class TWindowTest : public QObject {
         << "Leiterbahn – grbl, beidseitig, Zeilen gekürzt, Eilgang ab 0,5 mm, Überlauf 1 mm";
     QTest::newRow("classic both ways") << "Beidseitig scannen: ja\r\n" << "Leiterbahn – beidseitig";
     QTest::newRow("a bad value left out") << "Steuerung: marlin\r\nUeberlauf: viel\r\n" << "Leiterbahn – Marlin";
+    QTest::newRow("linuxcnc") << "Steuerung: linuxcnc\r\nUeberlauf: 2\r\n" << "Leiterbahn – LinuxCNC, Überlauf 2 mm";
   }
   void captionNamesTheControllerAndThePathOptions() {
     QFETCH(QString, keys);
