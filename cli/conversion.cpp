@@ -157,7 +157,7 @@ TConversion Convert(const TCliOptions& options) {
     conversion.Estimate = std::move(measured.Estimate);
     conversion.EstimateRefusal = std::move(measured.EstimateRefusal);
   }
-  conversion.Check = CheckWrittenProgram(options, plan.Job);
+  conversion.Check = CheckWrittenProgram(options, plan);
   return conversion;
 }
 

@@ -9,6 +9,7 @@
 #include "job/estimate_values.h"
 #include "job/raster_order.h"
 #include "job/isolation_values.h"
+#include "job/mill_values.h"
 #include "typed_text.h"
 
 namespace leiterbahn::cli {
@@ -124,6 +125,10 @@ void CheckControllerValue(std::string TParameterFields::*field, const TGivenValu
   if (field == &TParameterFields::Isolation) ParseIsolationRings(value.Text, value.ShownName);
   if (field == &TParameterFields::Beam) ParseBeam(value.Text, value.ShownName);
   if (field == &TParameterFields::MillDirection) ParseMillDirection(value.Text, value.ShownName);
+  if (field == &TParameterFields::CutDepth) ParseCutDepth(value.Text, value.ShownName);
+  if (field == &TParameterFields::SafeHeight) ParseSafeHeight(value.Text, value.ShownName);
+  if (field == &TParameterFields::SpindleSpeed) ParseSpindleSpeed(value.Text, value.ShownName);
+  if (field == &TParameterFields::SpinUp) ParseSpinUp(value.Text, value.ShownName);
 }
 
 void ReplaceMachineValue(std::string TParameterFields::*field, const TGivenValue& value, TCliOptions& options) {
@@ -293,6 +298,21 @@ constexpr std::array kOptionTable = std::to_array<TOptionRow>({
              "die Strahlbreite liegen (sie bleiben verbunden); ohne\n"
              "die Option wird der Lauf dann verweigert",
      .Set = SetFlag<&TCliOptions::AcceptNarrowGaps>},
+
+    {.Heading = "Fräsen: --mode z mit grbl, Marlin oder LinuxCNC, Z0 auf dem Kupfer, Z+ nach oben\n"
+                "(jede Option ersetzt den Wert der Parameterdatei):"},
+    Replacing(&TParameterFields::CutDepth, "MM",
+              "Z des Schnitts in mm unter dem Kupfer (\"Frästiefe:\",\n"
+              "Vorgabe -0.05)"),
+    Replacing(&TParameterFields::SafeHeight, "MM",
+              "Z jeder Leerfahrt in mm über dem Kupfer\n"
+              "(\"Sicherheitshöhe:\", Vorgabe 1)"),
+    Replacing(&TParameterFields::SpindleSpeed, "S",
+              "S des M3 der Spindel (\"Spindeldrehzahl:\", Vorgabe die\n"
+              "Maximalleistung: grbl 1000, marlin 255, linuxcnc 10000)"),
+    Replacing(&TParameterFields::SpinUp, "SEKUNDEN",
+              "Anlaufzeit der Spindel vor dem ersten Schnitt\n"
+              "(\"Anlaufzeit:\", Vorgabe 2)"),
 
     {.Heading = ""},
     {.Name = "save-picture", .Value = "DATEI.bmp",

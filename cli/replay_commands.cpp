@@ -1,6 +1,7 @@
 #include "replay_commands.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "machine/backplot.h"
@@ -9,6 +10,7 @@
 #include "machine/ring_verify.h"
 #include "job/gcode_job.h"
 #include "job/isolation_values.h"
+#include "job/tool_switches.h"
 #include "png_file.h"
 #include "io/text_file.h"
 #include "io/user_texts.h"
@@ -18,16 +20,20 @@ namespace leiterbahn::cli {
 
 namespace {
 
-// The job's rule of burning; without a job the classic firmware's in the tool mode asked for.
-TReplayOptions ReplayOptionsOf(const TCliOptions& options, const TGCodeJob* job) {
+// The job's rule of what burns, from its settings as the run reads them
+// (a profile's mill by its cut depth); without a job the classic firmware's
+// in the tool mode asked for.
+TReplayOptions ReplayOptionsOf(const TCliOptions& options, const TGCodeJob* job, const TControllerSettings* settings) {
+  if (job != nullptr && settings != nullptr) return BurnRuleOf(*job, *settings);
   if (job != nullptr) return BurnRuleOf(*job);
   TReplayOptions replayOptions;
   if (options.ToolMode == kToolModeZFeed) replayOptions.ZFeed = kZFeedHeights;
   return replayOptions;
 }
 
-TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job) {
-  const TReplayOptions replayOptions = ReplayOptionsOf(options, job);
+TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job,
+                          const TControllerSettings* settings) {
+  const TReplayOptions replayOptions = ReplayOptionsOf(options, job, settings);
   const TReplayRun run = [&](TReplaySink& sink) {
     return NamingTheFile(
         [&](const std::string& reason) { return FileNotReadText(kRoleReplayedProgram, program, reason); },
@@ -63,17 +69,21 @@ TCheckResult CheckProgram(const std::string& program, const TCliOptions& options
 
 }  // namespace
 
-TCheckResult CheckWrittenProgram(const TCliOptions& options, const TGCodeJob& job) {
+TCheckResult CheckWrittenProgram(const TCliOptions& options, const TProgramPlan& plan) {
   if (!options.Verify && !options.Backplot) return {};
+  const TGCodeJob& job = plan.Job;
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(job.OutputFileName, ignored))
     throw std::runtime_error("--verify und --backplot lesen das Programm wieder ein; " + job.OutputFileName +
                              " ist keine Datei, die sich wieder lesen lässt");
-  return CheckProgram(job.OutputFileName, options, &job);
+  return CheckProgram(job.OutputFileName, options, &job, &plan.Settings);
 }
 
 TCheckResult ReplayProgram(const TCliOptions& options, const TGCodeJob* job) {
-  return CheckProgram(*options.Replay, options, job);
+  // A Z-feed job's settings, read as a run reads them, give its mill's heights.
+  std::optional<TControllerSettings> settings;
+  if (job != nullptr && job->ToolMode == kToolModeZFeed) settings = ControllerSettingsOf(*job);
+  return CheckProgram(*options.Replay, options, job, settings ? &*settings : nullptr);
 }
 
 }  // namespace leiterbahn::cli

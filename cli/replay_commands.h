@@ -3,7 +3,7 @@
 // tool's) in place of writing one. The core replays, checks and draws; here
 // the options pick what to do and the PNG file is written.
 //
-//   TCheckResult check = CheckWrittenProgram(options, job);   // after Generate
+//   TCheckResult check = CheckWrittenProgram(options, plan);  // after WriteProgram(plan, ...)
 //   std::fputs(check.Text.c_str(), stdout);                    // --verify's report
 //   return check.Passed ? 0 : 1;
 #pragma once
@@ -21,8 +21,9 @@ struct TCheckResult {
 };
 
 // Nothing without --verify and --backplot. The written program must be a
-// file that can be read back.
-TCheckResult CheckWrittenProgram(const TCliOptions& options, const TGCodeJob& job);
+// file that can be read back; the plan it was written from says what it
+// should do.
+TCheckResult CheckWrittenProgram(const TCliOptions& options, const TProgramPlan& plan);
 
 // --replay: options.Replay checked against the picture (job, loaded as a
 // conversion loads it) and drawn; a back-plot without picture (job null)

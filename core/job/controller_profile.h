@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "job/mill_values.h"
+
 namespace leiterbahn {
 
 enum class TController {
@@ -80,6 +82,10 @@ inline constexpr std::string_view kMarlinInlineMark = "M3 I S0  ;Laser ein im In
 inline constexpr std::int64_t kDefaultMaxPowerGrbl = 1000;
 inline constexpr std::int64_t kDefaultMaxPowerMarlin = 255;
 inline constexpr std::int64_t kMostMaxPower = 1000000;
+// A mill's S where "Spindeldrehzahl:" and "Maximalleistung:" are empty
+// (mill_values.h): the S of full power, and for LinuxCNC, whose S is in the
+// spindle's unit set in its HAL file, 10000 rpm, usually.
+inline constexpr std::int64_t kDefaultLinuxCncSpindleSpeed = 10000;
 
 // One controller profile: everything the core and the front ends know of a
 // firmware beside its writer (raster/gcode_generator.cpp).
@@ -92,6 +98,7 @@ struct TControllerProfile {
   std::optional<std::int64_t> DefaultMaxPower;
   TPlacementKind Placement;
   TLaserSwitching Switching;
+  std::int64_t DefaultSpindleSpeed;  // a mill's S of M3 by default; the classic program never mills
 };
 
 // The profiles, in the order the help and the messages name them. A mark
@@ -99,13 +106,13 @@ struct TControllerProfile {
 // Marlin program is not taken for the classic one.
 inline constexpr auto kControllerProfiles = std::to_array<TControllerProfile>({
     {TController::Classic, "classic", "classic", {kStepperOnLine, {}}, {}, kDefaultMaxPowerMarlin,
-     TPlacementKind::Classic, TLaserSwitching::ToolCommands},
+     TPlacementKind::Classic, TLaserSwitching::ToolCommands, kDefaultMaxPowerMarlin},
     {TController::Grbl, "grbl", "grbl", {{}, kGrblMark}, {true, true, 25}, kDefaultMaxPowerGrbl,
-     TPlacementKind::Upright, TLaserSwitching::InlinePower},
+     TPlacementKind::Upright, TLaserSwitching::InlinePower, kDefaultMaxPowerGrbl},
     {TController::Marlin, "marlin", "Marlin", {kStepperOnLine, kMarlinInlineMark}, {}, kDefaultMaxPowerMarlin,
-     TPlacementKind::Upright, TLaserSwitching::InlinePower},
+     TPlacementKind::Upright, TLaserSwitching::InlinePower, kDefaultMaxPowerMarlin},
     {TController::LinuxCnc, "linuxcnc", "LinuxCNC", {kLinuxCncMark, {}}, {true, true, 0}, std::nullopt,
-     TPlacementKind::Upright, TLaserSwitching::Spindle},
+     TPlacementKind::Upright, TLaserSwitching::Spindle, kDefaultLinuxCncSpindleSpeed},
 });
 
 // The row of a controller.
@@ -166,6 +173,7 @@ struct TControllerSettings {
   TController Controller = TController::Classic;
   std::string LaserPower;  // the S text of the working moves; empty unless a profile with inline power needs it
   TRasterPathOptions Path;
+  std::optional<TMillValues> Mill;  // a profile's Z mode: how it mills (mill_values.h); none otherwise
 };
 
 

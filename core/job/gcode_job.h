@@ -115,6 +115,11 @@ struct TGCodeJob : TJobSettings {
   std::string IsolationText;            // "Isolation:" rings, 0 ... 20
   std::string BeamText;                 // "Strahlbreite:" mm
   std::string MillDirectionText;        // "Fraesrichtung:" gegenlauf, gleichlauf
+  // A profile's Z mode as a mill works, optional keys (mill_values.h).
+  std::string CutDepthText;             // "Frästiefe:" Z of the cut, mm below 0
+  std::string SafeHeightText;           // "Sicherheitshöhe:" Z of every travel, mm above 0
+  std::string SpindleSpeedText;         // "Spindeldrehzahl:" S of M3
+  std::string SpinUpText;               // "Anlaufzeit:" s for the spindle to reach its speed
   std::int32_t Width = 0;               // pixel columns the scan covers
   std::int32_t Height = 0;              // pixel lines the scan covers
   double PitchX = 0;                    // mm per pixel along X

@@ -32,13 +32,34 @@ std::string_view TrimmedBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+// How many bytes of the line's start spell the key, or nothing. A key's
+// umlaut (UTF-8, C3 xx) matches its Latin-1 byte (xx + 40) as well, so that
+// "Frästiefe:" is found in a file of either encoding.
+std::optional<std::size_t> KeyPrefixLength(std::string_view line, std::string_view key) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < key.size(); ++k) {
+    if (at < line.size() && line[at] == key[k]) {
+      ++at;
+      continue;
+    }
+    const bool umlaut = static_cast<unsigned char>(key[k]) == 0xC3 && k + 1 < key.size();
+    if (!umlaut || at >= line.size() ||
+        static_cast<unsigned char>(line[at]) != static_cast<unsigned char>(key[k + 1]) + 0x40)
+      return std::nullopt;
+    ++at;
+    ++k;
+  }
+  return at;
+}
+
 // A key added later counts at the start of the line only, so that a comment
 // that names it ("; Steuerung: grbl") sets nothing.
 std::optional<std::string> LaterKeyValue(std::string_view line, std::string_view key) {
   if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
   line.remove_prefix(std::min(line.find_first_not_of(kBlanks), line.size()));
-  if (!line.starts_with(key)) return std::nullopt;
-  return std::string(TrimmedBlanks(line.substr(key.size())));
+  const std::optional<std::size_t> length = KeyPrefixLength(line, key);
+  if (!length) return std::nullopt;
+  return std::string(TrimmedBlanks(line.substr(*length)));
 }
 
 std::optional<std::string> KeyValue(const std::string& line, std::size_t keyIndex) {

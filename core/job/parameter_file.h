@@ -23,6 +23,7 @@
 #include "job/controller_profile.h"
 #include "job/gcode_job.h"
 #include "job/isolation_values.h"
+#include "job/mill_values.h"
 #include "job/placement.h"
 #include "job/raster_order.h"
 
@@ -63,6 +64,10 @@ struct TParameterFields {
   std::string Isolation;            // "Isolation:"              rings, 0 ... 20
   std::string Beam;                 // "Strahlbreite:"           mm
   std::string MillDirection;        // "Fraesrichtung:"          gegenlauf, gleichlauf
+  std::string CutDepth;             // "Frästiefe:"              mm below the surface Z0
+  std::string SafeHeight;           // "Sicherheitshöhe:"        mm above it
+  std::string SpindleSpeed;         // "Spindeldrehzahl:"        S of M3
+  std::string SpinUp;               // "Anlaufzeit:"             s
 
   friend bool operator==(const TParameterFields&, const TParameterFields&) = default;
 };
@@ -112,6 +117,10 @@ inline constexpr auto kParameterKeys = std::to_array<TParameterKey>({
     {kBeamKeyName, &TParameterFields::Beam, "beam", nullptr, &TGCodeJob::BeamText},
     {kMillDirectionKeyName, &TParameterFields::MillDirection, "mill-direction", nullptr,
      &TGCodeJob::MillDirectionText},
+    {kCutDepthKeyName, &TParameterFields::CutDepth, "cut-depth", nullptr, &TGCodeJob::CutDepthText},
+    {kSafeHeightKeyName, &TParameterFields::SafeHeight, "safe-height", nullptr, &TGCodeJob::SafeHeightText},
+    {kSpindleSpeedKeyName, &TParameterFields::SpindleSpeed, "spindle-speed", nullptr, &TGCodeJob::SpindleSpeedText},
+    {kSpinUpKeyName, &TParameterFields::SpinUp, "spin-up", nullptr, &TGCodeJob::SpinUpText},
 });
 
 // The first rows of kParameterKeys, the window's fields, which keep the

@@ -1,6 +1,10 @@
 #include "job/tool_switches.h"
 
+#include <cstdint>
+
+#include "io/number_text.h"
 #include "job/isolation_values.h"
+#include "job/mill_values.h"
 
 namespace leiterbahn {
 
@@ -14,6 +18,12 @@ void AddCommand(std::vector<std::string>& commands, const std::string& command) 
   for (const std::string& known : commands)
     if (known == code) return;
   commands.emplace_back(code);
+}
+
+// The S of M3 where "Spindeldrehzahl:" is empty: that of full power.
+std::int64_t FullPowerOf(const TGCodeJob& job, TController controller) {
+  if (TrimmedValue(job.MaxPowerText).empty()) return ProfileOf(controller).DefaultSpindleSpeed;
+  return ParseMaxPower(job.MaxPowerText, kMaxPowerKeyName);
 }
 
 }  // namespace
@@ -34,15 +44,38 @@ TToolSwitches CommandPartsOf(const TToolSwitches& switches) {
 }
 
 TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
-  return ReadControllerSettings({job.ControllerText, job.LaserPowerText, job.MaxPowerText, job.BidirectionalText,
-                                 job.TrimText, job.RapidGapText, job.OverscanText, job.OffsetXText, job.OffsetYText},
-                                job.LaserOnText, job.ToolMode == kToolModeLaser);
+  TControllerSettings settings =
+      ReadControllerSettings({job.ControllerText, job.LaserPowerText, job.MaxPowerText, job.BidirectionalText,
+                              job.TrimText, job.RapidGapText, job.OverscanText, job.OffsetXText, job.OffsetYText},
+                             job.LaserOnText, job.ToolMode == kToolModeLaser);
+  // A bad mill value refuses every run, also one that does not mill.
+  const TMillValues mill =
+      ReadMillValues({job.CutDepthText, job.SafeHeightText, job.SpindleSpeedText, job.SpinUpText},
+                     FullPowerOf(job, settings.Controller));
+  if (job.ToolMode == kToolModeZFeed && settings.Controller != TController::Classic) {
+    if (IntegerValue(job.ZSpeedText) <= 0)
+      throw EControllerValueError("Z-Geschwindigkeit \"" + job.ZSpeedText +
+                                  "\" ist nicht erlaubt; erlaubt ist zum Fräsen mit grbl, Marlin oder LinuxCNC eine "
+                                  "Geschwindigkeit in mm/s größer als 0, etwa 5: mit ihr taucht das Werkzeug ein");
+    settings.Mill = mill;
+  }
+  return settings;
 }
 
 TToolForm ToolFormOf(const TGCodeJob& job, const TControllerSettings& settings, const TGCodeValues& v) {
-  TToolForm form{TToolSwitching::Commands, {}, v};
+  TToolForm form{TToolSwitching::Commands, {}, v, {}, {}};
   if (job.ToolMode == kToolModeZFeed) {
     form.Switching = TToolSwitching::ZFeed;
+    if (settings.Mill) {
+      form.Values.CopperCommand = PlungeCommand(*settings.Mill, v.FeedZ);
+      form.Values.FreeCommand = LiftCommand(*settings.Mill);
+      form.Values.ReturnCommand = form.Values.FreeCommand;
+      form.Plunge = form.Values.CopperCommand;
+      form.Lift = form.Values.FreeCommand;
+    } else {
+      form.Plunge = RingPlungeCommand(v);
+      form.Lift = RingLiftCommand(v);
+    }
   } else if (job.ToolMode == kToolModeLaser) {
     switch (ProfileOf(settings.Controller).Switching) {
       case TLaserSwitching::ToolCommands: break;
@@ -59,18 +92,21 @@ TToolForm ToolFormOf(const TGCodeJob& job, const TControllerSettings& settings, 
   return form;
 }
 
+std::string MarlinOutlineOnCommand(const TControllerSettings& settings) { return "M3 S" + settings.LaserPower; }
+
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job) {
   const TGCodeValues values = DeriveGCodeValues(job);
   TToolSwitches switches{{values.CopperCommand, job.LaserOnText},
                          {values.FreeCommand, values.ReturnCommand, job.LaserOffText}};
-  if (job.ToolMode == kToolModeLaser) {
-    try {
-      const TToolForm tool = ToolFormOf(job, ControllerSettingsOf(job), values);
-      switches.On.push_back(tool.Values.CopperCommand);  // a spindle's M3 S, else one of the above
-      switches.Off.push_back(tool.Values.FreeCommand);
-    } catch (const EControllerValueError&) {
-      // A value the run refuses: no program is written to be measured.
-    }
+  try {
+    const TControllerSettings settings = ControllerSettingsOf(job);
+    const TToolForm tool = ToolFormOf(job, settings, values);
+    switches.On.push_back(tool.Values.CopperCommand);  // a spindle's M3 S, a mill's plunge, else one of the above
+    switches.Off.push_back(tool.Values.FreeCommand);   // a spindle's M5, a mill's lift
+    if (job.ToolMode == kToolModeLaser && settings.Controller == TController::Marlin)
+      switches.On.push_back(MarlinOutlineOnCommand(settings));
+  } catch (const EControllerValueError&) {
+    // A value the run refuses: no program is written to be measured.
   }
   if (job.ToolMode == kToolModeZFeed && AsksForRings(job)) {  // a ring's plunge and lift (isolation_values.h)
     switches.On.push_back(RingPlungeCommand(values));

@@ -27,11 +27,16 @@ struct TToolSwitches {
 // On: CopperCommand and LaserOnText; Off: FreeCommand, ReturnCommand and
 // LaserOffText, all from DeriveGCodeValues(job), as CommandPartsOf gives them;
 // in a Z-feed job with isolation rings also the rings' plunge (on) and lift
-// (off); in a LinuxCNC laser job the spindle's M3 S and M5 as well.
+// (off); in a profile's Z mode the mill's plunge (on) and lift (off); in a
+// LinuxCNC laser job the spindle's M3 S and M5 as well, in a Marlin one the
+// outline's M3 S.
 TToolSwitches ToolSwitchesOf(const TGCodeJob& job);
 
-// The job's controller and path values, read from its texts; throws
-// EControllerValueError for a value that is not allowed.
+// The job's controller, path and mill values, read from its texts; throws
+// EControllerValueError for a value that is not allowed, also for a bad
+// mill value in a run that does not mill, and for a Z feed of 0 where the
+// job mills (grbl and LinuxCNC refuse a G1 at F0). A job mills in Z mode
+// with a profile other than the classic one: then Mill holds its values.
 TControllerSettings ControllerSettingsOf(const TGCodeJob& job);
 
 // How a job's program switches its tool over the copper, decided once from
@@ -40,17 +45,25 @@ TControllerSettings ControllerSettingsOf(const TGCodeJob& job);
 enum class TToolSwitching {
   Commands,     // the copper command of Values before a copper run, the free command after it
   InlinePower,  // the S of every move: Power over the copper, S0 off it (grbl's laser mode, Marlin's inline mode)
-  ZFeed,        // a Z tool, lowered and lifted (a ring's plunge and lift, isolation_values.h)
+  ZFeed,        // a Z tool, lowered and lifted: Plunge before a ring, Lift after it
 };
 
 struct TToolForm {
   TToolSwitching Switching = TToolSwitching::Commands;
   std::string Power;    // the S of the working moves, with InlinePower
-  TGCodeValues Values;  // the derived values; a laser on the spindle (LinuxCNC) switched by M3 S<power> and M5
+  TGCodeValues Values;  // the derived values; a laser on the spindle (LinuxCNC) switched by M3 S<power> and M5,
+                        // a mill by its plunge (copper) and lift (free, return)
+  // With ZFeed: the classic heights at the Z feed (isolation_values.h), or
+  // the mill's (mill_values.h).
+  std::string Plunge;
+  std::string Lift;
 };
 
 // `v` is DeriveGCodeValues(job); `settings` the job's controller values.
 TToolForm ToolFormOf(const TGCodeJob& job, const TControllerSettings& settings, const TGCodeValues& v);
+
+// Marlin draws the outline at the raster's power, before its inline mode.
+std::string MarlinOutlineOnCommand(const TControllerSettings& settings);
 
 // Each command cut to its command part; empty and repeated ones left out.
 TToolSwitches CommandPartsOf(const TToolSwitches& switches);

@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
+
+#include "job/tool_switches.h"
 
 namespace leiterbahn {
 
@@ -41,6 +44,15 @@ TWorkedPart ByHeight(const TToolHeights& heights, bool laserOn, double fromZ, do
   return DepthBetween(heights, fromZ, toZ, working, laserOn ? kBeyond : laser);
 }
 
+// The laser's height at the job's Z offset, where it lies beyond the working
+// height; an offset that is no number leaves none.
+void WithLaserHeight(TToolHeights& heights, const std::string& offset) {
+  double laser = 0;
+  const auto [end, error] = std::from_chars(offset.data(), offset.data() + offset.size(), laser);
+  if (error == std::errc() && end == offset.data() + offset.size() && heights.Depth(laser) > heights.Depth(heights.Working))
+    heights.Laser = laser;
+}
+
 }  // namespace
 
 TWorkedPart WorkedPartOf(const TBurnRule& rule, const TToolState& tool, const TMoveHeights& move) {
@@ -61,21 +73,27 @@ TProgramEndAction ProgramEndActionOf(TController controller) {
 
 bool PercentEndsProgram(TController controller) { return controller == TController::LinuxCnc; }
 
+TBurnRule BurnRuleOf(const TGCodeJob& job, const TControllerSettings& settings) {
+  TBurnRule rule;
+  rule.Controller = settings.Controller;
+  if (job.ToolMode == kToolModeZFeed) rule.ZFeed = ZFeedHeightsOf(settings.Mill);
+  if (rule.ZFeed && !settings.Mill) WithLaserHeight(*rule.ZFeed, job.OffsetZText);
+  return rule;
+}
+
 TBurnRule BurnRuleOf(const TGCodeJob& job) {
+  try {
+    return BurnRuleOf(job, ControllerSettingsOf(job));
+  } catch (const EControllerValueError&) {
+  }
   TBurnRule rule;
   try {
     rule.Controller = ParseController(job.ControllerText, kControllerKeyName);
   } catch (const EControllerValueError&) {
     rule.Controller = TController::Classic;
   }
-  if (job.ToolMode != kToolModeZFeed) return rule;
-  TToolHeights heights = kZFeedHeights;
-  const std::string& offset = job.OffsetZText;
-  double laser = 0;
-  const auto [end, error] = std::from_chars(offset.data(), offset.data() + offset.size(), laser);
-  if (error == std::errc() && end == offset.data() + offset.size() && heights.Depth(laser) > heights.Depth(heights.Working))
-    heights.Laser = laser;
-  rule.ZFeed = heights;
+  if (job.ToolMode == kToolModeZFeed) rule.ZFeed = kZFeedHeights;
+  if (rule.ZFeed) WithLaserHeight(*rule.ZFeed, job.OffsetZText);
   return rule;
 }
 

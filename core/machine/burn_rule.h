@@ -10,7 +10,9 @@
 // spindle, burns along G0 as along G1 while the spindle turns.
 //
 // A Z-feed tool works where Z stands at or past the working height, seen
-// from the free height (job/tool_heights.h); a move that crosses it works
+// from the free height (job/tool_heights.h): the classic program's at and
+// above Z0.05, a profile's mill at and below its cut depth, its spindle's
+// M3 working nothing by itself; a move that crosses it works
 // from where it crosses. A move that only reaches the working height at
 // its end, or leaves it at its start, works nowhere along its way. At the
 // laser's height (the job's Z offset, where the programs burn the outline
@@ -77,8 +79,13 @@ TProgramEndAction ProgramEndActionOf(TController controller);
 // LinuxCNC takes a "%" line after the program's first line as its end.
 bool PercentEndsProgram(TController controller);
 
-// The job's firmware ("Steuerung:", classic where it names none it knows),
-// tool mode and laser height (its Z offset, as the generator writes it).
+// The job's firmware, tool mode and heights as its run reads them
+// (ControllerSettingsOf, job/tool_switches.h): a mill's, or the classic
+// heights with the laser's at the job's Z offset, as the generator writes it.
+TBurnRule BurnRuleOf(const TGCodeJob& job, const TControllerSettings& settings);
+// The same with the settings read from the job; where they are refused, the
+// firmware that "Steuerung:" names (classic where it names none it knows)
+// with the classic heights.
 TBurnRule BurnRuleOf(const TGCodeJob& job);
 
 }  // namespace leiterbahn

@@ -15,6 +15,7 @@
 #include "raster/band_raster.h"
 #include "raster/classic_raster.h"
 #include "raster/following_run.h"
+#include "raster/mill_form.h"
 #include "raster/raster_paths.h"
 #include "raster/ring_writer.h"
 
@@ -121,6 +122,7 @@ constexpr const char* kSecondsPause = "G4 P5  ; 5 Sekunden Pause";
 struct TProfileHeader {
   std::string_view Mark;       // the title's beginning, which the estimate recognises
   std::string_view TitleRest;
+  std::string_view MillTitleRest;  // in Z mode
   const char* AccelerationNote;
   const char* HomingCommand;  // nullptr: the machine is homed before a program runs
 };
@@ -131,22 +133,48 @@ void WriteAsComment(TProgramOutput& out, const std::string& line, const char* no
   out.WriteLine(line.empty() ? std::string() : "; " + line + " " + note);
 }
 
+// ---- The mill's blocks in a profile (mill_form.h) ---------------------------
+
+// A profile's Z mode mills (mill_form.h), as its settings say: nothing in
+// laser mode, nor without a selected tool mode.
+std::optional<TMillForm> MillFormFor(const TGCodeValues& v, const TControllerSettings& settings) {
+  if (!settings.Mill) return std::nullopt;
+  return MillFormOf(*settings.Mill, v, settings.Controller);
+}
+
+// The program's zero, said where a mill's program begins: grbl and LinuxCNC
+// work in the work coordinates, which survive homing.
+constexpr const char* kWorkZeroNote =
+    "; Nullpunkt: Werkstueckkoordinaten G54, einmal gesetzt mit X0 Y0 an der Ecke des Rohlings und Z0 auf dem "
+    "Kupfer (G10 L20 P1 X0 Y0 Z0); sie bleiben beim Referenzieren erhalten";
+
+// The outline: drawn by the laser, or traced by a mill at the safe height.
+void WriteProfileOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
+                         const std::optional<TMillForm>& mill, const char* pause) {
+  if (mill) WriteTracedOutline(out, job, v, pause);
+  else WriteOutline(out, job, v, pause);
+}
+
+// ---- grbl and LinuxCNC ------------------------------------------------------
+
 // grbl with homing on ($22=1) starts in the alarm state and refuses every
 // G-code line (error:9) until $H has run, and a $H during a move is error:8:
 // so $H is the first line that makes the machine act. The first move carries
-// a feed, which grbl (error:22) and LinuxCNC want before any G1. The Z move
-// to the work height only in Z-feed mode: a laser has no Z to move, and after
-// homing a Z move may run into a soft limit.
+// a feed, which grbl (error:22) and LinuxCNC want before any G1. A laser has
+// no Z to move (after homing a Z move may run into a soft limit); a mill
+// goes up to the safe height before its first move in X and Y.
 void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
-                        const TProfileHeader& header) {
-  out.WriteLine(std::string(header.Mark) + std::string(header.TitleRest));
+                        const TProfileHeader& header, const std::optional<TMillForm>& mill) {
+  out.WriteLine(std::string(header.Mark) + std::string(mill ? header.MillTitleRest : header.TitleRest));
+  if (mill) out.WriteLine(kWorkZeroNote);
   if (job.Homing && header.HomingCommand != nullptr) out.WriteLine(header.HomingCommand);
   out.WriteLine("G21  ;Alle Werte in mm");
   out.WriteLine("G90  ;absolute Positionierung verwenden");
   WriteAsComment(out, job.MaxAccelerationText, header.AccelerationNote);
   WriteAsComment(out, job.DefaultAccelerationText, header.AccelerationNote);
+  if (mill) WriteSafeHeight(out, *mill);
   out.WriteLine(ProfileMoveToOffset(job) + " F" + v.FeedRapid);
-  if (job.Homing && !LaserMode(job)) out.WriteLine("G01 Z" + job.OffsetZText + " F" + v.FeedZ);
+  if (!mill && job.Homing && !LaserMode(job)) out.WriteLine("G01 Z" + job.OffsetZText + " F" + v.FeedZ);
   out.WriteLine("");
 }
 
@@ -154,9 +182,12 @@ void WriteProfileHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 // become comments), $H first for homing, G4 P in seconds. The laser is
 // switched on once with M4, whose power follows the actual speed and is off
 // at standstill; the power is the S of every move, so that no M3/M4/M5 and
-// no S-only line stops the planner in the raster.
-constexpr TProfileHeader kGrblHeader = {kGrblMark, ", Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
-                                        "(grbl: $120, $121)", "$H"};
+// no S-only line stops the planner in the raster. A mill wants laser mode
+// off: with $32=1 grbl stops the spindle along every G0.
+constexpr TProfileHeader kGrblHeader = {
+    kGrblMark, ", Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
+    ", Fraese mit Spindel, Laser-Modus aus ($32=0); die Schrittmotoren schaltet grbl selbst", "(grbl: $120, $121)",
+    "$H"};
 
 // The frame with the power on its moves, the laser already on.
 void WriteInlineOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, const std::string& power,
@@ -173,8 +204,9 @@ void WriteInlineOutline(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
   out.WriteLine("");
 }
 
+// The M5 first stops the laser or the spindle (kSpindleStop).
 void WriteGrblTrailer(TProgramOutput& out, const TGCodeJob& job) {
-  out.WriteLine("M5");
+  out.WriteLine(kSpindleStop);
   out.WriteLine(ProfileMoveToOffset(job));
   out.WriteLine("; die Schrittmotoren schaltet grbl nach $1 ab");
   out.WriteLine(kProgramEnd);
@@ -182,31 +214,64 @@ void WriteGrblTrailer(TProgramOutput& out, const TGCodeJob& job) {
 
 void WriteGrblProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                       const TControllerSettings& settings, const TRingPlan* rings, const TGCodeProgress& progress) {
-  WriteProfileHeader(out, job, v, kGrblHeader);
+  const std::optional<TMillForm> mill = MillFormFor(v, settings);
+  WriteProfileHeader(out, job, v, kGrblHeader, mill);
   if (LaserMode(job)) {
     out.WriteLine("M4 S0  ;Laser ein, die Leistung steht auf den Fahrbefehlen");
     if (job.Outline) WriteInlineOutline(out, job, v, settings.LaserPower, kSecondsPause);
   } else if (job.Outline) {
-    WriteOutline(out, job, v, kSecondsPause);
+    WriteProfileOutline(out, job, v, mill, kSecondsPause);
   }
+  if (mill) WriteSpindleStart(out, *mill);
   WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteGrblTrailer(out, job);
 }
 
-// Marlin 2.0.9 or later with the laser feature: the classic program, with
-// the raster in inline mode ("M3 I"), where the S of every move sets the
-// power without a stop.
+// ---- Marlin -----------------------------------------------------------------
+
+// Marlin moves from wherever it stands until G28 has run, so the classic
+// header's move to the offset comes after the homing, as a G0 with a feed;
+// and the homing moves no Z after G28: a laser has no Z axis, and a mill
+// goes up to its safe height.
+void WriteMarlinHeader(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v,
+                       const std::optional<TMillForm>& mill) {
+  out.WriteLine(kStepperOnLine);
+  out.WriteLine("G21  ;Alle Werte in mm");
+  out.WriteLine("G90  ;absolute Positionierung verwenden");
+  out.WriteLine(job.MaxAccelerationText);
+  out.WriteLine(job.DefaultAccelerationText);
+  if (job.Homing) {
+    out.WriteLine(job.LaserOffText);
+    out.WriteLine("G28");
+  }
+  if (mill) WriteSafeHeight(out, *mill);
+  out.WriteLine(ProfileMoveToOffset(job) + " F" + v.FeedRapid);
+  out.WriteLine("");
+}
+
+// Marlin 2.0.9 or later with the laser feature: the classic program's
+// blocks, with the raster in inline mode ("M3 I"), where the S of every move
+// sets the power without a stop; the outline is drawn at that power.
 void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                         const TControllerSettings& settings, const TRingPlan* rings,
                         const TGCodeProgress& progress) {
-  WriteHeader(out, job, v);
-  if (job.Homing) WriteHoming(out, job, v);
-  if (job.Outline) WriteOutline(out, job, v, kClassicPause);
-  if (LaserMode(job)) out.WriteLine(std::string(kMarlinInlineMark) + ", die Leistung steht auf den Fahrbefehlen");
+  const std::optional<TMillForm> mill = MillFormFor(v, settings);
+  WriteMarlinHeader(out, job, v, mill);
+  if (LaserMode(job)) {
+    if (job.Outline) WriteFrame(out, job, v, MarlinOutlineOnCommand(settings), job.LaserOffText, kClassicPause);
+    out.WriteLine(std::string(kMarlinInlineMark) + ", die Leistung steht auf den Fahrbefehlen");
+  } else if (job.Outline) {
+    WriteProfileOutline(out, job, v, mill, kClassicPause);
+  }
+  if (mill) WriteSpindleStart(out, *mill);
   WriteRaster(out, job, v, threshold, settings, rings, progress);
-  WriteTrailer(out, job, v);
+  out.WriteLine(mill ? kSpindleStop : job.LaserOffText);
+  out.WriteLine(v.MoveToOffset);
+  out.WriteLine("M18 ;Schrittmotoren aus");
   out.WriteLine(kProgramEnd);
 }
+
+// ---- LinuxCNC ---------------------------------------------------------------
 
 // LinuxCNC 2.9 (RS274/NGC): only words its interpreter takes (M17, M18, M201
 // and M204 become comments), G4 P in seconds, M2 at the end, and no homing
@@ -219,23 +284,26 @@ void WriteMarlinProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeV
 // Synchronised outputs (M62/M63, M67) would switch with the moves, but only
 // on a machine wired to them.
 constexpr TProfileHeader kLinuxCncHeader = {kLinuxCncMark, "; die Maschine ist vor dem Start referenziert",
+                                            "; die Maschine ist vor dem Start referenziert",
                                             "(LinuxCNC: MAX_ACCELERATION der INI-Datei)", nullptr};
 
+// The M5 first stops the laser or the spindle (kSpindleStop).
 void WriteLinuxCncTrailer(TProgramOutput& out, const TGCodeJob& job) {
-  out.WriteLine("M5");
+  out.WriteLine(kSpindleStop);
   out.WriteLine(ProfileMoveToOffset(job));
   out.WriteLine(kProgramEnd);
 }
 
-
 void WriteLinuxCncProgram(TProgramOutput& out, const TGCodeJob& job, const TGCodeValues& v, std::int32_t threshold,
                           const TControllerSettings& settings, const TRingPlan* rings,
                           const TGCodeProgress& progress) {
-  WriteProfileHeader(out, job, v, kLinuxCncHeader);
+  const std::optional<TMillForm> mill = MillFormFor(v, settings);
+  WriteProfileHeader(out, job, v, kLinuxCncHeader, mill);
   const TToolForm tool = ToolFormOf(job, settings, v);
   if (job.Outline && LaserMode(job))
     WriteFrame(out, job, v, tool.Values.CopperCommand, tool.Values.FreeCommand, kSecondsPause);
-  if (job.Outline && !LaserMode(job)) WriteOutline(out, job, v, kSecondsPause);
+  if (job.Outline && !LaserMode(job)) WriteProfileOutline(out, job, v, mill, kSecondsPause);
+  if (mill) WriteSpindleStart(out, *mill);
   WriteRaster(out, job, v, threshold, settings, rings, progress);
   WriteLinuxCncTrailer(out, job);
 }
@@ -274,7 +342,7 @@ TProgramWriter WriterOf(TController controller) {
 // The refusals before the file is opened.
 TControllerSettings CheckRun(const TGCodeJob& job) {
   if (!job.PictureLoaded) throw EGCodeError(kNoPictureLoadedMessage);
-  const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value refuses the run here
+  const TControllerSettings settings = ControllerSettingsOf(job);  // a bad value, a mill's too, refuses the run here
   CheckCommandValues(job);  // so does a command that the firmware would read as two lines
   PlacementOf(job);         // and a mirror asked of the classic program
   RasterOrderOf(job);       // and bands or a line interval asked of it

@@ -53,10 +53,10 @@ struct TProgramPlan {
 };
 
 // Refuses a run before anything is opened: EGCodeError when no picture is
-// loaded, EControllerValueError for a controller, raster path, order, line
-// interval or isolation value that is not allowed (and for a command that
-// the firmware would read as two lines), ENarrowGapsError for copper that
-// the beam cannot part.
+// loaded, EControllerValueError for a controller, raster path, mill, order,
+// line interval or isolation value that is not allowed (and for a command
+// that the firmware would read as two lines), ENarrowGapsError for copper
+// that the beam cannot part.
 TProgramPlan PlanProgram(const TGCodeJob& job);
 
 // Who follows the program as it is made, beside the run that writes it:
@@ -82,7 +82,8 @@ struct TWrittenProgram {
 // every case. The controller values choose the program's form: classic
 // (the default), grbl, Marlin or LinuxCNC (controller_profile.h), and the
 // path raster (raster_paths.h) or, for a profile, the band raster
-// (band_raster.h); "Isolation:" puts rings in place of the raster.
+// (band_raster.h); a profile's Z mode mills (raster/mill_form.h);
+// "Isolation:" puts rings in place of the raster.
 TWrittenProgram WriteProgram(const TProgramPlan& plan, const TProgramOpener& open, const TGCodeProgress& progress,
                              const TProgramFollowing& following = {});
 

@@ -64,11 +64,11 @@ class TRingWriter {
 
  private:
   static std::string OnCommand(const TToolForm& form, const TGCodeValues& v) {
-    if (form.Switching == TToolSwitching::ZFeed) return RingPlungeCommand(v);
+    if (form.Switching == TToolSwitching::ZFeed) return form.Plunge;
     return form.Switching == TToolSwitching::Commands ? v.CopperCommand : std::string();
   }
   static std::string OffCommand(const TToolForm& form, const TGCodeValues& v) {
-    if (form.Switching == TToolSwitching::ZFeed) return RingLiftCommand(v);
+    if (form.Switching == TToolSwitching::ZFeed) return form.Lift;
     return form.Switching == TToolSwitching::Commands ? v.FreeCommand : std::string();
   }
 

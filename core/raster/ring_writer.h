@@ -9,8 +9,11 @@
 //   - inline power (grbl's laser mode, Marlin's inline mode): the S of
 //     every move, S0 on the travels, so that no M3/M4/M5 and no S-only
 //     line stops the planner between rings;
-//   - Z feed: the tool goes down at the ring's start and up at its end, at
-//     the Z feed ("G01 Z0.05", "G01 Z0", as the Z-feed raster's heights).
+//   - Z feed: the tool goes down at the ring's start and up at its end by
+//     the form's commands: the classic program's at the Z feed ("G01
+//     Z0.05", "G01 Z0", as its Z-feed raster's heights), a profile's those
+//     of its mill (job/mill_values.h: down to the cut depth, up to the
+//     safe height).
 // The rings are planned before the program's file is opened: copper that
 // the beam cannot part (isolation/narrow_gaps.h) refuses the run there,
 // naming each pair, unless the job accepts it.

@@ -850,6 +850,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"Zeilenabstand:\" gilt nur mit einem Steuerungsprofil (\"Steuerung:\"), nicht für das "
                      "klassische Programm, das jede Bildzeile an ihrem Zellabstand arbeitet.\n",
                      nullptr},
+        // A mill's values, as options and in the file.
+        TFailureCase{"CutDepthAboveTheSurface", {"--controller", "grbl", "--mode", "z", "--cut-depth", "0.05", "board.bmp"},
+                     2,
+                     "leiterbahn-cli: --cut-depth \"0.05\" ist nicht erlaubt; erlaubt ist die Z-Höhe des Schnitts in "
+                     "mm unter der Kupferoberfläche (Z0): kleiner als 0 und ab -5, höchstens drei Nachkommastellen, "
+                     "etwa -0.05 oder -0,1\nMehr dazu: leiterbahn-cli --help\n",
+                     nullptr},
+        TFailureCase{"BadSafeHeightInFile", {"--controller", "grbl", "--mode", "z", "board.bmp"}, 1,
+                     "Sicherheitshöhe \"0\" ist nicht erlaubt; erlaubt ist die Z-Höhe der Leerfahrten in mm über der "
+                     "Kupferoberfläche (Z0): größer als 0 und bis 100, höchstens drei Nachkommastellen, etwa 1 oder "
+                     "2,5.\n",
+                     [](const TTempFolder& f) {
+                       WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Sicherheitsh\xF6he: 0\r\n");
+                     }},
         TFailureCase{"BadControllerInFile", {"board.bmp"}, 1,
                      "Steuerung \"grb\" ist nicht erlaubt; erlaubt sind classic, grbl, marlin, linuxcnc.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Steuerung: grb\r\n"); }},

@@ -73,7 +73,8 @@ TEST_F(ReplayCliTest, DemoBoardPassesInBothModes) {
 
 // Every profile's program passes the check in both modes, and the estimate
 // counts its 5 s pause in the unit of the firmware it names: seconds on grbl
-// and LinuxCNC, milliseconds on Marlin.
+// and LinuxCNC, milliseconds on Marlin; in Z mode the spindle's 2 s of
+// spin-up as well.
 TEST_F(ReplayCliTest, EveryProfilesProgramPassesTheCheckAndIsTimedByItsFirmware) {
   for (const std::string controller : {"grbl", "marlin", "linuxcnc"}) {
     for (const std::string mode : {"laser", "z"}) {
@@ -83,8 +84,35 @@ TEST_F(ReplayCliTest, EveryProfilesProgramPassesTheCheckAndIsTimedByItsFirmware)
       EXPECT_TRUE(run.Out.ends_with(", keine Abweichung\n")) << run.Out;
       const TProgramRun estimate = Cli({"--estimate", "demo.gcode", "--controller", controller});
       EXPECT_EQ(estimate.ExitStatus, 0) << estimate.Err;
-      EXPECT_NE(estimate.Out.find("\n  Pausen (G4)                 0:00:05 (5.0 s)\n"), std::string::npos) << estimate.Out;
+      const std::string pauses = mode == "z" ? "0:00:07 (7.0 s)" : "0:00:05 (5.0 s)";
+      EXPECT_NE(estimate.Out.find("\n  Pausen (G4)                 " + pauses + "\n"), std::string::npos) << estimate.Out;
     }
+  }
+}
+
+// A profile's mill program read back is proven at its cut depth, the given
+// one too; edited to cut above that depth, it works no copper cell.
+TEST_F(ReplayCliTest, MillProgramIsProvenAtItsCutDepth) {
+  for (const std::string depth : {"-0.05", "-0,1"}) {
+    SCOPED_TRACE(depth);
+    const std::vector<std::string> mill = {"--controller", "linuxcnc", "--mode", "z", "--cut-depth", depth};
+    std::vector<std::string> written = {"-q", "--verify"};
+    written.insert(written.end(), mill.begin(), mill.end());
+    const TProgramRun run = ConvertDemo(written);
+    EXPECT_EQ(run.ExitStatus, 0) << run.Err;
+    EXPECT_TRUE(run.Out.ends_with(", keine Abweichung\n")) << run.Out;
+
+    std::string program = ReadFileBytes(folder_.File("demo.gcode"));
+    const std::string cut = depth == "-0.05" ? "Z-0.05 " : "Z-0.1 ";
+    ASSERT_NE(program.find(cut), std::string::npos);
+    for (std::size_t at = program.find(cut); at != std::string::npos; at = program.find(cut, at))
+      program.replace(at, cut.size(), "Z-0.03 ");
+    WriteFileBytes(folder_.File("edited.gcode"), program);
+    std::vector<std::string> replay = {"-p", kDemo + "/Parameter.ini", "--replay", "edited.gcode", "--verify"};
+    replay.insert(replay.end(), mill.begin(), mill.end());
+    replay.push_back(kDemo + "/PCB-Demo.bmp");
+    const TProgramRun edited = Cli(replay);
+    EXPECT_EQ(edited.ExitStatus, 1) << edited.Out << edited.Err;
   }
 }
 

@@ -83,6 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Notiz: Eilgang ab Luecke: 3\n", &TParameterFields::RapidGap, ""},
         LineCase{"Steuerung: grbl ; Laser\n", &TParameterFields::Controller, "grbl ; Laser"},
         LineCase{"\xEF\xBB\xBFSteuerung: grbl\n", &TParameterFields::Controller, "grbl"},
+        // A mill's keys, their umlauts in UTF-8 or in Latin-1; the same letters otherwise are no key.
+        LineCase{"Fr\xC3\xA4stiefe: -0,1\n", &TParameterFields::CutDepth, "-0,1"},
+        LineCase{"Fr\xE4stiefe: -0,1\n", &TParameterFields::CutDepth, "-0,1"},
+        LineCase{"Sicherheitsh\xF6he: 2\n", &TParameterFields::SafeHeight, "2"},
+        LineCase{"Sicherheitsh\xC3\xB6he:2\n", &TParameterFields::SafeHeight, "2"},
+        LineCase{"Sicherheitsh\xC3\xA4he: 2\n", &TParameterFields::SafeHeight, ""},
+        LineCase{"Spindeldrehzahl: 12000\n", &TParameterFields::SpindleSpeed, "12000"},
+        LineCase{"Anlaufzeit: 1,5\n", &TParameterFields::SpinUp, "1,5"},
         // The classic keys keep their rule byte for byte.
         LineCase{" X-Offset:  10 \n", &TParameterFields::OffsetX, " 10 "},
         LineCase{"; Laser-ein Kommando: M3\n", &TParameterFields::LaserOn, "M3"}));

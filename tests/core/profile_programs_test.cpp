@@ -148,7 +148,8 @@ TEST_F(ProfileProgramTest, GrblProgramOfTheWorkedExample) {
                                       "M2  ;Programmende"}));
 }
 
-// Marlin: the classic header, homing and outline, inline power in the raster.
+// Marlin: the classic header with G28 before any move, no Z for a laser,
+// the outline at the raster's power, inline power in the raster.
 TEST_F(ProfileProgramTest, MarlinProgramOfTheWorkedExample) {
   job_.ControllerText = "marlin";
   job_.OrderText = "Zeilen";
@@ -158,14 +159,12 @@ TEST_F(ProfileProgramTest, MarlinProgramOfTheWorkedExample) {
                                       "G90  ;absolute Positionierung verwenden",
                                       "M201 X500",
                                       "M204 S500",
-                                      "G01 X10 Y20",
-                                      "",
                                       "M5",
                                       "G28",
-                                      "G01 Z5 F600",
+                                      "G00 X10 Y20 F6000",
                                       "",
                                       "G01 X8 Y18 F3000",
-                                      "M3",
+                                      "M3 S204",
                                       "G01 X13.50 Y18 F3000",
                                       "G01 X13.50 Y23.00 F3000",
                                       "G01 X8 Y23.00 F3000",
@@ -229,22 +228,30 @@ TEST_F(ProfileProgramTest, LinuxCncProgramOfTheWorkedExample) {
 // The header up to its blank line.
 std::string Head(const std::string& program) { return program.substr(0, program.find("\r\n\r\n") + 4); }
 
-// In Z-feed mode the profiles lower the tool to the work height after the
-// move to the offset, grbl after $H; the raster is the classic one.
-TEST_F(ProfileProgramTest, ZFeedProgramsMoveZAfterTheOffset) {
+const std::string kWorkZeroNote =
+    "; Nullpunkt: Werkstueckkoordinaten G54, einmal gesetzt mit X0 Y0 an der Ecke des Rohlings und Z0 auf dem "
+    "Kupfer (G10 L20 P1 X0 Y0 Z0); sie bleiben beim Referenzieren erhalten";
+
+// In Z mode a profile mills: the header names the work zero, and the tool
+// goes up to the safe height before the first move in X and Y (grbl after
+// $H); at the end it stands there when the spindle stops.
+TEST_F(ProfileProgramTest, MillProgramsGoToTheSafeHeightFirst) {
   job_.ToolMode = kToolModeZFeed;
   job_.ControllerText = "grbl";
-  EXPECT_EQ(Head(GenerateAndRead()), Lines({"; grbl 1.1, Laser-Modus $32=1; die Schrittmotoren schaltet grbl selbst",
-                                            "$H", "G21  ;Alle Werte in mm", "G90  ;absolute Positionierung verwenden",
-                                            "; M201 X500 (grbl: $120, $121)", "; M204 S500 (grbl: $120, $121)",
-                                            "G00 X10 Y20 F6000", "G01 Z5 F600", ""}));
+  EXPECT_EQ(Head(GenerateAndRead()),
+            Lines({"; grbl 1.1, Fraese mit Spindel, Laser-Modus aus ($32=0); die Schrittmotoren schaltet grbl selbst",
+                   kWorkZeroNote, "$H", "G21  ;Alle Werte in mm", "G90  ;absolute Positionierung verwenden",
+                   "; M201 X500 (grbl: $120, $121)", "; M204 S500 (grbl: $120, $121)", "G00 Z1  ;Sicherheitshoehe",
+                   "G00 X10 Y20 F6000", ""}));
   job_.ControllerText = "linuxcnc";
   const std::string program = GenerateAndRead();
   EXPECT_EQ(Head(program),
-            Lines({"; LinuxCNC (RS274/NGC); die Maschine ist vor dem Start referenziert", "G21  ;Alle Werte in mm",
-                   "G90  ;absolute Positionierung verwenden", "; M201 X500 (LinuxCNC: MAX_ACCELERATION der INI-Datei)",
-                   "; M204 S500 (LinuxCNC: MAX_ACCELERATION der INI-Datei)", "G00 X10 Y20 F6000", "G01 Z5 F600", ""}));
-  EXPECT_TRUE(program.ends_with("\r\nM5\r\nG00 X10 Y20\r\nM2  ;Programmende\r\n"));
+            Lines({"; LinuxCNC (RS274/NGC); die Maschine ist vor dem Start referenziert", kWorkZeroNote,
+                   "G21  ;Alle Werte in mm", "G90  ;absolute Positionierung verwenden",
+                   "; M201 X500 (LinuxCNC: MAX_ACCELERATION der INI-Datei)",
+                   "; M204 S500 (LinuxCNC: MAX_ACCELERATION der INI-Datei)", "G00 Z1  ;Sicherheitshoehe",
+                   "G00 X10 Y20 F6000", ""}));
+  EXPECT_TRUE(program.ends_with("\r\nG00 Z1\r\nM5\r\nG00 X10 Y20\r\nM2  ;Programmende\r\n")) << program;
 }
 
 // A line of 8 columns with two copper runs 2.5 mm apart, on the classic
@@ -333,7 +340,7 @@ const std::vector<std::string> kNone;
 // programs written for the other firmwares (the classic worked example:
 // M17 on line 1, the feedless G01 on line 6, G28 on line 9, the Z move on
 // line 10, the pause on line 19, M18 on line 37; grbl's pause on line 15;
-// Marlin's first G00 with S0 and its laser on, line 22).
+// Marlin's G28 on line 7, its first G00 with S0 and its laser on, line 20).
 TEST_F(ProfileProgramTest, EachFirmwaresCheckFindsTheFaultsOfAnotherProfile) {
   job_.LaserOnText = "M3 S255";
   job_.ControllerText = "classic";
@@ -345,32 +352,205 @@ TEST_F(ProfileProgramTest, EachFirmwaresCheckFindsTheFaultsOfAnotherProfile) {
   EXPECT_EQ(Missing(LinuxCncFaults(classic, job_), {"1: M17", "4: M201", "5: M204", "6: G1 ohne Vorschub", "9: G28",
                                                     "19: G4 P5000", "37: M18", "kein M2 am Ende"}),
             kNone);
+  EXPECT_EQ(Missing(MarlinFaults(classic, job_), {"6: Bewegung vor G28", "6: G1 ohne Vorschub", "10: Z ohne Z-Achse"}),
+            kNone);
   job_.ControllerText = "grbl";
   const std::string grbl = GenerateAndRead();
   EXPECT_EQ(Missing(LinuxCncFaults(grbl, job_), {"2: $H"}), kNone);
   EXPECT_EQ(Missing(MarlinFaults(grbl, job_), {"2: $H", "kein G28", "kein M3 I", "15: G4 P5"}), kNone);
   job_.ControllerText = "marlin";
   const std::string marlin = GenerateAndRead();
-  EXPECT_EQ(Missing(LinuxCncFaults(marlin, job_), {"22: S auf einem Fahrbefehl", "22: G0 mit Laser an"}), kNone);
-  EXPECT_EQ(Missing(GrblFaults(marlin, job_), {"9: G28"}), kNone);
+  EXPECT_EQ(Missing(LinuxCncFaults(marlin, job_), {"20: S auf einem Fahrbefehl", "20: G0 mit Laser an"}), kNone);
+  EXPECT_EQ(Missing(GrblFaults(marlin, job_), {"7: G28"}), kNone);
 }
 
-// In Z-feed mode a profile lays the board upright as well: the worked
-// example's bottom row 1 at Y20, its top row 0 at Y20.50, the tool lowered
-// over copper and lifted before every rapid and at the end.
-TEST_F(ProfileProgramTest, ZFeedProgramForGrblLaysTheBoardUpright) {
+// In Z mode a profile lays the board upright as well: the worked example's
+// bottom row 1 at Y20, its top row 0 at Y20.50. The outline is traced at the
+// safe height with the spindle off; the spindle starts after it, with its
+// spin-up time; the tool plunges at the Z feed to the cut depth before each
+// copper run and lifts before every free stretch and rapid.
+TEST_F(ProfileProgramTest, MillProgramForGrblOfTheWorkedExample) {
   job_.ToolMode = kToolModeZFeed;
   job_.ControllerText = "grbl";
   job_.OrderText = "Zeilen";
   const std::string program = GenerateAndRead();
-  EXPECT_EQ(GrblFaults(program, job_), std::vector<std::string>{});
-  EXPECT_NE(program.find("\r\nM3\r\nG01 X13.50 Y18 F3000\r\n"), std::string::npos);  // the outline as classic
-  EXPECT_NE(program.find(Lines({"G4 P5  ; 5 Sekunden Pause", "", "G01 Z0 F3000", "G00 X10.00 Y20.00 F6000",
-                                "G01 X10.50 F3000", "G01 Z0.05 F3000", "G01 X11.50 F3000", "G01 Z0 F3000",
-                                "G00 X10.00 Y20.50 F6000", "G01 Z0.05 F3000", "G01 X11.00 F3000", "G01 Z0 F3000",
-                                "G01 X11.50 F3000", "M5", "G00 X10 Y20"})),
-            std::string::npos)
-      << program;
+  EXPECT_EQ(program.substr(Head(program).size()),
+            Lines({"; Umriss in der Sicherheitshoehe, die Spindel steht", "G01 X8 Y18 F3000", "G01 X13.50 Y18 F3000",
+                   "G01 X13.50 Y23.00 F3000", "G01 X8 Y23.00 F3000", "G01 X8 Y18 F3000", "G4 P5  ; 5 Sekunden Pause",
+                   "", "M3 S1000  ;Spindel ein", "G4 P2  ;Anlaufzeit der Spindel", "", "G00 Z1",
+                   "G00 X10.00 Y20.00 F6000", "G01 X10.50 F3000", "G01 Z-0.05 F600", "G01 X11.50 F3000", "G00 Z1",
+                   "G00 X10.00 Y20.50 F6000", "G01 Z-0.05 F600", "G01 X11.00 F3000", "G00 Z1", "G01 X11.50 F3000",
+                   "M5", "G00 X10 Y20", "; die Schrittmotoren schaltet grbl nach $1 ab", "M2  ;Programmende"}));
+}
+
+// Marlin mills with its dwell in milliseconds, the values given: the cut
+// depth, the safe height, the spindle's S and its spin-up time.
+TEST_F(ProfileProgramTest, MillProgramForMarlinWithItsOwnValues) {
+  job_.ToolMode = kToolModeZFeed;
+  job_.ControllerText = "marlin";
+  job_.OrderText = "Zeilen";
+  job_.Outline = false;
+  job_.CutDepthText = "-0,1";
+  job_.SafeHeightText = "2.5";
+  job_.SpindleSpeedText = "12000";
+  job_.SpinUpText = "0,5";
+  EXPECT_EQ(GenerateAndRead(),
+            Lines({"M17  ;Schrittmotoren ein", "G21  ;Alle Werte in mm", "G90  ;absolute Positionierung verwenden",
+                   "M201 X500", "M204 S500", "M5", "G28", "G00 Z2.5  ;Sicherheitshoehe", "G00 X10 Y20 F6000", "",
+                   "M3 S12000  ;Spindel ein", "G4 P500  ;Anlaufzeit der Spindel", "", "G00 Z2.5",
+                   "G00 X10.00 Y20.00 F6000", "G01 X10.50 F3000", "G01 Z-0.1 F600", "G01 X11.50 F3000", "G00 Z2.5",
+                   "G00 X10.00 Y20.50 F6000", "G01 Z-0.1 F600", "G01 X11.00 F3000", "G00 Z2.5", "G01 X11.50 F3000",
+                   "M5", "G01 X10 Y20", "M18 ;Schrittmotoren aus", "M2  ;Programmende"}));
+}
+
+// A bad mill value refuses the run before the file is written, naming the
+// key and what it allows; so does a Z feed of 0 for a profile's mill, which
+// grbl and LinuxCNC would refuse at the first plunge.
+TEST_F(ProfileProgramTest, BadMillValueRefusesTheRun) {
+  job_.ToolMode = kToolModeZFeed;
+  job_.ControllerText = "grbl";
+  const std::string depth = "ist die Z-Höhe des Schnitts in mm unter der Kupferoberfläche (Z0): kleiner als 0 und ab "
+                            "-5, höchstens drei Nachkommastellen, etwa -0.05 oder -0,1";
+  const std::string height = "ist die Z-Höhe der Leerfahrten in mm über der Kupferoberfläche (Z0): größer als 0 und "
+                             "bis 100, höchstens drei Nachkommastellen, etwa 1 oder 2,5";
+  const std::string speed = "ist das S des M3, eine ganze Zahl von 1 bis 1000000, etwa 1000 oder 12000";
+  const std::string spinUp = "ist eine Zeit in Sekunden von 0 bis 60, höchstens drei Nachkommastellen, etwa 2 oder 0,5";
+  struct TCase {
+    std::string TGCodeJob::*Field;
+    const char* Text;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {&TGCodeJob::CutDepthText, "0.05", "Frästiefe \"0.05\" ist nicht erlaubt; erlaubt " + depth},
+      {&TGCodeJob::CutDepthText, "0", "Frästiefe \"0\" ist nicht erlaubt; erlaubt " + depth},
+      {&TGCodeJob::CutDepthText, "-5.5", "Frästiefe \"-5.5\" ist nicht erlaubt; erlaubt " + depth},
+      {&TGCodeJob::CutDepthText, "-0.0505", "Frästiefe \"-0.0505\" ist nicht erlaubt; erlaubt " + depth},
+      {&TGCodeJob::CutDepthText, "tief", "Frästiefe \"tief\" ist nicht erlaubt; erlaubt " + depth},
+      {&TGCodeJob::SafeHeightText, "0", "Sicherheitshöhe \"0\" ist nicht erlaubt; erlaubt " + height},
+      {&TGCodeJob::SafeHeightText, "-1", "Sicherheitshöhe \"-1\" ist nicht erlaubt; erlaubt " + height},
+      {&TGCodeJob::SafeHeightText, "101", "Sicherheitshöhe \"101\" ist nicht erlaubt; erlaubt " + height},
+      {&TGCodeJob::SpindleSpeedText, "0", "Spindeldrehzahl \"0\" ist nicht erlaubt; erlaubt " + speed},
+      {&TGCodeJob::SpindleSpeedText, "12.5", "Spindeldrehzahl \"12.5\" ist nicht erlaubt; erlaubt " + speed},
+      {&TGCodeJob::SpindleSpeedText, "1000001", "Spindeldrehzahl \"1000001\" ist nicht erlaubt; erlaubt " + speed},
+      {&TGCodeJob::SpinUpText, "61", "Anlaufzeit \"61\" ist nicht erlaubt; erlaubt " + spinUp},
+      {&TGCodeJob::SpinUpText, "-1", "Anlaufzeit \"-1\" ist nicht erlaubt; erlaubt " + spinUp},
+      {&TGCodeJob::ZSpeedText, "0",
+       "Z-Geschwindigkeit \"0\" ist nicht erlaubt; erlaubt ist zum Fräsen mit grbl, Marlin oder LinuxCNC eine "
+       "Geschwindigkeit in mm/s größer als 0, etwa 5: mit ihr taucht das Werkzeug ein"},
+  };
+  for (const TCase& c : cases) {
+    TGCodeJob job = job_;
+    job.*c.Field = c.Text;
+    SCOPED_TRACE(c.Text);
+    try {
+      Generate(job, nullptr, nullptr);
+      ADD_FAILURE() << "not refused";
+    } catch (const EControllerValueError& e) {
+      EXPECT_EQ(e.what(), c.Message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(job.OutputFileName));
+  }
+}
+
+// Every profile's mill program, of the raster in rows and in bands and of
+// the rings, with and without the blocks, at the default values and at
+// others: each cut at the cut depth with the spindle on and up to speed,
+// each travel at the safe height, and no line its firmware rejects.
+TEST_F(ProfileProgramTest, MillProgramsCutAtTheDepthWithTheSpindleOn) {
+  TBitmap24 comb(30, 8);
+  comb.Fill(TPixel::White());
+  for (std::int32_t x = 2; x < 28; x += 3)
+    for (std::int32_t y = 0; y < 7; ++y) comb.SetPixel(x, y, TPixel::Black());
+  for (std::int32_t x = 2; x < 28; ++x) comb.SetPixel(x, 7, TPixel::Black());
+  job_.Picture = std::move(comb);
+  job_.Width = 30;
+  job_.Height = 8;
+  job_.ToolMode = kToolModeZFeed;
+  struct TProfile {
+    const char* Name;
+    std::function<std::vector<std::string>(const std::string&, const TGCodeJob&)> Faults;
+  };
+  const TProfile profiles[] = {{"grbl", GrblFaults}, {"marlin", MarlinFaults}, {"linuxcnc", LinuxCncFaults}};
+  struct TValues {
+    const char* CutDepth;
+    const char* SafeHeight;
+    const char* SpinUp;
+    testing_support::TMillHeights Heights;
+  };
+  const TValues values[] = {{"", "", "", {-0.05, 1, true}}, {"-0.125", "3", "0", {-0.125, 3, false}}};
+  for (const TProfile& profile : profiles) {
+    for (const char* form : {"Zeilen", "Bänder", "Ringe"}) {
+      for (const bool blocks : {true, false}) {
+        for (const TValues& v : values) {
+          job_.ControllerText = profile.Name;
+          job_.OrderText = std::string(form) == "Zeilen" ? "Zeilen" : "Bänder";
+          job_.IsolationText = std::string(form) == "Ringe" ? "2" : "";
+          job_.AcceptNarrowGaps = true;
+          job_.BeamText = "0.5";  // a beam of the worked example's cell: a narrower one is refused
+          job_.Outline = job_.Homing = job_.PauseAfterOutline = blocks;
+          job_.CutDepthText = v.CutDepth;
+          job_.SafeHeightText = v.SafeHeight;
+          job_.SpinUpText = v.SpinUp;
+          SCOPED_TRACE(std::string(profile.Name) + ", " + form + (blocks ? ", blocks, " : ", ") + v.CutDepth);
+          const std::string program = GenerateAndRead();
+          EXPECT_EQ(profile.Faults(program, job_), std::vector<std::string>{});
+          EXPECT_EQ(testing_support::MillFaults(program, v.Heights), std::vector<std::string>{});
+        }
+      }
+    }
+  }
+}
+
+// Marlin draws the outline at the raster's power, also as a share of the
+// maximum: every power of the program is S0 or that power.
+TEST_F(ProfileProgramTest, MarlinDrawsTheOutlineAtTheRastersPower) {
+  job_.ControllerText = "marlin";
+  job_.LaserOnText = "M3 S255";
+  for (const char* order : {"Zeilen", "Bänder"}) {
+    for (const char* power : {"80 %", "100"}) {
+      job_.OrderText = order;
+      job_.LaserPowerText = power;
+      SCOPED_TRACE(std::string(order) + " " + power);
+      const std::string s = std::string(power) == "100" ? "S100" : "S204";
+      const std::string program = GenerateAndRead();
+      EXPECT_NE(program.find("\r\nM3 " + s + "\r\n"), std::string::npos);
+      std::size_t others = 0;
+      for (const testing_support::TLine& l : testing_support::ActingLines(program)) {
+        if (testing_support::HasWord(l.Code, "M204")) continue;  // its S is an acceleration
+        std::istringstream words(l.Code);
+        for (std::string w; words >> w;)
+          if (w[0] == 'S' && w != "S0" && w != s) ++others;
+      }
+      EXPECT_EQ(others, 0u) << program;
+    }
+  }
+}
+
+// The mill's check finds what the Z program of the classic form does on a
+// mill (it works at Z0.05 above the surface, its first move comes before
+// any Z), and a cut without the spindle's start or its spin-up time.
+TEST_F(ProfileProgramTest, TheMillCheckFindsWhatAMillWouldDoWrong) {
+  job_.ToolMode = kToolModeZFeed;
+  job_.Outline = false;
+  const std::vector<std::string> classic = testing_support::MillFaults(GenerateAndRead(), {});
+  EXPECT_EQ(Missing(classic, {"6: X/Y vor der Sicherheitshöhe", "kein Schnitt", "am Ende nicht in der Sicherheitshöhe"}),
+            kNone);
+  job_.ControllerText = "grbl";
+  job_.OrderText = "Zeilen";
+  const std::string mill = GenerateAndRead();
+  ASSERT_EQ(testing_support::MillFaults(mill, {}), kNone);
+  auto without = [&](const std::string& line) {
+    std::string edited = mill;
+    edited.erase(edited.find(line + "\r\n"), line.size() + 2);
+    return testing_support::MillFaults(edited, {});
+  };
+  const std::vector<std::string> notTurning = {"16: Eintauchen ohne laufende Spindel",
+                                               "17: Schnitt ohne laufende Spindel"};
+  EXPECT_EQ(Missing(without("G4 P2  ;Anlaufzeit der Spindel"), notTurning), kNone);
+  EXPECT_EQ(Missing(without("M3 S1000  ;Spindel ein"), notTurning), kNone);
+  std::string dragged = mill;  // no lift before the rapid to the second line: it drags through the copper
+  dragged.erase(dragged.find("G00 Z1\r\nG00 X10.00 Y20.50"), 8);
+  EXPECT_EQ(Missing(testing_support::MillFaults(dragged, {}), {"19: Eilgang im Kupfer"}), kNone);
 }
 
 }  // namespace

@@ -2,14 +2,20 @@
 // otherwise than meant, as a test reads a program line by line: words a
 // firmware refuses, a G1 before any feed, a pause in the wrong unit, a
 // missing program end, S-only lines and M3/M4/M5 between working moves
-// (which stop grbl's planner), and for LinuxCNC a laser on the spindle left
-// on along G0.
+// (which stop grbl's planner), for LinuxCNC a laser on the spindle left on
+// along G0, for Marlin a move before G28 and a Z in a laser program; and
+// what a mill does wrong (MillFaults): a cut off the cut depth or with the
+// spindle stopped, a travel below the safe height, no spin-up time.
 //
 //   EXPECT_EQ(GrblFaults(program, job), std::vector<std::string>{});
+//   EXPECT_EQ(MillFaults(program, {-0.05, 1, true}), std::vector<std::string>{});
 #pragma once
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,9 +90,26 @@ inline void AddLinearBeforeFeed(const std::vector<TLine>& lines, std::vector<std
   }
 }
 
-inline void AddPausesOtherThan(const std::vector<TLine>& lines, const std::string& pause, std::vector<std::string>& faults) {
+inline void AddPausesOtherThan(const std::vector<TLine>& lines, const std::vector<std::string>& pauses,
+                               std::vector<std::string>& faults) {
   for (const TLine& l : lines)
-    if (HasWord(l.Code, "G4") && l.Code != pause) faults.push_back(Fault(l, l.Code));
+    if (HasWord(l.Code, "G4") && std::find(pauses.begin(), pauses.end(), l.Code) == pauses.end())
+      faults.push_back(Fault(l, l.Code));
+}
+
+// The pauses a program may hold: the outline's 5 seconds, and in Z mode the
+// spindle's spin-up time ("Anlaufzeit:", 2 s unless the job says otherwise),
+// each in the firmware's unit.
+inline std::vector<std::string> AllowedPauses(const TGCodeJob& job, bool milliseconds) {
+  std::vector<std::string> pauses{milliseconds ? "G4 P5000" : "G4 P5"};
+  if (job.ToolMode != kToolModeZFeed) return pauses;
+  std::string seconds = job.SpinUpText.empty() ? "2" : job.SpinUpText;
+  for (char& c : seconds)
+    if (c == ',') c = '.';
+  const double value = std::stod(seconds);
+  if (milliseconds) pauses.push_back("G4 P" + std::to_string(std::llround(value * 1000)));
+  else pauses.push_back("G4 P" + seconds);
+  return pauses;
 }
 
 inline void AddMissingProgramEnd(const std::vector<TLine>& lines, std::vector<std::string>& faults) {
@@ -100,7 +123,7 @@ inline std::vector<std::string> GrblFaults(const std::string& program, const TGC
   const std::vector<TLine> lines = ActingLines(program);
   AddRejectedWords(lines, {"M17", "M18", "M201", "M204", "G28"}, faults);
   AddLinearBeforeFeed(lines, faults);
-  AddPausesOtherThan(lines, "G4 P5", faults);
+  AddPausesOtherThan(lines, AllowedPauses(job, false), faults);
   AddMissingProgramEnd(lines, faults);
   if (job.Homing && (lines.empty() || lines.front().Code != "$H")) faults.push_back("$H nicht die erste Zeile");
   int moves = 0, lastMove = 0, firstLaserOn = 0;
@@ -120,12 +143,22 @@ inline std::vector<std::string> GrblFaults(const std::string& program, const TGC
   return faults;
 }
 
-// Marlin: G28 homes, inline power once before the raster, no M3/M5 stops in it.
+// Marlin: G28 homes before any motion (Marlin moves from wherever it stands
+// until then), no Z in a laser program (a diode laser has no Z axis), a
+// feed before the first G1, inline power once before the raster, no M3/M5
+// stops in it.
 inline std::vector<std::string> MarlinFaults(const std::string& program, const TGCodeJob& job) {
   std::vector<std::string> faults;
   const std::vector<TLine> lines = ActingLines(program);
   AddRejectedWords(lines, {"$H"}, faults);
-  AddPausesOtherThan(lines, "G4 P5000", faults);
+  AddLinearBeforeFeed(lines, faults);
+  bool homed = !job.Homing;
+  for (const TLine& l : lines) {
+    if (l.Code == "G28") homed = true;
+    if (IsMotion(l.Code) && !HasLetter(l.Code, 'M') && !homed) faults.push_back(Fault(l, "Bewegung vor G28"));
+    if (job.ToolMode == kToolModeLaser && HasLetter(l.Code, 'Z')) faults.push_back(Fault(l, "Z ohne Z-Achse"));
+  }
+  AddPausesOtherThan(lines, AllowedPauses(job, true), faults);
   AddMissingProgramEnd(lines, faults);
   int inlineOn = 0, lastMove = 0, homing = 0;
   for (const TLine& l : lines) {
@@ -150,7 +183,7 @@ inline std::vector<std::string> LinuxCncFaults(const std::string& program, const
   const std::vector<TLine> lines = ActingLines(program);
   AddRejectedWords(lines, {"M17", "M18", "M201", "M204", "$H", "G28"}, faults);
   AddLinearBeforeFeed(lines, faults);
-  AddPausesOtherThan(lines, "G4 P5", faults);
+  AddPausesOtherThan(lines, AllowedPauses(job, false), faults);
   AddMissingProgramEnd(lines, faults);
   bool spindleOn = false;
   for (const TLine& l : lines) {
@@ -162,6 +195,69 @@ inline std::vector<std::string> LinuxCncFaults(const std::string& program, const
     if (job.ToolMode == kToolModeLaser && HasWord(l.Code, "M3") && !HasLetter(l.Code, 'S'))
       faults.push_back(Fault(l, "M3 ohne Leistung"));
   }
+  return faults;
+}
+
+// ---- A mill -------------------------------------------------------------------
+
+// The heights a mill's program is held to: Z0 the copper's surface, Z+ up.
+struct TMillHeights {
+  double CutDepth = -0.05;
+  double SafeHeight = 1;
+  bool SpinUp = true;  // a G4 between the spindle's M3 and the first cut
+};
+
+inline std::optional<double> WordValue(const std::string& code, char letter) {
+  std::istringstream words(code);
+  std::string w;
+  while (words >> w)
+    if (w[0] == letter) return std::stod(w.substr(1));
+  return std::nullopt;
+}
+
+// What a mill does wrong, as LinuxCNC's canonical output shows it: a move
+// in X or Y is either a cut (G1 at the cut depth, the spindle on and up to
+// speed) or a travel at the safe height or above; the tool goes below the
+// surface only by G1 with the spindle on, to the cut depth; the spindle
+// stops only above the surface, and is stopped, with the tool at the safe
+// height, at the end. A program without a cut is a fault too.
+inline std::vector<std::string> MillFaults(const std::string& program, const TMillHeights& heights) {
+  constexpr double kSame = 1e-9;
+  std::vector<std::string> faults;
+  std::optional<double> z;
+  bool spindleOn = false, upToSpeed = false, rapid = false;
+  int cuts = 0;
+  for (const TLine& l : ActingLines(program)) {
+    if (IsRapid(l.Code)) rapid = true;
+    if (IsLinear(l.Code)) rapid = false;
+    if (HasWord(l.Code, "M3")) spindleOn = true, upToSpeed = !heights.SpinUp;
+    if (HasWord(l.Code, "G4") && spindleOn) upToSpeed = true;
+    if (HasWord(l.Code, "M5")) {
+      if (z && *z < 0) faults.push_back(Fault(l, "Spindel aus im Kupfer"));
+      spindleOn = upToSpeed = false;
+    }
+    if (const std::optional<double> to = WordValue(l.Code, 'Z')) {
+      if (*to < 0 && rapid) faults.push_back(Fault(l, "Eintauchen im Eilgang"));
+      if (*to < 0 && !upToSpeed) faults.push_back(Fault(l, "Eintauchen ohne laufende Spindel"));
+      if (*to < 0 && std::abs(*to - heights.CutDepth) > kSame) faults.push_back(Fault(l, "Schnitt neben der Frästiefe"));
+      z = to;
+    }
+    if (HasLetter(l.Code, 'M') || (!HasLetter(l.Code, 'X') && !HasLetter(l.Code, 'Y'))) continue;  // M201 X500
+    if (!z) {
+      faults.push_back(Fault(l, "X/Y vor der Sicherheitshöhe"));
+    } else if (*z >= heights.SafeHeight - kSame) {
+      continue;  // a travel
+    } else if (std::abs(*z - heights.CutDepth) > kSame) {
+      faults.push_back(Fault(l, "X/Y unter der Sicherheitshöhe, nicht in der Frästiefe"));
+    } else {
+      ++cuts;
+      if (rapid) faults.push_back(Fault(l, "Eilgang im Kupfer"));
+      if (!upToSpeed) faults.push_back(Fault(l, "Schnitt ohne laufende Spindel"));
+    }
+  }
+  if (cuts == 0) faults.push_back("kein Schnitt");
+  if (spindleOn) faults.push_back("Spindel am Ende an");
+  if (!z || *z < heights.SafeHeight - kSame) faults.push_back("am Ende nicht in der Sicherheitshöhe");
   return faults;
 }
 
