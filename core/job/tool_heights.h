@@ -29,7 +29,8 @@ struct TToolHeights {
   double Free = 0;       // mm: the tool clear of the work
   double Working = 0;    // mm: the tool in the work
   // mm: the laser's height, at and beyond which the laser's switches count;
-  // none (infinitely far) unless a job sets it beyond the working height.
+  // none (infinitely far beyond the working height, seen from the free
+  // height) unless a job sets it.
   double Laser = std::numeric_limits<double>::infinity();
   std::string_view FreeText;     // as the classic programs write them; a mill's
   std::string_view WorkingText;  // are its values' (MillNumberText)
@@ -48,7 +49,8 @@ inline constexpr TToolHeights kZFeedHeights{0, 0.05, std::numeric_limits<double>
 // working at its cut depth, no laser), else the classic program's.
 inline TToolHeights ZFeedHeightsOf(const std::optional<TMillValues>& mill) {
   if (!mill) return kZFeedHeights;
-  return {mill->SafeHeight, mill->CutDepth, std::numeric_limits<double>::infinity(), {}, {}};
+  // No laser: its height infinitely far below, past every depth.
+  return {mill->SafeHeight, mill->CutDepth, -std::numeric_limits<double>::infinity(), {}, {}};
 }
 
 }  // namespace leiterbahn

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/number_text.h"
+#include "job/tool_heights.h"
 #include "machine/gcode_replay.h"
 
 namespace leiterbahn {
@@ -38,12 +39,15 @@ struct TBurnCase {
   bool ZFeed;
   const char* Program;
   std::vector<std::string> Moves;
+  bool Mill = false;  // with ZFeed: a profile's mill at the default cut depth and safe height
 };
 
 TBurnRule RuleOf(const TBurnCase& c) {
   TBurnRule rule;
   rule.Controller = c.Controller;
-  if (c.ZFeed) {
+  if (c.ZFeed && c.Mill) {
+    rule.ZFeed = ZFeedHeightsOf(TMillValues{});
+  } else if (c.ZFeed) {
     rule.ZFeed = kZFeedHeights;
     rule.ZFeed->Laser = 20;  // the demo's Z offset
   }
@@ -63,6 +67,15 @@ const TBurnCase kBurnCases[] = {
      "G1 Z0.06 F100\nG1 X5\nG1 Z1\nG1 X10\nG1 Z0\nG1 X15 Z0.1\nG1 X20 Z0\nG1 X25 Z0.05\nG1 X30\n",
      {"@1 travel", "@2 work X0 Z0.06 > X5 Z0.06", "@3 travel", "@4 work X5 Z1 > X10 Z1", "@5 travel",
       "@6 work X12.5 Z0.05 > X15 Z0.1", "@7 work X15 Z0.1 > X17.5 Z0.05", "@8 travel", "@9 work X25 Z0.05 > X30 Z0.05"}},
+    // A mill works at and below its cut depth (Z-0.05, Z-0.1), not above it (Z-0.03, the safe
+    // height), its spindle's M3 working nothing by itself.
+    {"AMillWorksAtOrBelowTheCutDepth", TController::Grbl, true,
+     "M3 S1000\nG1 Z1 F100\nG1 X5\nG1 Z-0.05\nG1 X10\nG1 Z-0.03\nG1 X15\nG1 Z-0.1\nG1 X20\nG0 Z1\nG0 X0\n",
+     {"@1 sync", "@2 travel", "@3 travel", "@4 travel", "@5 work X5 Z-0.05 > X10 Z-0.05", "@6 travel", "@7 travel",
+      "@8 travel", "@9 work X15 Z-0.1 > X20 Z-0.1", "@10 travel", "@11 travel"},
+     true},
+    {"AMillWorksByItsHeightAlone", TController::LinuxCnc, true, "G1 Z-0.05 F100\nG1 X5\n",
+     {"@1 travel", "@2 work X0 Z-0.05 > X5 Z-0.05"}, true},
     // At the laser's height the laser's switches count, as for the outline.
     {"AtTheLaserHeightTheLaserCounts", TController::Classic, true,
      "G1 Z20 F100\nG1 X5\nM3 S255\nG1 X10\nM5\nG0 X0 Y5\n",
