@@ -12,7 +12,9 @@
 #include "picture/classed_transforms.h"
 #include "picture/flip_rotate.h"
 #include "picture/invert_bitmap.h"
+#include "io/user_texts.h"
 #include "picture/pixel_class.h"
+#include "run_files.h"
 #include "value_warnings.h"
 
 namespace leiterbahn::cli {
@@ -179,7 +181,10 @@ void RefuseBoardFilesWithAPicture(const TCliOptions& options) {
 TMachineValues ReadMachineValues(const TCliOptions& options) {
   TMachineValues machine;
   std::vector<TParameterLineWarning> lines;
-  if (ReadsParameterFile(options)) lines = ReadParameterFile(machine.Fields, options.Params);
+  if (ReadsParameterFile(options))
+    lines = NamingTheFile(
+        [&](const std::string& reason) { return FileNotReadText(kRoleParameterFile, options.Params, reason); },
+        [&] { return ReadParameterFile(machine.Fields, options.Params); });
   for (const TFieldOverride& override : options.Overrides) machine.Fields.*override.Field = override.Text;
   // An estimate uses none of the numbers the lenient rule reads: only the
   // file's lines that resemble a key are worth a warning there.

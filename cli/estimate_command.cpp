@@ -7,7 +7,9 @@
 #include "conversion_inputs.h"
 #include "io/clock_text.h"
 #include "io/number_text.h"
+#include "io/user_texts.h"
 #include "machine/program_header.h"
+#include "run_files.h"
 
 namespace leiterbahn::cli {
 
@@ -151,11 +153,15 @@ std::string EstimateReport(const TCliOptions& options) {
   const TMachineValues machine = ReadMachineValues(options);
   TEstimateSettings settings = machine.Estimate;
   TFirmwareChoice firmware;
-  const TProgramEstimate estimate = EstimateGCodeFileByItsStart(*options.Estimate, [&](std::string_view firstBytes) {
-    firmware = ChooseFirmware(options, machine.Fields, firstBytes);
-    SetFirmwareTiming(settings, firmware.Controller);
-    return settings;
-  });
+  const TProgramEstimate estimate = NamingTheFile(
+      [&](const std::string& reason) { return FileNotReadText(kRoleReplayedProgram, *options.Estimate, reason); },
+      [&] {
+        return EstimateGCodeFileByItsStart(*options.Estimate, [&](std::string_view firstBytes) {
+          firmware = ChooseFirmware(options, machine.Fields, firstBytes);
+          SetFirmwareTiming(settings, firmware.Controller);
+          return settings;
+        });
+      });
   return EstimateText(*options.Estimate, estimate, settings, firmware);
 }
 

@@ -20,20 +20,20 @@ namespace leiterbahn::cli {
 
 namespace {
 
-// The Z at which a Z-feed program works the copper, and whether M3/M5
-// switch a mill's spindle: a profile's cut depth and spindle when the run's
-// settings are known, else the classic program's height.
-TReplayOptions ReplayOptionsOf(const TCliOptions& options, const TControllerSettings* settings) {
+// The job's rule of what burns, from its settings as the run reads them
+// (a profile's mill by its cut depth); without a job the classic firmware's
+// in the tool mode asked for.
+TReplayOptions ReplayOptionsOf(const TCliOptions& options, const TGCodeJob* job, const TControllerSettings* settings) {
+  if (job != nullptr && settings != nullptr) return BurnRuleOf(*job, *settings);
+  if (job != nullptr) return BurnRuleOf(*job);
   TReplayOptions replayOptions;
-  if (options.ToolMode == kToolModeZFeed)
-    replayOptions.ZWorkHeight = settings != nullptr ? ZWorkHeightOf(*settings) : kZWorkHeightMm;
-  replayOptions.MillSpindle = settings != nullptr && settings->Mill.has_value();
+  if (options.ToolMode == kToolModeZFeed) replayOptions.ZFeed = kZFeedHeights;
   return replayOptions;
 }
 
 TCheckResult CheckProgram(const std::string& program, const TCliOptions& options, const TGCodeJob* job,
                           const TControllerSettings* settings) {
-  const TReplayOptions replayOptions = ReplayOptionsOf(options, settings);
+  const TReplayOptions replayOptions = ReplayOptionsOf(options, job, settings);
   const TReplayRun run = [&](TReplaySink& sink) {
     return NamingTheFile(
         [&](const std::string& reason) { return FileNotReadText(kRoleReplayedProgram, program, reason); },
@@ -80,7 +80,7 @@ TCheckResult CheckWrittenProgram(const TCliOptions& options, const TProgramPlan&
 }
 
 TCheckResult ReplayProgram(const TCliOptions& options, const TGCodeJob* job) {
-  // A Z-feed job's settings, read as a run reads them, give its mill's height.
+  // A Z-feed job's settings, read as a run reads them, give its mill's heights.
   std::optional<TControllerSettings> settings;
   if (job != nullptr && job->ToolMode == kToolModeZFeed) settings = ControllerSettingsOf(*job);
   return CheckProgram(*options.Replay, options, job, settings ? &*settings : nullptr);

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "job/tool_switches.h"
 #include "machine/backplot.h"
+#include "machine/burn_rule.h"
 #include "machine/gcode_replay.h"
 #include "machine_time.h"
 #include "raster/gcode_generator.h"
@@ -50,9 +50,8 @@ TProgramPreview MakeProgramPreview(const TGCodeJob& job, const TParameterFields&
     preview.TimeLine = machineTime.Line(written);
   }
   StopIfCancelled(cancel);
-  TReplayOptions options;
-  if (plan.Job.ToolMode == kToolModeZFeed) options.ZWorkHeight = ZWorkHeightOf(plan.Settings);
-  options.MillSpindle = plan.Settings.Mill.has_value();
+  // The machine works the program by the rule of its firmware and tool, as --backplot replays it.
+  const TReplayOptions options = BurnRuleOf(plan.Job, plan.Settings);
   const TReplayRun run = [&](TReplaySink& sink) { return ReplayGCode(program, sink, options); };
   const TBackplotSurvey survey = SurveyProgram(run);
   StopIfCancelled(cancel);

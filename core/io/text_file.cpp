@@ -108,8 +108,17 @@ bool TTextFileReader::ReadLine(std::string& line) {
         return true;
       }
       ++position_;
+      // CR LF ends a line once, as LF and CR alone do.
+      if (afterCarriageReturn_) {
+        afterCarriageReturn_ = false;
+        if (c == '\n') continue;
+      }
       if (c == '\n') return true;
-      if (c != '\r') line.push_back(c);
+      if (c == '\r') {
+        afterCarriageReturn_ = true;
+        return true;
+      }
+      line.push_back(c);
     }
   }
 }

@@ -85,7 +85,8 @@ class TTextFileReader {
   // there, its last partial line left out, and OverLimit() says so.
   explicit TTextFileReader(const std::string& path, std::uint64_t maxBytes = UINT64_MAX);
 
-  // The next line without its end; false at the end of the data.
+  // The next line without its end (LF, CR alone, or CR LF once, as the
+  // firmwares end lines); false at the end of the data.
   bool ReadLine(std::string& line);
   bool OverLimit() const { return overLimit_; }
 
@@ -97,6 +98,7 @@ class TTextFileReader {
   std::string chunk_;
   std::size_t position_ = 0;
   bool ended_ = false;  // end of file or Ctrl-Z seen: nothing more is read
+  bool afterCarriageReturn_ = false;  // the last line ended at a CR: an LF right after it belongs to it
   std::uint64_t maxBytes_;
   std::uint64_t taken_ = 0;  // bytes read from the file so far
   bool overLimit_ = false;

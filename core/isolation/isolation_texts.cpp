@@ -18,7 +18,8 @@ std::string CellIndexText(double mm, double pitch) {
 }  // namespace
 
 std::string MmText(double mm) {
-  std::string text = Fixed3(mm);
+  // Enough decimals for any allowed beam: 0.00001 mm is not "0 mm".
+  std::string text = FormatFixed(mm, 6, '.');
   while (text.back() == '0') text.pop_back();
   if (text.back() == '.') text.pop_back();
   return text;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "io/number_text.h"
+#include "job/tool_heights.h"
 #include "picture/pixel_class.h"
 
 namespace leiterbahn {
@@ -57,8 +58,6 @@ std::string FeedText(const std::string& speedText) {
 
 }  // namespace
 
-std::string ZWorkHeightText() { return Fixed2(kZWorkHeightMm); }
-
 TGCodeValues DeriveGCodeValues(const TGCodeJob& job) {
   TGCodeValues v;
   v.MoveToOffset = "G01 X" + job.OffsetXText + " Y" + job.OffsetYText;
@@ -75,9 +74,9 @@ TGCodeValues DeriveGCodeValues(const TGCodeJob& job) {
   v.FeedZ = FeedText(job.ZSpeedText);
   switch (job.ToolMode) {
     case kToolModeZFeed:
-      v.CopperCommand = "G01 Z" + ZWorkHeightText() + " F" + v.FeedLaser;
-      v.FreeCommand = "G01 Z0 F" + v.FeedLaser;
-      v.ReturnCommand = "G01 Z0 F" + v.FeedRapid;
+      v.CopperCommand = "G01 Z" + std::string(kZFeedHeights.WorkingText) + " F" + v.FeedLaser;
+      v.FreeCommand = "G01 Z" + std::string(kZFeedHeights.FreeText) + " F" + v.FeedLaser;
+      v.ReturnCommand = "G01 Z" + std::string(kZFeedHeights.FreeText) + " F" + v.FeedRapid;
       break;
     case kToolModeLaser:
       v.CopperCommand = job.LaserOnText;

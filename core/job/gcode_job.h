@@ -135,15 +135,6 @@ struct TGCodeJob : TJobSettings {
   std::string OrderChoice;
 };
 
-// The height, mm, the classic Z-feed program works the copper at: the
-// raster's copper command and a ring's plunge go down to it, the free
-// command and the lift up to Z0 (a profile's Z mode mills at its cut depth
-// instead, mill_values.h). A replay takes a move at it for a working one
-// (gcode_replay.h).
-inline constexpr double kZWorkHeightMm = 0.05;
-// Its text in the program, "0.05".
-std::string ZWorkHeightText();
-
 // The values a run derives from its job before the file is opened.
 struct TGCodeValues {
   std::string MoveToOffset;   // "G01 X<OffsetXText> Y<OffsetYText>"

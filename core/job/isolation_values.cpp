@@ -1,11 +1,14 @@
 #include "job/isolation_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
 
+#include "io/number_text.h"
 #include "job/controller_profile.h"
+#include "job/tool_heights.h"
 
 namespace leiterbahn {
 
@@ -69,10 +72,36 @@ bool ParseMillDirection(std::string_view text, std::string_view name) {
   Refuse(text, name, "sind gegenlauf (Vorgabe), gleichlauf");
 }
 
+// A stripe narrower than a cell covers no cell's centre along much of its
+// way, so the rings would part nothing the proof can see: such a beam is
+// refused before anything is written, not found wanting afterwards.
+namespace {
+
+std::string ShortMm(double mm) {
+  std::string text = FormatFixed(mm, 6, '.');
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+void RefuseBeamNarrowerThanACell(const TIsolationValues& values, const TGCodeJob& job, std::string_view name) {
+  const double cell = std::max(job.PitchX, job.PitchY);
+  if (!values.Any() || !(cell > 0) || values.Beam >= cell) return;
+  const std::string cellText = ShortMm(cell);
+  const std::string typed = Trimmed(job.BeamText).empty() ? ShortMm(values.Beam) : std::string(Trimmed(job.BeamText));
+  throw EControllerValueError(std::string(ValueName(name)) + " \"" + typed +
+                              "\" ist schmaler als eine Zelle des Bildes (" + cellText +
+                              " mm); die Ringe träfen keine Zellmitte. Bitte eine Strahlbreite ab " + cellText +
+                              " mm wählen");
+}
+
+}  // namespace
+
 TIsolationValues IsolationValuesOf(const TGCodeJob& job) {
   TIsolationValues values;
   values.Rings = ParseIsolationRings(job.IsolationText, kIsolationKeyName);
   values.Beam = ParseBeam(job.BeamText, kBeamKeyName);
+  RefuseBeamNarrowerThanACell(values, job, kBeamKeyName);
   values.Climb = ParseMillDirection(job.MillDirectionText, kMillDirectionKeyName);
   values.AcceptNarrowGaps = job.AcceptNarrowGaps;
   return values;
@@ -86,7 +115,9 @@ bool AsksForRings(const TGCodeJob& job) {
   }
 }
 
-std::string RingPlungeCommand(const TGCodeValues& v) { return "G01 Z" + ZWorkHeightText() + " F" + v.FeedZ; }
-std::string RingLiftCommand(const TGCodeValues& v) { return "G01 Z0 F" + v.FeedZ; }
+std::string RingPlungeCommand(const TGCodeValues& v) {
+  return "G01 Z" + std::string(kZFeedHeights.WorkingText) + " F" + v.FeedZ;
+}
+std::string RingLiftCommand(const TGCodeValues& v) { return "G01 Z" + std::string(kZFeedHeights.FreeText) + " F" + v.FeedZ; }
 
 }  // namespace leiterbahn

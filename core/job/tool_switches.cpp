@@ -63,10 +63,6 @@ TControllerSettings ControllerSettingsOf(const TGCodeJob& job) {
   return settings;
 }
 
-double ZWorkHeightOf(const TControllerSettings& settings) {
-  return settings.Mill ? settings.Mill->CutDepth : kZWorkHeightMm;
-}
-
 TToolForm ToolFormOf(const TGCodeJob& job, const TControllerSettings& settings, const TGCodeValues& v) {
   TToolForm form{TToolSwitching::Commands, {}, v, {}, {}};
   if (job.ToolMode == kToolModeZFeed) {

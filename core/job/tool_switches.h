@@ -41,10 +41,6 @@ TToolSwitches ToolSwitchesOf(const TGCodeJob& job);
 // with a profile other than the classic one: then Mill holds its values.
 TControllerSettings ControllerSettingsOf(const TGCodeJob& job);
 
-// The Z at which a Z-feed program works the copper: the mill's cut depth,
-// or the classic kZWorkHeightMm.
-double ZWorkHeightOf(const TControllerSettings& settings);
-
 // How a job's program switches its tool over the copper, decided once from
 // its tool mode and its profile's laser switching (controller_profile.h),
 // for the raster, the outline and the rings alike.

@@ -21,8 +21,8 @@ class TSurveySink final : public TReplaySink {
     survey.All.Add(move.From);
     survey.All.Add(move.To);
     if (!move.Working) return;
-    survey.Worked.Add(move.From);
-    survey.Worked.Add(move.To);
+    survey.Worked.Add(move.WorkFrom);
+    survey.Worked.Add(move.WorkTo);
     survey.MinPower = std::min(survey.MinPower, move.Power);
     survey.MaxPower = std::max(survey.MaxPower, move.Power);
   }
@@ -44,16 +44,20 @@ class TPlotSink final : public TReplaySink {
         withTravel_(withTravel),
         yUpwards_(rows == TPlotRows::YUpwards),
         beam_(beam),
-        plot_(frame.Columns, frame.Rows) {}
+        plot_(frame.Columns, frame.Rows),
+        // Cells only with a beam to draw at.
+        stripes_(beam > 0 ? frame.Columns : 0, beam > 0 ? frame.Rows : 0, beam, 0, {frame.PitchX, frame.PitchY}) {}
 
   void Move(const TReplayMove& move) override {
     if (move.Working && beam_ > 0) {
-      stripes_.push_back({FrameMm(move.From), FrameMm(move.To)});
+      stripes_.Mark({FrameMm(move.WorkFrom), FrameMm(move.WorkTo)});
       return;
     }
     if (!move.Working && !withTravel_) return;
     const std::uint8_t grey = move.Working ? GreyOf(move.Power, survey_) : 0;
-    VisitMoveCells(frame_, move.From, move.To, [&](std::int32_t frameRow, std::int32_t first, std::int32_t last) {
+    const TReplayPosition& from = move.Working ? move.WorkFrom : move.From;
+    const TReplayPosition& to = move.Working ? move.WorkTo : move.To;
+    VisitMoveCells(frame_, from, to, [&](std::int32_t frameRow, std::int32_t first, std::int32_t last) {
       const std::int32_t row = yUpwards_ ? frame_.Rows - 1 - frameRow : frameRow;
       if (move.Working) {
         plot_.Work(row, first, last, grey);
@@ -64,7 +68,7 @@ class TPlotSink final : public TReplaySink {
   }
 
   TBackplot TakePlot() {
-    if (!stripes_.empty()) DrawStripes();
+    if (beam_ > 0) DrawStripes(stripes_);
     return std::move(plot_);
   }
 
@@ -76,8 +80,7 @@ class TPlotSink final : public TReplaySink {
     return {p.X - frame_.X0, p.Y - frame_.Y0 + frame_.PitchY / 2};
   }
 
-  void DrawStripes() {
-    const TWorkedCells worked(frame_.Columns, frame_.Rows, stripes_, beam_, 0, {frame_.PitchX, frame_.PitchY});
+  void DrawStripes(const TWorkedCells& worked) {
     for (std::int32_t frameRow = 0; frameRow < frame_.Rows; ++frameRow) {
       const std::int32_t row = yUpwards_ ? frame_.Rows - 1 - frameRow : frameRow;
       for (std::int32_t c = worked.RunEnd(0, frameRow, false); c < frame_.Columns;) {
@@ -94,10 +97,10 @@ class TPlotSink final : public TReplaySink {
   const bool yUpwards_;
   const double beam_;
   TBackplot plot_;
-  std::vector<TStripe> stripes_;  // the working moves, with a beam
+  TWorkedCells stripes_;  // the cells the working moves cover, with a beam
 };
 
-std::int32_t MarginCells(double pitch) { return static_cast<std::int32_t>(std::ceil(kOutlineMargin / pitch)) + 1; }
+std::int32_t PlotMarginCells(double pitch) { return static_cast<std::int32_t>(std::ceil(kOutlineMargin / pitch)) + 1; }
 
 }  // namespace
 
@@ -116,8 +119,8 @@ TBackplotSurvey SurveyProgram(const TReplayRun& replay) {
 
 TCellFrame BackplotFrameOf(const TGCodeJob& job) {
   TCellFrame frame = VerifyFrameOf(job);
-  const std::int32_t marginX = MarginCells(frame.PitchX);
-  const std::int32_t marginY = MarginCells(frame.PitchY);
+  const std::int32_t marginX = PlotMarginCells(frame.PitchX);
+  const std::int32_t marginY = PlotMarginCells(frame.PitchY);
   frame.X0 -= marginX * frame.PitchX;
   frame.Y0 -= marginY * frame.PitchY;
   frame.Columns += 2 * marginX;

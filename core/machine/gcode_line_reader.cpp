@@ -88,6 +88,10 @@ class TLineParser {
       return words_;
     }
     if (IsSetting()) return words_;
+    if (IsPercentLine()) {
+      words_.Percent = true;
+      return words_;
+    }
     RefuseControlCharacters(line_, lineNumber_);
     while (SkipBlanksAndComments()) ReadWord();
     return words_;
@@ -138,6 +142,16 @@ class TLineParser {
     for (p += 2; p < line_.size(); ++p)
       if (!IsBlank(line_[p])) return false;
     return true;
+  }
+
+  // "%" alone, blanks around it allowed: RS274/NGC's mark of a program's start and end.
+  bool IsPercentLine() const {
+    bool percent = false;
+    for (const char c : line_) {
+      if (c == '%' && !percent) percent = true;
+      else if (!IsBlank(c)) return false;
+    }
+    return percent;
   }
 
   bool IsSetting() const {
@@ -248,8 +262,12 @@ class TLineParser {
       case 50: InGroup(TCodeGroup::Spindle, word); words_.Spindle = TSpindle::Off; return;
       case 2010: words_.MaxAcceleration = true; return;
       case 2040: words_.DefaultAcceleration = true; return;
-      // Program stop and end: the replay follows the program to its last line.
-      case 0: case 10: case 20: case 300: InGroup(TCodeGroup::ProgramStop, word); return;
+      // Program stop and end: what follows is the firmware's (burn_rule.h).
+      case 0: case 10: case 20: case 300:
+        InGroup(TCodeGroup::ProgramStop, word);
+        words_.Stop = tenths <= 10 ? TProgramStop::Pause : TProgramStop::End;
+        words_.StopCode = tenths / 10;
+        return;
       // Coolant or air assist, steppers on and off, fans: nothing that draws.
       case 70: case 80: case 90: case 170: case 180: case 840: case 1060: case 1070: return;
       default: RefuseLine(lineNumber_, word.Text() + " wird nicht unterstützt");

@@ -18,10 +18,12 @@
 #include <string>
 #include <string_view>
 
+#include "machine/burn_rule.h"
+
 namespace leiterbahn {
 
 enum class TMotion { None, Rapid, Linear };
-enum class TSpindle { Off, Clockwise, CounterClockwise };
+enum class TProgramStop { Pause, End };  // M0 and M1; M2 and M30
 
 // What one line asks for, gathered before anything is done, because the
 // firmware acts on a line's words in a fixed order (feed, power, tool,
@@ -34,6 +36,9 @@ struct TLineWords {
   bool Home = false;
   bool MaxAcceleration = false;      // M201
   bool DefaultAcceleration = false;  // M204
+  std::optional<TProgramStop> Stop;
+  int StopCode = 0;                  // its M number: 0, 1, 2 or 30
+  bool Percent = false;              // a line of "%" alone
   bool HasAxis() const { return X || Y || Z; }
 };
 

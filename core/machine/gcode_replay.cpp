@@ -15,14 +15,39 @@ namespace {
 // A line longer than this is no G-code line; grbl takes 80 characters, Marlin 96.
 constexpr std::size_t kMaxLineLength = 1 << 20;
 
-bool SameHeight(double z, double height) { return std::fabs(z - height) < 1e-9; }
+// Editors that save UTF-8 may put its byte order mark before the first
+// line; it is no byte of the program, as in "Parameter.ini".
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool HasText(std::string_view line) {
+  return line.find_first_not_of(" \t") != std::string_view::npos;
+}
+
+bool CommandsNothing(const TLineWords& w) {
+  return !w.HasAxis() && !w.F && !w.S && !w.P && !w.Motion && !w.Spindle && !w.Dwell && !w.Home &&
+         !w.MaxAcceleration && !w.DefaultAcceleration && !w.Stop && !w.Percent;
+}
+
+TReplayPosition Along(const TReplayPosition& from, const TReplayPosition& to, double t) {
+  return {from.X + (to.X - from.X) * t, from.Y + (to.Y - from.Y) * t, from.Z + (to.Z - from.Z) * t};
+}
 
 }  // namespace
 
 struct TReplayStream::TState {
   TState(TReplaySink& s, const TReplayOptions& o) : sink(s), options(o) {}
 
-  void ReplayLine(std::string_view line) { Apply(ReadLine(line)); }
+  void ReplayLine(std::string_view line) {
+    if (stopped) {
+      CountLineAfterEnd(line);
+      return;
+    }
+    Apply(ReadLine(line));
+  }
+
+  void CountLineAfterEnd(std::string_view line) {
+    if (HasText(line)) ++counts.End->LinesAfter;
+  }
 
   TLineWords ReadLine(std::string_view line) {
     ++counts.Lines;
@@ -34,8 +59,13 @@ struct TReplayStream::TState {
   }
 
   void ReplayFormLine(const TLineForm& form, std::string_view line, double x, double y) {
+    begun = true;
     if (!AtLineStart()) {  // replayed as bytes
       Feed(line);
+      return;
+    }
+    if (stopped) {
+      CountLineAfterEnd(WithoutLineEnd(line));
       return;
     }
     if (form.Id >= forms.size()) forms.resize(form.Id + 1);
@@ -68,6 +98,35 @@ struct TReplayStream::TState {
   }
 
   void Apply(const TLineWords& words) {
+    if (counts.End && !CommandsNothing(words)) ++counts.End->LinesAfter;
+    if (words.Percent) {
+      if (PercentEndsProgram(options.Controller) && commandSeen) EndProgram(TProgramEndAction::Stop, "%");
+      commandSeen = true;
+      return;
+    }
+    Act(words);
+    if (words.Stop) StopAt(*words.Stop, words);
+    if (!commandSeen && !CommandsNothing(words)) commandSeen = true;
+  }
+
+  void StopAt(TProgramStop stop, const TLineWords& words) {
+    if (stop == TProgramStop::Pause) {  // the machine rests until it is resumed
+      sink.Synchronize(counts.Lines);
+      ++counts.Synchronizations;
+      return;
+    }
+    const TProgramEndAction action = ProgramEndActionOf(options.Controller);
+    if (action == TProgramEndAction::ToolOff) tool.Spindle = TSpindle::Off;
+    if (action != TProgramEndAction::None) EndProgram(action, "M" + std::to_string(words.StopCode));
+  }
+
+  void EndProgram(TProgramEndAction action, const std::string& code) {
+    if (action == TProgramEndAction::Stop) stopped = true;
+    if (counts.End) return;
+    counts.End = TProgramEnd{counts.Lines, code, action, 0};
+  }
+
+  void Act(const TLineWords& words) {
     const std::uint64_t line = counts.Lines;
     // Marlin's acceleration lines: their X, Y, S and P are accelerations.
     if (words.MaxAcceleration) {
@@ -85,12 +144,12 @@ struct TReplayStream::TState {
     }
     bool synchronize = false;
     if (words.S) {
-      power = *words.S;
-      powerSet = true;
+      tool.Power = *words.S;
+      tool.PowerSet = true;
       if (!words.HasAxis()) synchronize = true;
     }
-    if (words.Spindle && *words.Spindle != spindle) {
-      spindle = *words.Spindle;
+    if (words.Spindle && *words.Spindle != tool.Spindle) {
+      tool.Spindle = *words.Spindle;
       synchronize = true;
     }
     if (synchronize) {
@@ -126,8 +185,12 @@ struct TReplayStream::TState {
     move.Rapid = motion == TMotion::Rapid;
     move.Feed = feed;
     move.FeedSet = feedSet;
-    move.Power = power;
-    move.Working = Works(move);
+    move.Power = tool.Power;
+    const TWorkedPart part = WorkedPartOf(
+        options, tool, {move.Rapid, move.From.Z, move.To.Z, move.From.X == to.X && move.From.Y == to.Y});
+    move.Working = part.Works;
+    move.WorkFrom = part.Begin == 0 ? move.From : Along(move.From, move.To, part.Begin);
+    move.WorkTo = part.End == 1 ? move.To : Along(move.From, move.To, part.End);
     move.LineNumber = line;
     position = to;
     if (move.Working) ++counts.WorkedMoves;
@@ -135,18 +198,11 @@ struct TReplayStream::TState {
     sink.Move(move);
   }
 
-  // A laser works on G1 while switched on with power (grbl's laser mode
-  // never fires on G0); a Z tool works wherever it stands in the copper.
-  bool Works(const TReplayMove& move) const {
-    if (options.ZWorkHeight && SameHeight(move.From.Z, *options.ZWorkHeight) &&
-        SameHeight(move.To.Z, *options.ZWorkHeight))
-      return true;
-    if (options.ZWorkHeight && options.MillSpindle) return false;
-    const bool laserOn = spindle != TSpindle::Off && (!powerSet || power > 0);
-    return laserOn && !move.Rapid;
-  }
-
   void Feed(std::string_view bytes) {
+    if (!begun) {
+      begun = true;
+      if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+    }
     const std::string_view rest = lineEnds.Split(bytes, [this](std::string_view line) {
       if (carry.empty()) {
         ReplayLine(line);
@@ -189,12 +245,23 @@ struct TReplayStream::TState {
   TReplayCounts counts;
   TReplayPosition position;
   TMotion motion = TMotion::None;
-  TSpindle spindle = TSpindle::Off;
+  TToolState tool;
   double feed = 0;
   bool feedSet = false;
-  double power = 0;
-  bool powerSet = false;
+  bool commandSeen = false;  // a line before this one commanded something
+  bool stopped = false;      // the firmware reads nothing more
+  bool begun = false;        // bytes have come
 };
+
+std::string ProgramEndText(const TReplayCounts& counts) {
+  if (!counts.End || counts.End->LinesAfter == 0) return {};
+  const TProgramEnd& end = *counts.End;
+  const std::string after = end.LinesAfter == 1 ? "die Zeile danach" : "die " + std::to_string(end.LinesAfter) + " Zeilen danach";
+  std::string text = "Zeile " + std::to_string(end.Line) + ": " + end.Code + " beendet das Programm; ";
+  if (end.Action == TProgramEndAction::Stop) return text + after + " liest die Steuerung nicht mehr\n";
+  return text + "die Steuerung schaltet das Werkzeug ab, " + after + (end.LinesAfter == 1 ? " arbeitet" : " arbeiten") +
+         " erst nach einem neuen M3 oder M4\n";
+}
 
 TReplayStream::TReplayStream(TReplaySink& sink, const TReplayOptions& options)
     : state_(std::make_unique<TState>(sink, options)) {}

@@ -7,15 +7,17 @@
 //
 // Lines end where grbl's and Marlin's end: at LF, at CR alone, and at CR LF
 // once (io/line_ends.h), so "M5\rM3 S255" is two lines, as on the machine.
+// A UTF-8 byte order mark before the first line is skipped, as the
+// parameter file skips it (in the program's first piece of bytes).
 // Read: G0/G00, G1/G01 with X Y Z F S, modal (axis words without a G code
 // repeat the last motion mode), G4 P, G21, G90, G28 and $H (homing: the
 // position becomes 0, 0, 0), M3/M4 (tool on), M5 (off), S on any line (S0 is
-// off; an M3/M4 before any S counts as on), M201 X Y and M204 S/P. A line's
-// words act in grbl's order, whatever order they are written in: feed,
-// power, tool, dwell, homing, motion. A laser works on G1 only (grbl's laser
-// mode never fires on G0). Passed over: M0, M1, M2, M30 (stops and ends),
-// M7 to M9 (coolant, air assist), M17, M18, M84 (steppers), M106, M107
-// (fans), N, T and E words, "$" settings, "%", modes that move nothing (G17,
+// off), M0/M1 (a stop), M2/M30 and "%" (the program's end), M201 X Y and
+// M204 S/P. A line's words act in grbl's order, whatever order they are
+// written in: feed, power, tool, dwell, homing, motion, stop. Where the tool
+// works and where the program ends is the firmware's (burn_rule.h). Passed
+// over: M7 to M9 (coolant, air assist), M17, M18, M84 (steppers), M106, M107
+// (fans), N, T and E words, "$" settings, modes that move nothing (G17,
 // G40, G49, G54, G61, G64, G80, G90.1, G91.1, G94), comments after ";" and
 // in "( )", empty lines. Words need no blanks between them ("G1X10S500") and
 // may be lower case. What would make the replay wrong (G91, G20, G2/G3 and
@@ -38,6 +40,7 @@
 #include <string_view>
 
 #include "io/line_follower.h"
+#include "machine/burn_rule.h"
 
 namespace leiterbahn {
 
@@ -56,6 +59,10 @@ struct TReplayMove {
   bool FeedSet = false;         // an F has been programmed (it may be 0 or less)
   double Power = 0;             // S in force (0 while none has been set)
   bool Working = false;         // the tool works along this move
+  // Where it works: the whole move, or from or to where it crosses the
+  // working height (burn_rule.h); From and To while it does not work.
+  TReplayPosition WorkFrom;
+  TReplayPosition WorkTo;
   std::uint64_t LineNumber = 0; // 1-based line of the program
 };
 
@@ -80,14 +87,15 @@ class TReplaySink {
 // A sink that keeps nothing, for a replay whose counts are all that is wanted.
 class TReplayCounter final : public TReplaySink {};
 
-struct TReplayOptions {
-  // A Z-feed program: the tool also works while Z stands at this height
-  // (the generator's copper command "G01 Z0.05") and is off elsewhere.
-  std::optional<double> ZWorkHeight;
-  // With ZWorkHeight: M3/M5 switch a mill's spindle (a profile's Z mode),
-  // which works nothing by itself; the classic program's Z mode draws its
-  // outline with the laser.
-  bool MillSpindle = false;
+// The firmware and tool mode whose rule of burning the replay follows.
+using TReplayOptions = TBurnRule;
+
+// Where the program ended before its last line, and what that leaves.
+struct TProgramEnd {
+  std::uint64_t Line = 0;       // the line of M2, M30 or "%"
+  std::string Code;             // "M2", "M30" or "%"
+  TProgramEndAction Action = TProgramEndAction::None;
+  std::uint64_t LinesAfter = 0; // lines with a command after it
 };
 
 struct TReplayCounts {
@@ -96,7 +104,12 @@ struct TReplayCounts {
   std::uint64_t TravelMoves = 0;
   std::uint64_t Dwells = 0;
   std::uint64_t Synchronizations = 0;
+  std::optional<TProgramEnd> End;  // the first end the firmware acts on
 };
+
+// What the end leaves unread or unworked, a line of text, or empty where
+// nothing follows it: "Zeile 40: M2 beendet das Programm; ..."
+std::string ProgramEndText(const TReplayCounts& counts);
 
 // A program the replay refuses; the message names the line.
 class EReplayError : public std::runtime_error {

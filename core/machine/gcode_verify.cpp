@@ -40,19 +40,37 @@ void ExpectedRow(const TVerifyTarget& target, std::int32_t j, TCellBits& expecte
 }
 
 constexpr double kMarginMm = 1;  // half the way to the outline
+constexpr double kOutlineMm = 2;  // the outline's distance from the picture
 
-std::int32_t MarginCells(double pitch) {
-  return pitch > 0 ? static_cast<std::int32_t>(std::min(std::floor(kMarginMm / pitch), 1e6)) : 0;
+// The outline's coordinates are written with two decimals.
+constexpr double kOutlineTolerance = 0.006;
+
+bool Near(double a, double b) { return std::fabs(a - b) <= kOutlineTolerance; }
+bool Between(double v, double a, double b) {
+  return v >= std::min(a, b) - kOutlineTolerance && v <= std::max(a, b) + kOutlineTolerance;
+}
+
+// Both points on the straight piece from a to b.
+bool OnPiece(const TReplayPosition& p, const TReplayPosition& q, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay;
+  const double length = std::hypot(dx, dy);
+  const auto on = [&](const TReplayPosition& point) {
+    if (!Between(point.X, ax, bx) || !Between(point.Y, ay, by)) return false;
+    if (length == 0) return Near(point.X, ax) && Near(point.Y, ay);
+    return std::fabs((point.X - ax) * dy - (point.Y - ay) * dx) / length <= kOutlineTolerance;
+  };
+  return on(p) && on(q);
 }
 
 // Marks the cells the program works.
 class TWorkedCells final : public TReplaySink {
  public:
-  explicit TWorkedCells(const TCellFrame& frame) : frame_(frame), worked_(frame.Columns, frame.Rows) {}
+  TWorkedCells(const TCellFrame& frame, const std::optional<TOutlinePath>& outline)
+      : frame_(frame), outline_(outline), worked_(frame.Columns, frame.Rows) {}
 
   void Move(const TReplayMove& move) override {
-    if (!move.Working) return;
-    VisitMoveCells(frame_, move.From, move.To, [this](std::int32_t row, std::int32_t first, std::int32_t last) {
+    if (!move.Working || (outline_ && OnOutline(*outline_, move))) return;
+    VisitMoveCells(frame_, move.WorkFrom, move.WorkTo, [this](std::int32_t row, std::int32_t first, std::int32_t last) {
       worked_.SetSpan(row, first, last);
     });
   }
@@ -61,6 +79,7 @@ class TWorkedCells final : public TReplaySink {
 
  private:
   const TCellFrame& frame_;
+  const std::optional<TOutlinePath>& outline_;
   TCellBits worked_;
 };
 
@@ -152,6 +171,26 @@ constexpr double kRoundingLimit = 0.02;
 
 }  // namespace
 
+std::int32_t MarginCells(double pitch) {
+  return pitch > 0 ? static_cast<std::int32_t>(std::min(std::floor(kMarginMm / pitch), 1e6)) : 0;
+}
+
+std::optional<TOutlinePath> OutlinePathOf(const TGCodeJob& job) {
+  if (!job.Outline) return std::nullopt;
+  const TGCodeValues values = DeriveGCodeValues(job);
+  const double x = values.Xo, y = values.Yo;
+  return TOutlinePath{x, y, x - kOutlineMm, y - kOutlineMm, x + job.Width * job.PitchX + kOutlineMm,
+                      y + job.Height * job.PitchY + kOutlineMm};
+}
+
+bool OnOutline(const TOutlinePath& o, const TReplayMove& move) {
+  const TReplayPosition& p = move.WorkFrom;
+  const TReplayPosition& q = move.WorkTo;
+  return OnPiece(p, q, o.CornerX, o.CornerY, o.Left, o.Bottom) || OnPiece(p, q, o.Left, o.Bottom, o.Right, o.Bottom) ||
+         OnPiece(p, q, o.Right, o.Bottom, o.Right, o.Top) || OnPiece(p, q, o.Right, o.Top, o.Left, o.Top) ||
+         OnPiece(p, q, o.Left, o.Top, o.Left, o.Bottom);
+}
+
 TCellFrame VerifyFrameOf(const TGCodeJob& job) {
   const TGCodeValues values = DeriveGCodeValues(job);
   const TPlacement placement = PlacementOf(job);
@@ -173,6 +212,7 @@ TVerifyTarget VerifyTargetOf(const TGCodeJob& asked) {
   target.Frame.Y0 -= target.MarginY * job.PitchY;
   target.Frame.Columns += 2 * target.MarginX;
   target.Frame.Rows += 2 * target.MarginY;
+  target.Outline = OutlinePathOf(job);
   const std::int32_t threshold = IntegerValue(job.ThresholdText);
   if (target.Picture.Columns > 0) {
     target.Classes = job.Picture.ClassesAt(threshold);
@@ -184,7 +224,7 @@ TVerifyTarget VerifyTargetOf(const TGCodeJob& asked) {
 TVerifyReport Verify(const TReplayRun& replay, const TVerifyTarget& target) {
   TVerifyReport report;
   {
-    TWorkedCells worked(target.Frame);
+    TWorkedCells worked(target.Frame, target.Outline);
     report.Counts = replay(worked);
     CollectDeviations(target, worked.Worked(), report);
   }
@@ -226,10 +266,11 @@ std::string VerifyReportText(const TVerifyReport& report, const TVerifyTarget& t
   const bool classic = !target.Placement.Upright();
   const std::string checked = std::to_string(target.Placement.Lines()) + " Zeilen, " +
                               std::to_string(report.Counts.WorkedMoves) + " Segmente";
-  if (report.Passed()) return "geprüft: " + checked + ", keine Abweichung\n" + IntervalText(target);
+  const std::string end = ProgramEndText(report.Counts);
+  if (report.Passed()) return "geprüft: " + checked + ", keine Abweichung\n" + end + IntervalText(target);
 
   std::string text = "geprüft: " + checked + ", " + std::to_string(report.DeviationCount) +
-                     (report.DeviationCount == 1 ? " Abweichung" : " Abweichungen") + ":\n";
+                     (report.DeviationCount == 1 ? " Abweichung" : " Abweichungen") + ":\n" + end;
   bool rowOne = false, neverRead = false;
   for (const TDeviation& d : report.Deviations) {
     text += "  Bildzeile " + std::to_string(d.Row) + " (Y" + Fixed2(CheckedY(target, d.Row)) + "), " +

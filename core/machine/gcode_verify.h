@@ -8,8 +8,10 @@
 // outline's corner). For a profile the rows 0 ... Height - 1 are checked,
 // upright and mirrored as the placement says. Around the picture a margin
 // of 1 mm is checked as well, where nothing is expected: a run that reaches
-// past the picture is a deviation too, while the outline, 2 mm outside,
-// lies beyond the margin.
+// past the picture is a deviation too. The outline, 2 mm outside, and the
+// way to it from the picture's corner are the program's own and not
+// checked, however large a cell (at a low resolution a cell's band reaches
+// them).
 //
 //   TVerifyTarget target = VerifyTargetOf(job);
 //   TVerifyReport report = VerifyGCodeFile(job.OutputFileName, target, {});
@@ -30,6 +32,22 @@
 
 namespace leiterbahn {
 
+// The outline the generator writes: the rectangle 2 mm around the picture
+// and the way to its corner from the picture's, in machine mm.
+struct TOutlinePath {
+  double CornerX = 0, CornerY = 0;  // where the machine stands before it (Xo, Yo)
+  double Left = 0, Bottom = 0, Right = 0, Top = 0;
+};
+
+// The job's outline, none when it writes none.
+std::optional<TOutlinePath> OutlinePathOf(const TGCodeJob& job);
+
+// The worked part of the move lies on the outline's way.
+bool OnOutline(const TOutlinePath& outline, const TReplayMove& move);
+
+// The margin around the picture that the checks cover, cells of the pitch.
+std::int32_t MarginCells(double pitch);
+
 struct TVerifyTarget {
   TPlacement Placement;      // where the picture's cells lie
   TCellFrame Picture;        // the picture's cells: VerifyFrameOf(job)
@@ -43,6 +61,7 @@ struct TVerifyTarget {
   // With a line interval, the picture checked is the resampled one, and
   // this says how many of the picture's own cells it changes.
   std::optional<TIntervalChange> Interval;
+  std::optional<TOutlinePath> Outline;
 };
 
 // Where the job's cells lie: Xo and Yo as the generator reads them, its

@@ -82,6 +82,7 @@ void SetFirmwareTiming(TEstimateSettings& settings, TController controller) {
   settings.DwellUnit = timing.DwellInSeconds ? TDwellUnit::Seconds : TDwellUnit::Milliseconds;
   settings.RapidRate = timing.RapidAtMaximumRate ? TRapidRate::MaximumRate : TRapidRate::ProgrammedFeed;
   settings.IdleDelayMilliseconds = timing.IdleDelayMilliseconds;
+  settings.Replay.Controller = controller;
 }
 
 TEstimateSink::TEstimateSink(const TEstimateSettings& settings)

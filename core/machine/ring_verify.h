@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "isolation/isolation_proof.h"
 #include "job/gcode_job.h"
@@ -25,6 +26,10 @@ struct TRingCheck {
   TReplayCounts Counts;
   std::int32_t Regions = 0;  // copper regions of the picture
   TIsolationProof Proof;
+  // The program line of the first working move over each of the first
+  // kMaxListed cells listed in the proof; 0 where none is found.
+  std::vector<std::uint64_t> WorkedCopperLines;
+  std::vector<std::uint64_t> WorkedOutsideLines;
   bool Passed() const { return Proof.Isolated(); }
 };
 
@@ -32,7 +37,8 @@ struct TRingCheck {
 TRingCheck VerifyRings(const TReplayRun& replay, const TGCodeJob& job);
 
 // "geprüft: ..., volle Isolation, keine bearbeitete Kupferzelle", or the
-// worked copper cells and the pairs not parted, the first kMaxListed of each.
+// worked copper cells (with their program lines), the cells worked beside
+// the picture and the pairs not parted, the first kMaxListed of each.
 std::string RingCheckText(const TRingCheck& check, const TGCodeJob& job);
 
 }  // namespace leiterbahn

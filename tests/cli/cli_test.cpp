@@ -747,9 +747,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "Datei %F/missing.bmp kann nicht geöffnet werden. "
                      "Das System kann die angegebene Datei nicht finden.\n",
                      nullptr},
-        TFailureCase{"MissingParameterFile", {"board.bmp"}, 1, "File not found.\n",
+        TFailureCase{"MissingParameterFile", {"board.bmp"}, 1,
+                     "Die Parameterdatei Parameter.ini lässt sich nicht lesen: File not found.\n",
                      [](const TTempFolder& f) { std::filesystem::remove(f.File("Parameter.ini")); }},
-        TFailureCase{"ParameterFolderMissing", {"-p", "nowhere/p.ini", "board.bmp"}, 1, "Invalid filename.\n", nullptr},
+        TFailureCase{"ParameterFolderMissing", {"-p", "nowhere/p.ini", "board.bmp"}, 1,
+                     "Die Parameterdatei nowhere/p.ini lässt sich nicht lesen: Invalid filename.\n", nullptr},
         TFailureCase{"BadBmp", {"bad.bmp"}, 1, "Bitmap ist ungültig.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("bad.bmp"), "XY" + std::string(60, '\0')); }},
         TFailureCase{"TruncatedBmp", {"short.bmp"}, 1, "Stream-Lesefehler.\n",
@@ -773,13 +775,15 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"PictureIsAFolder", {"pic.bmp"}, 1,
                      "Datei %F/pic.bmp kann nicht geöffnet werden. Der Name bezeichnet einen Ordner, keine Datei.\n",
                      [](const TTempFolder& f) { std::filesystem::create_directory(f.File("pic.bmp")); }},
-        TFailureCase{"ParameterFileIsAFolder", {"board.bmp"}, 1, "File access denied.\n",
+        TFailureCase{"ParameterFileIsAFolder", {"board.bmp"}, 1,
+                     "Die Parameterdatei Parameter.ini lässt sich nicht lesen: File access denied.\n",
                      [](const TTempFolder& f) {
                        std::filesystem::remove(f.File("Parameter.ini"));
                        std::filesystem::create_directory(f.File("Parameter.ini"));
                      }},
         // Reading the start of a process's own memory fails with EIO, root or not.
-        TFailureCase{"ParameterFileUnreadable", {"board.bmp"}, 1, "I/O error 5.\n",
+        TFailureCase{"ParameterFileUnreadable", {"board.bmp"}, 1,
+                     "Die Parameterdatei Parameter.ini lässt sich nicht lesen: I/O error 5.\n",
                      [](const TTempFolder& f) {
                        std::filesystem::remove(f.File("Parameter.ini"));
                        std::filesystem::create_symlink("/proc/self/mem", f.File("Parameter.ini"));
@@ -1003,7 +1007,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TTempFolder& f) {
                        WriteFileBytes(f.File("Parameter.ini"), kParameterFile + "Leerlaufverzoegerung: 256\r\n");
                      }},
-        TFailureCase{"EstimateOfAMissingProgram", {"--estimate", "none.gcode"}, 1, "File not found.\n", nullptr},
+        TFailureCase{"EstimateOfAMissingProgram", {"--estimate", "none.gcode"}, 1,
+                     "Das Programm none.gcode lässt sich nicht lesen: File not found.\n", nullptr},
         TFailureCase{"EstimateOfARefusedProgram", {"--estimate", "rel.gcode"}, 1,
                      "Zeile 2: G91 wird nicht unterstützt.\n",
                      [](const TTempFolder& f) { WriteFileBytes(f.File("rel.gcode"), CrLf({"G1 X1 F100", "G91"})); }}),
@@ -1052,7 +1057,7 @@ TEST(CliEstimate, OptionsOverTheParameterFileOverTheProgram) {
       << fromFile.Out;
   const TProgramRun namedFile = RunProgram(kCli, {"--estimate", "p.gcode", "-p", "other.ini"}, folder.Path());
   EXPECT_EQ(namedFile.ExitStatus, 1);
-  EXPECT_EQ(namedFile.Err, "File not found.\n");
+  EXPECT_EQ(namedFile.Err, "Die Parameterdatei other.ini lässt sich nicht lesen: File not found.\n");
 
   std::filesystem::remove(folder.File("Parameter.ini"));
   const TProgramRun fromProgram = RunProgram(kCli, {"--estimate", "p.gcode"}, folder.Path());

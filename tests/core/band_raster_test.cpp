@@ -26,7 +26,6 @@
 #include "picture/line_interval.h"
 #include "picture/picture_loader.h"
 #include "raster/gcode_generator.h"
-#include "support/job_replay_options.h"
 #include "support/program_in_memory.h"
 #include "support/cell_rows.h"
 #include "support/temp_folder.h"
@@ -182,7 +181,9 @@ class TWorkedGrid final : public TReplaySink {
 };
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
-  return testing_support::JobReplayOptions(job);
+  TReplayOptions options;
+  options = BurnRuleOf(job);
+  return options;
 }
 
 // ---- Exact cells ----------------------------------------------------------------

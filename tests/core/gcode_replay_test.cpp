@@ -173,7 +173,7 @@ TEST_F(ReplayWrittenTest, ZFeedWorksAtTheCopperHeightOnly) {
   testing_support::EditPicture(job_, [](TBitmap24& p) { p.SetPixel(2, 1, TPixel::White()); });  // line 1 is now copper, free
   TRecorder recorder;
   TReplayOptions options;
-  options.ZWorkHeight = 0.05;
+  options.ZFeed = kZFeedHeights;
   const TReplayCounts counts = ReplayGCode(Generated(job_), recorder, options);
   const std::vector<std::string> expected = {
       "travel X0 Y0 > X10 Y20 F0 @6",

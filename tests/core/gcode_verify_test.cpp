@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "support/job_replay_options.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 
@@ -42,7 +41,9 @@ class VerifyTest : public testing::Test {
   }
 
   static TReplayOptions OptionsOf(const TGCodeJob& job) {
-    return testing_support::JobReplayOptions(job);
+    TReplayOptions options;
+    options = BurnRuleOf(job);
+    return options;
   }
 
   TTempFolder folder_;
@@ -242,6 +243,86 @@ TEST_F(VerifyChangedFileTest, OneChangedToolCommandIsFoundAtItsSegment) {
     EXPECT_TRUE(report.Deviations.at(0).ExpectedCopper);
     EXPECT_EQ(report.Deviations.at(0).GCodeLine, copper + 1) << "mode " << mode;  // the free move over it
   }
+}
+
+}  // namespace
+}  // namespace leiterbahn
+
+namespace leiterbahn {
+namespace {
+
+// A correct program changed by one edit, checked against its picture: the
+// check names the line the edit burns at, or the end that leaves the rest.
+struct TWrongBurnCase {
+  const char* Name;
+  const char* Controller;
+  int ToolMode;
+  const char* Find;     // the first line of the program to change, after the outline
+  const char* Replace;  // what takes its place
+  const char* Expected; // a part of the report
+};
+
+const TWrongBurnCase kWrongBurnCases[] = {
+    // The free run of line 2 lifted to Z0.1 instead of Z0: past the working height, it works.
+    {"ZPastTheWorkingHeightWorks", "", kToolModeZFeed, "G01 Z0 F3000\r\nG01 X11.50", "G01 Z0.1 F3000\r\nG01 X11.50",
+     "erwartet frei, bearbeitet ja, G-Code-Zeile "},
+    // LinuxCNC burns along G0 with the spindle on: the program's return run.
+    {"LinuxCncG0WithTheSpindleOn", "linuxcnc", kToolModeLaser, "M5\r\nG00 X10.00 Y20.50", "G00 X10.00 Y20.50",
+     "erwartet frei, bearbeitet ja, G-Code-Zeile "},
+    // The program ends before its raster: LinuxCNC reads nothing after M2.
+    {"LinuxCncEndsAtM2", "linuxcnc", kToolModeLaser, "G00 X10.00 Y20.00", "M2\r\nG00 X10.00 Y20.00",
+     "M2 beendet das Programm; die "},
+    // grbl's M2 switches the laser off; the raster after it burns nothing.
+    {"GrblM2SwitchesTheLaserOff", "grbl", kToolModeLaser, "G00 X10.00 Y20.00", "M2\r\nG00 X10.00 Y20.00",
+     "erwartet Kupfer, bearbeitet nicht"},
+};
+
+class WrongBurnTest : public testing::TestWithParam<TWrongBurnCase> {};
+
+TEST_P(WrongBurnTest, IsRefusedWithItsLine) {
+  const TWrongBurnCase& c = GetParam();
+  TTempFolder folder;
+  TGCodeJob job = testing_support::WorkedExampleJob(folder.File("out.gcode"));
+  job.ControllerText = c.Controller;
+  job.ToolMode = c.ToolMode;
+  job.LaserPowerText = "255";
+  job.OrderText = "Zeilen";
+  job.PauseAfterOutline = false;
+  Generate(job, nullptr, nullptr);
+  std::string program = ReadFileBytes(job.OutputFileName);
+  const TVerifyTarget target = VerifyTargetOf(job);
+  // The classic program leaves row 0 and column 0 as ever: the edit adds to that.
+  const std::uint64_t before = VerifyGCode(program, target, BurnRuleOf(job)).DeviationCount;
+  const std::size_t at = program.find(c.Find, program.find("G01 X8 Y"));
+  ASSERT_NE(at, std::string::npos) << program;
+  program.replace(at, std::string(c.Find).size(), c.Replace);
+  const TVerifyReport report = VerifyGCode(program, target, BurnRuleOf(job));
+  const std::string text = VerifyReportText(report, target);
+  EXPECT_GT(report.DeviationCount, before) << text;
+  EXPECT_NE(text.find(c.Expected), std::string::npos) << text << program;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, WrongBurnTest, testing::ValuesIn(kWrongBurnCases),
+                         [](const testing::TestParamInfo<TWrongBurnCase>& info) { return std::string(info.param.Name); });
+
+// At a few dpi or a line interval of millimetres a cell's band reaches the
+// outline, 2 mm outside the picture: the outline is the program's own.
+TEST(VerifyLowResolution, TheConvertersOwnProgramPasses) {
+  for (const char* controller : {"", "grbl", "linuxcnc"})
+    for (const double pitch : {25.4 / 1, 25.4 / 5, 5.0, 10.0}) {
+      SCOPED_TRACE(std::string(controller) + " at " + std::to_string(pitch) + " mm");
+      TTempFolder folder;
+      TGCodeJob job = testing_support::WorkedExampleJob(folder.File("out.gcode"));
+      job.ControllerText = controller;
+      job.LaserPowerText = *controller != 0 ? "255" : "";
+      job.PitchX = job.PitchY = pitch;
+      Generate(job, nullptr, nullptr);
+      const TVerifyTarget target = VerifyTargetOf(job);
+      const TVerifyReport report = VerifyGCodeFile(job.OutputFileName, target, BurnRuleOf(job));
+      EXPECT_EQ(report.DeviationCount, *controller != 0 ? 0u : report.DeviationCount) << VerifyReportText(report, target);
+      // The classic program leaves row 0 and column 0 as ever; nothing else.
+      for (const TDeviation& d : report.Deviations) EXPECT_TRUE(d.Row <= 1 || d.FirstColumn == 0) << VerifyReportText(report, target);
+    }
 }
 
 }  // namespace

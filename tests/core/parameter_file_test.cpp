@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"X-Offset: 1\nX-Offset: 2\n", &TParameterFields::OffsetX, "2"},
         LineCase{"X-Offset: 1\x1AX-Offset: 2\n", &TParameterFields::OffsetX, "1"},
         LineCase{"X-Offset: 5\r\n", &TParameterFields::OffsetX, "5"},
-        LineCase{"X-Offset: 5\rmm\n", &TParameterFields::OffsetX, "5mm"},
+        LineCase{"X-Offset: 5\rmm\n", &TParameterFields::OffsetX, "5"},  // CR alone ends the line
         LineCase{"Max Acceleration: M201 X500 Y500\n", &TParameterFields::MaxAcceleration, "M201 X500 Y500"},
         LineCase{"Default Acceleration: M204 S500", &TParameterFields::DefaultAcceleration, "M204 S500"},
         LineCase{"Beschleunigung: 800,600\n", &TParameterFields::Acceleration, "800,600"},
@@ -188,6 +188,13 @@ TEST(ParameterFile, FillsAllElevenFieldsFromTheirKeys) {
     crlf += c;
   }
   WriteFileBytes(path, crlf);
+  EXPECT_EQ(ReadFrom(path), expected);
+
+  // CR-only line ends, as old Mac editors save: the same fields, not one line.
+  std::string cr;
+  for (char c : testing_support::ReadFileBytes(path))
+    if (c != '\n') cr += c;
+  WriteFileBytes(path, cr);
   EXPECT_EQ(ReadFrom(path), expected);
 }
 

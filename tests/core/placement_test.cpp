@@ -20,7 +20,6 @@
 #include "picture/flip_rotate.h"
 #include "picture/picture_loader.h"
 #include "picture/pixel_class.h"
-#include "support/job_replay_options.h"
 #include "support/cell_rows.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
@@ -234,7 +233,8 @@ class PlacedProgramTest : public testing::Test {
   // The program's cells against the picture's, and the check's verdict.
   void ExpectUpright(const TGCodeJob& job) {
     Generate(job, nullptr, nullptr);
-    TReplayOptions options = testing_support::JobReplayOptions(job);
+    TReplayOptions options;
+    options = BurnRuleOf(job);
     TUprightCells worked(job, job.MirrorText == "ja");
     ReplayGCodeFile(job.OutputFileName, worked, options);
     EXPECT_EQ(worked.Faults(), std::vector<std::string>{});

@@ -486,6 +486,7 @@ TEST_F(ProfileProgramTest, MillProgramsCutAtTheDepthWithTheSpindleOn) {
           job_.OrderText = std::string(form) == "Zeilen" ? "Zeilen" : "Bänder";
           job_.IsolationText = std::string(form) == "Ringe" ? "2" : "";
           job_.AcceptNarrowGaps = true;
+          job_.BeamText = "0.5";  // a beam of the worked example's cell: a narrower one is refused
           job_.Outline = job_.Homing = job_.PauseAfterOutline = blocks;
           job_.CutDepthText = v.CutDepth;
           job_.SafeHeightText = v.SafeHeight;

@@ -16,7 +16,6 @@
 #include "raster/following_run.h"
 #include "raster/program_output.h"
 #include "io/number_text.h"
-#include "support/job_replay_options.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
 #include "io/text_file.h"
@@ -151,7 +150,7 @@ class ProgramMeasureTest : public testing::Test {
   static TEstimateSettings SettingsFor(const TGCodeJob& job) {
     TEstimateSettings settings;
     settings.TimeWithoutForcedStops = false;
-    settings.Replay = testing_support::JobReplayOptions(job);
+    settings.Replay = BurnRuleOf(job);
     return settings;
   }
 

@@ -17,7 +17,6 @@
 #include "machine/gcode_verify.h"
 #include "picture/picture_loader.h"
 #include "picture/pixel_class.h"
-#include "support/job_replay_options.h"
 #include "support/cell_rows.h"
 #include "support/temp_folder.h"
 #include "support/worked_example.h"
@@ -158,7 +157,8 @@ class RasterPathTest : public testing::Test {
   TWorkedCells Replay(const TGCodeJob& job) {
     Generate(job, nullptr, nullptr);
     TWorkedCells worked(VerifyTargetOf(job).Frame);
-    TReplayOptions options = testing_support::JobReplayOptions(job);
+    TReplayOptions options;
+    options = BurnRuleOf(job);
     ReplayGCodeFile(job.OutputFileName, worked, options);
     return worked;
   }

@@ -16,6 +16,7 @@
 
 #include "isolation/copper_regions.h"
 #include "isolation/isolation_proof.h"
+#include "isolation/isolation_texts.h"
 #include "job/controller_profile.h"
 #include "job/job_builder.h"
 #include "job/parameter_file.h"
@@ -29,7 +30,6 @@
 #include "picture/invert_bitmap.h"
 #include "picture/picture_loader.h"
 #include "raster/gcode_generator.h"
-#include "support/job_replay_options.h"
 #include "support/program_in_memory.h"
 #include "support/copper_rects.h"
 #include "support/fine_burn.h"
@@ -81,7 +81,9 @@ TGCodeJob RingJob(TBitmap24 picture, double pitchX, double pitchY, const TForm& 
 }
 
 TReplayOptions ReplayOptionsOf(const TGCodeJob& job) {
-  return testing_support::JobReplayOptions(job);
+  TReplayOptions options;
+  options = BurnRuleOf(job);
+  return options;
 }
 
 TReplayRun ReplayOf(const std::string& program, const TGCodeJob& job) {
@@ -170,7 +172,7 @@ TEST_P(RingPrograms, IsolateTheCopperOrNameWhatTheBeamCannotPart) {
   std::set<TRegionPair> joined;
   for (const TJoinedRegions& pair : check.Proof.Joined) joined.insert({pair.First, pair.Second});
   EXPECT_EQ(joined, narrow);
-  EXPECT_EQ(check.Passed(), narrow.empty());
+  EXPECT_EQ(check.Passed(), narrow.empty()) << RingCheckText(check, job);
   if (narrow.empty()) {
     EXPECT_NE(RingCheckText(check, job).find(": volle Isolation, keine bearbeitete Kupferzelle\n"), std::string::npos);
   }
@@ -279,6 +281,31 @@ TEST(IsolationValues, AcceptTheAllowedValuesAndNameKeyAndAllowedValuesOtherwise)
       EXPECT_STREQ(error.what(), c.Message);
     }
   }
+}
+
+// A beam narrower than a cell would cover no cell's centre along much of a
+// ring and fail its own proof: it is refused with the cell's width, before
+// the file is opened. An allowed beam of a few microns is named as it is.
+TEST(IsolationValues, BeamNarrowerThanACellIsRefused) {
+  TGCodeJob job = RingJob(PictureOf(40, 20, {{5, 5, 30, 3}}), 0.05, 0.04, kForms[2]);
+  job.IsolationText = "1";
+  job.BeamText = "0,04";
+  bool opened = false;
+  try {
+    Generate(job, nullptr, nullptr, [&opened] { opened = true; return std::unique_ptr<TProgramOutput>(); });
+    ADD_FAILURE() << "accepted";
+  } catch (const EControllerValueError& error) {
+    EXPECT_STREQ(error.what(), "Strahlbreite \"0,04\" ist schmaler als eine Zelle des Bildes (0.05 mm); die Ringe "
+                               "träfen keine Zellmitte. Bitte eine Strahlbreite ab 0.05 mm wählen");
+  }
+  EXPECT_FALSE(opened);
+  job.BeamText = "0.05";
+  EXPECT_EQ(IsolationValuesOf(job).Beam, 0.05);
+  job.IsolationText = "";  // the raster: the beam plays no part
+  job.BeamText = "0.00001";
+  EXPECT_NO_THROW(IsolationValuesOf(job));
+  EXPECT_EQ(MmText(0.00001), "0.00001");
+  EXPECT_EQ(MmText(0.15), "0.15");
 }
 
 // A bad value refuses the run before the file is opened; so does copper the
@@ -394,6 +421,67 @@ TEST(RingDemoBoard, OneRingTakesAThirtiethOfTheRasterOfTheFreeArea) {
   const TProgramEstimate raster = EstimateGCode(Program(DemoJob(kForms[0], true)), {});
   EXPECT_GE(raster.Time.Seconds, 30 * rings.Time.Seconds) << raster.Time.Seconds << " s against " << rings.Time.Seconds;
 }
+
+}  // namespace
+}  // namespace leiterbahn
+
+namespace leiterbahn {
+namespace {
+
+// A copper square of 4 x 4 cells in a picture of 12 x 12 at 0.1 mm, its one
+// ring's program, and the same program with a line before its end.
+struct TRingEditCase {
+  const char* Name;
+  const char* Controller;
+  const char* Added;     // before the program's last move home
+  const char* Expected;  // a part of the check's text
+};
+
+const TRingEditCase kRingEditCases[] = {
+    // Two G00 moves across the copper with LinuxCNC's spindle on burn it.
+    {"LinuxCncG0WithTheSpindleOn", "linuxcnc", "M3 S255\r\nG00 X10.05 Y20.55\r\nG00 X11.15 Y20.55\r\nM5\r\n",
+     "Kupfer bearbeitet: x 0.450 y "},
+    // A line 0.2 mm beside the picture's edge, far from its copper.
+    {"BurnBesideThePicture", "grbl", "M4 S0\r\nG00 X9.8 Y20 S0\r\nG01 X9.8 Y21.2 S255 F600\r\nM5\r\n",
+     "Zellen außerhalb des Bildes bearbeitet:\n  außerhalb des Bildes bearbeitet: x -0.250 y -0.050 (Spalte -3, Zeile -1), "
+     "G-Code-Zeile "},
+    // A burn 500 mm off the board, on the way there and back.
+    {"BurnFarOffTheBoard", "grbl", "M4 S0\r\nG01 X510 Y20.6 S255 F600\r\nG01 X10.6 Y20.6 S0\r\nM5\r\n",
+     "außerhalb des Bildes bearbeitet: x 1.250 y "},
+    // What LinuxCNC does not read after M2 is said.
+    {"LinuxCncEndsBeforeTheRing", "linuxcnc", nullptr, "M2 beendet das Programm; die "},
+};
+
+class RingEdits : public testing::TestWithParam<TRingEditCase> {};
+
+TEST_P(RingEdits, AreRefusedWithTheirLine) {
+  const TRingEditCase& c = GetParam();
+  TBitmap24 picture(12, 12);
+  picture.Fill(TPixel::White());
+  for (std::int32_t y = 4; y < 8; ++y)
+    for (std::int32_t x = 4; x < 8; ++x) picture.SetPixel(x, y, TPixel::Black());
+  TGCodeJob job = RingJob(std::move(picture), 0.1, 0.1, {c.Name, c.Controller, kToolModeLaser, false});
+  job.IsolationText = "1";
+  job.LaserPowerText = "255";
+  std::string program = Program(job);
+  ASSERT_TRUE(VerifyRings(ReplayOf(program, job), job).Passed()) << RingCheckText(VerifyRings(ReplayOf(program, job), job), job);
+  if (c.Added != nullptr) {
+    const std::size_t home = program.rfind("G00 X10 Y20");
+    ASSERT_NE(home, std::string::npos) << program;
+    program.insert(home, c.Added);
+  } else {
+    program.insert(program.find("; Isolation"), "M2\r\n");
+  }
+  const TRingCheck check = VerifyRings(ReplayOf(program, job), job);
+  const std::string text = RingCheckText(check, job);
+  EXPECT_NE(text.find(c.Expected), std::string::npos) << text << program;
+  if (c.Added != nullptr) {
+    EXPECT_FALSE(check.Passed()) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RingEdits, testing::ValuesIn(kRingEditCases),
+                         [](const testing::TestParamInfo<TRingEditCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 }  // namespace leiterbahn

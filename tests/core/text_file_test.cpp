@@ -96,15 +96,17 @@ TEST(TextFileWriter, AFullDiskFailsAtTheWriteThatFillsTheBufferOrAtClose) {
   out.Close();  // already closed: nothing more happens
 }
 
-TEST(TextFileReader, SplitsLinesAtLfAndCrLfAndDropsALoneCr) {
+// A CR alone ends a line, as on the machines (and in the replay): a file
+// saved with CR-only line ends is read as its lines, not as one.
+TEST(TextFileReader, SplitsLinesAtLfAtCrAloneAndAtCrLfOnce) {
   TTempFolder folder;
   const std::string path = folder.File("in.txt");
-  WriteFileBytes(path, "one\r\ntwo\nth\rree\n\nlast");
+  WriteFileBytes(path, "one\r\ntwo\nth\rree\n\nfour\r\rlast\r");
   TTextFileReader in(path);
   std::vector<std::string> lines;
   std::string line;
   while (in.ReadLine(line)) lines.push_back(line);
-  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "", "last"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "th", "ree", "", "four", "", "last"}));
 }
 
 TEST(TextFileReader, CtrlZEndsTheData) {

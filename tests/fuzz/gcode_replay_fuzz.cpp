@@ -44,7 +44,7 @@ class TFingerprint final : public leiterbahn::TReplaySink {
 std::string Replay(std::string_view first, std::string_view second) {
   TFingerprint sink;
   leiterbahn::TReplayOptions options;
-  options.ZWorkHeight = 0.05;
+  options.ZFeed = leiterbahn::kZFeedHeights;
   try {
     leiterbahn::TReplayStream stream(sink, options);
     stream.Feed(first);

@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes as a parameter file. Each field must hold the
 // value of the last line that carries its key (anywhere for the classic
 // keys, at the start for the later ones), with the lines split by a plain
-// reference of the text-file rules (Ctrl-Z ends the data, LF ends a line,
-// every CR is dropped).
+// reference of the text-file rules (Ctrl-Z ends the data, LF, CR alone and
+// CR LF end a line).
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,16 +20,21 @@ std::vector<std::string> ReferenceLines(std::string data) {
   data = data.substr(0, data.find('\x1A'));
   std::vector<std::string> lines;
   std::string line;
+  bool afterCr = false;
   for (char c : data) {
-    if (c == '\n') {
+    const bool lineFeedOfCrLf = afterCr && c == '\n';
+    afterCr = false;
+    if (lineFeedOfCrLf) continue;
+    if (c == '\n' || c == '\r') {
       lines.push_back(line);
       line.clear();
-    } else if (c != '\r') {
+      afterCr = c == '\r';
+    } else {
       line += c;
     }
   }
-  // A last line without its end counts, also one that held only CRs.
-  if (!data.empty() && data.back() != '\n') lines.push_back(line);
+  // A last line without its end counts.
+  if (!data.empty() && data.back() != '\n' && data.back() != '\r') lines.push_back(line);
   return lines;
 }
 
