@@ -59,7 +59,7 @@ struct TReplayStream::TState {
   }
 
   void ReplayFormLine(const TLineForm& form, std::string_view line, double x, double y) {
-    begun = true;
+    if (!begun) FeedHead();
     if (!AtLineStart()) {  // replayed as bytes
       Feed(line);
       return;
@@ -198,11 +198,27 @@ struct TReplayStream::TState {
     sink.Move(move);
   }
 
+  // The program's first bytes are held until they show whether they begin
+  // with a byte-order mark, which is skipped, however the bytes are cut.
   void Feed(std::string_view bytes) {
-    if (!begun) {
-      begun = true;
-      if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+    if (begun) {
+      FeedText(bytes);
+      return;
     }
+    head.append(bytes);
+    if (head.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(head)) return;
+    FeedHead();
+  }
+
+  void FeedHead() {
+    begun = true;
+    const std::string held = std::move(head);
+    std::string_view text = held;
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    FeedText(text);
+  }
+
+  void FeedText(std::string_view bytes) {
     const std::string_view rest = lineEnds.Split(bytes, [this](std::string_view line) {
       if (carry.empty()) {
         ReplayLine(line);
@@ -230,6 +246,7 @@ struct TReplayStream::TState {
   }
 
   TReplayCounts Finish() {
+    if (!begun && !head.empty()) FeedHead();  // fewer bytes than a mark has
     if (!carry.empty()) {
       ReplayLine(carry);
       carry.clear();
@@ -250,7 +267,8 @@ struct TReplayStream::TState {
   bool feedSet = false;
   bool commandSeen = false;  // a line before this one commanded something
   bool stopped = false;      // the firmware reads nothing more
-  bool begun = false;        // bytes have come
+  bool begun = false;        // bytes have come, past a byte-order mark
+  std::string head;          // the first bytes while they may still be a byte-order mark
 };
 
 std::string ProgramEndText(const TReplayCounts& counts) {

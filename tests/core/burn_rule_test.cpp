@@ -133,6 +133,23 @@ TEST(ProgramStart, ByteOrderMarkIsNoByteOfTheProgram) {
   EXPECT_THROW(ReplayGCode("M3 S255\n\xEF\xBB\xBFG1 X5 F100\n", recorder, {}), EReplayError);
 }
 
+// However the program's bytes are cut into pieces, an empty first piece or
+// the mark itself cut in two included.
+TEST(ProgramStart, ByteOrderMarkIsSkippedHoweverTheBytesAreCut) {
+  const std::string program = "\xEF\xBB\xBFM3 S255\nG1 X5 F100\n";
+  for (std::size_t cut = 0; cut <= 4; ++cut) {
+    TWorkRecorder recorder;
+    TReplayStream stream(recorder);
+    stream.Feed(program.substr(0, cut));
+    stream.Feed(program.substr(cut));
+    EXPECT_EQ(stream.Finish().Lines, 2u) << cut;
+    EXPECT_EQ(recorder.Moves, (std::vector<std::string>{"@1 sync", "@2 work X0 Z0 > X5 Z0"})) << cut;
+  }
+  // A program of the mark's first byte alone is that byte, refused as no text.
+  TWorkRecorder recorder;
+  EXPECT_THROW(ReplayGCode("\xEF", recorder, {}), EReplayError);
+}
+
 TEST(BurnRuleOfJob, TakesTheFirmwareToolModeAndLaserHeight) {
   TGCodeJob job;
   job.ControllerText = "linuxcnc";
